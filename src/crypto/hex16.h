@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vev::crypto {
+
+// Two upper-case hexadecimal digits per byte.
+std::string StrToHex(std::string_view s);
+
+// floor(len/2) bytes; every character is accepted ('0'..'9' count c-48, anything else c-55).
+std::string HexToStr(std::string_view h);
+
+}  // namespace vev::crypto

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vev::crypto {
+
+void EncodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
+                 std::uint8_t k4);
+void DecodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
+                 std::uint8_t k4);
+void EncodeWithKey(std::string& t, std::string_view key);
+void DecodeWithKey(std::string& t, std::string_view key);
+std::string ScrambleText(std::string_view text, std::string_view key, bool forward);
+
+std::string EncryptToHex(std::string_view text, std::string_view key);
+std::string DecryptFromHex(std::string_view hex, std::string_view key);
+
+}  // namespace vev::crypto

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vev::format {
+
+constexpr std::size_t HeaderLineOf(std::size_t i) { return 2 * i + 1; }
+constexpr std::size_t BodyLineOf(std::size_t i) { return 2 * i + 2; }
+
+inline constexpr int kDefaultCapMaxLen = 128;
+
+// The one line of a new book, without line break.
+std::string NewBookHeader(std::string_view keyhash);
+// "<CAP>" cap "<TYPE>" type "<INF><WRAP>YES<MARK>1<>"; cap is already enciphered.
+std::string NewRecordHeader(std::string_view cap, std::string_view type);
+
+}  // namespace vev::format
