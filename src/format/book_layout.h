@@ -6,8 +6,16 @@
 
 namespace vev::format {
 
-constexpr std::size_t HeaderLineOf(std::size_t i) { return 2 * i + 1; }
-constexpr std::size_t BodyLineOf(std::size_t i) { return 2 * i + 2; }
+constexpr std::size_t HeaderLineOf(std::size_t i) {
+  return 2 * i + 1;
+}
+constexpr std::size_t BodyLineOf(std::size_t i) {
+  return 2 * i + 2;
+}
+// One record per odd line index; with an even line count the last record has no body line.
+constexpr std::size_t RecordCountOf(std::size_t line_count) {
+  return line_count / 2;
+}
 
 inline constexpr int kDefaultCapMaxLen = 128;
 

@@ -1,0 +1,69 @@
+#include "format/line_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vev::format {
+namespace {
+
+using namespace std::string_literals;
+
+struct SplitCase {
+  const char* what;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST(LineList, SplitsEveryKindOfBreak) {
+  const SplitCase cases[] = {
+      {"empty file", "", {}},
+      {"one line without break", "abc", {"abc"}},
+      {"final CR LF adds no line", "abc\r\n", {"abc"}},
+      {"final lone LF adds no line", "abc\n", {"abc"}},
+      {"final lone CR adds no line", "abc\r", {"abc"}},
+      {"only a break is one empty line", "\r\n", {""}},
+      {"CR LF", "a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+      {"LF only", "a\nb\nc\n", {"a", "b", "c"}},
+      {"CR only", "a\rb\rc\r", {"a", "b", "c"}},
+      {"mixed, last without break", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"CR CR encloses an empty line", "a\r\rb", {"a", "", "b"}},
+      {"LF LF encloses an empty line", "a\n\nb", {"a", "", "b"}},
+      {"LF CR encloses an empty line", "a\n\rb", {"a", "", "b"}},
+      {"extra empty line at the end", "h\r\nr\r\n\r\n", {"h", "r", ""}},
+      {"text ends at the first NUL", "a\r\nb\0c\r\nd"s, {"a", "b"}},
+      {"NUL right after a break", "a\r\n\0b"s, {"a"}},
+      {"NUL first is an empty file", "\0abc"s, {}},
+      {"high bytes stay as they are", "\xB0\xA1\r\n\xFF"s, {"\xB0\xA1", "\xFF"}},
+  };
+  for (const SplitCase& c : cases) {
+    EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.what;
+  }
+}
+
+TEST(LineList, JoinWritesCrLfAfterEveryLineTheLastIncluded) {
+  EXPECT_EQ(JoinLines({}), "");
+  EXPECT_EQ(JoinLines({""}), "\r\n");
+  EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
+TEST(LineList, FileWithOtherBreaksIsWrittenBackWithCrLf) {
+  EXPECT_EQ(JoinLines(SplitLines("a\nb\rc")), "a\r\nb\r\nc\r\n");
+  const std::string crlf = "<A>1<>\r\nx\r\n\r\n";
+  EXPECT_EQ(JoinLines(SplitLines(crlf)), crlf);
+}
+
+TEST(LineList, LongFileWithOneKindOfBreakSplitsCompletely) {
+  // A CR far away from many LFs must neither be missed nor split lines early.
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "line\n";
+  bytes += "last\rtail";
+  Lines lines = SplitLines(bytes);
+  ASSERT_EQ(lines.size(), 1002u);
+  EXPECT_EQ(lines[999], "line");
+  EXPECT_EQ(lines[1000], "last");
+  EXPECT_EQ(lines[1001], "tail");
+}
+
+}  // namespace
+}  // namespace vev::format
