@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/window_port.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+
+// Outcome of the operations that a user's files or input can make fail.
+enum class Result {
+  kOk,
+  kLocked,       // the book was read, but the key in force does not match its KEYHASH
+  kNoBook,       // no verified book is open
+  kNoRecord,     // no such record, or none selected
+  kReadFailed,   // a file is missing or could not be read
+  kWriteFailed,  // a file could not be written; whatever it held before is intact
+  kExists,       // a book of that name already exists
+  kBadName,      // a book name that would leave the book folder or that no file can carry
+  kCancelled,    // the user cancelled a dialog
+  kBusy,         // refused: a record selection is still running
+};
+
+enum class BookState { kNoBook, kLocked, kReady };
+
+// The state of the open book and every operation on it. One instance per window (or per command
+// of the command-line tool), used from one thread. Every outcome is also shown as the status
+// text through the port.
+//
+// Texts (titles, record texts, information, names of books in the list) are GBK byte strings;
+// paths are native file-system strings.
+class Engine {
+ public:
+  // app_folder: the program's folder with a trailing '/'.
+  explicit Engine(WindowPort& port, std::string app_folder = ProgramFolder());
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Folder of the running program, ending in '/'.
+  static std::string ProgramFolder();
+
+  // ---- Start-up, book list, open and verify ----
+
+  // BookFolder := book_folder (AppFolder when empty; a '/' is added when missing), BookKey :=
+  // the key of password_box, then lists the folder's books and opens the first one.
+  void Startup(std::string book_folder, std::string_view password_box);
+  // Lists the *.vev files of folder (sorted by name) into the book list; nothing selected.
+  void ScanBookFolder(const std::string& folder);
+  // Reads the book at path and verifies it with BookKey. Ready: titles listed, record 0
+  // selected when select_first (the command-line tool passes false to skip deciphering it).
+  Result LoadBook(const std::string& path, bool select_first = true);
+  // Value of a field of the book header; empty without lines or field.
+  std::string GetBookTag(std::string_view name) const;
+  // The window reports the user's pick in the book list (opens nothing).
+  void SelectBookRow(int row);
+  // Opens the book selected in the book list (BookFolder + entry + ".vev").
+  void SelBook();
+  // Enter in the password box: BookKey := key of password_box, then SelBook.
+  void ApplyPassword(std::string_view password_box);
+  // BookKey := key of password, without opening anything (the command-line tool).
+  void SetPassword(std::string_view password);
+  // Asks for a book file and opens it.
+  void OpenBook();
+
+  // ---- Record browsing and committing ----
+
+  // The window reports the user's pick in the title list (selects nothing yet).
+  void SelectTitleRow(int row);
+  // Record selection of the row selected in the title list. Commits a pending edit to the
+  // record that was current. Inside another selection's Yield it is deferred until that ends.
+  void ListCapClick();
+  void ListCapClick(int row);
+  // Enciphers the editor's text into the current record's body line.
+  void CommitRecordBody();
+  // Stores CurHeader as the current record's header line.
+  void CommitRecordHeader();
+  // The editor's change event: the user (or a text tool) changed the editor's text.
+  void MemoSourceChange();
+  void ApplyWordWrap(bool wrap);
+
+  // ---- Book files: save, create, delete ----
+
+  // Commits a pending edit, sets KEYHASH, writes the book atomically to BookPath.
+  [[nodiscard]] Result SaveBook();
+  void SetBookTag(std::string_view name, std::string_view value);
+  // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
+  // opens it. Refuses an existing book and unusable names.
+  Result NewBook(std::string_view name_box_text);
+  // Writes a new, empty book (one header line, the key in force) at path; refuses an existing
+  // file. Opens nothing.
+  [[nodiscard]] Result CreateBookFile(const std::string& path);
+  // Asks, then deletes the book file selected in the book list; the open book stays in memory.
+  void DelBook();
+
+  // ---- Record creation, removal and order ----
+
+  void AddRecordHeader(std::string_view hex_title, std::string_view type);
+  // Appends a blank record titled "无标题".
+  void NewSource();
+  // Appends a TXT record made from the text file at path (UTF-8 files become GB18030).
+  [[nodiscard]] Result ImportTextFile(const std::string& path);
+  // Asks for text files and imports each, stopping at the first that fails.
+  void NInsSourceClick();
+  // Replaces the editor's text with the clipboard's and commits it.
+  void PasteFromClip();
+  // Blank record, selected, filled from the clipboard; automatic_title takes its title from the
+  // first non-blank line and turns word wrap on.
+  void NewSourceFromClip(bool automatic_title);
+  // Appends the clipboard's text on a new line after the editor's text and commits it.
+  void NAppendClick();
+  // Deletes the selected record and selects the one that followed it.
+  void DelSource();
+  // Exchanges the selected record with its neighbour (direction -1 up, +1 down), then shows
+  // the selected record again (SpeedMoveUpClick / SpeedMoveDownClick).
+  void MoveRecord(int direction);
+  static void SwapStrings(std::vector<std::string>& list, std::size_t a, std::size_t b);
+  // Asks for a book file and embeds it as a BOOK record.
+  void NIncludeBookClick();
+  [[nodiscard]] Result IncludeBookFile(const std::string& path);
+  // Every CR LF replaced by "[0]".
+  static std::string FlattenLineBreaks(std::string_view text);
+
+  // ---- Record fields and export ----
+
+  // Title box text, trimmed, becomes the selected record's title.
+  void CommitTitleEdit();
+  // Information box text, trimmed, becomes the selected record's INF.
+  void EditInfoExit();
+  // The editor's first non-blank display line (at most 256 bytes) becomes the title.
+  void NSetHeadClick();
+  void SetRecordWrap(bool on);
+  // Stores the editor's caret offset as MARK.
+  void SetMark();
+  // Puts the caret at MARK.
+  void NUseMarkClick();
+  // Asks for a file name and writes the editor's text to it.
+  void NSaveToFileClick();
+  void NCopyToClipClick();
+
+  // ---- Without the window (command-line tool) ----
+
+  // Number of records of the open book (title list entries).
+  std::size_t RecordCount() const { return titles_.size(); }
+  // Deciphered text of record index (the editor's text for the current record with a pending
+  // edit); empty for a record without body line.
+  [[nodiscard]] std::string RecordText(std::size_t index) const;
+  // Writes RecordText(index) byte for byte to path (replaced atomically).
+  [[nodiscard]] Result ExportRecord(std::size_t index, const std::string& path);
+  // Re-enciphers every title, information and body (BOOK bodies stay plain) under the key of
+  // new_password, which becomes the key in force, and sets KEYHASH. Does not save.
+  [[nodiscard]] Result ReKey(std::string_view new_password);
+
+  // ---- State ----
+
+  const std::string& AppFolder() const { return app_folder_; }
+  const std::string& BookFolder() const { return book_folder_; }
+  const std::string& BookPath() const { return book_path_; }
+  const format::Lines& BookLines() const { return book_lines_; }
+  const std::string& BookKey() const { return book_key_; }
+  bool BookReady() const { return book_ready_; }
+  BookState State() const;
+  int CapMaxLen() const { return cap_max_len_; }
+  int CurIndex() const { return cur_index_; }
+  const std::string& CurHeader() const { return cur_header_; }
+  bool Modified() const { return modified_; }
+  // ListCap's entries: the deciphered titles.
+  const std::vector<std::string>& Titles() const { return titles_; }
+  int SelectedTitleRow() const { return selected_title_row_; }
+  // ListBook's entries (GBK) and selection.
+  const std::vector<std::string>& BookNames() const { return book_names_; }
+  int SelectedBookRow() const { return selected_book_row_; }
+  // The open book differs from its file: a pending edit or any change to its lines since it was
+  // read or last saved.
+  bool HasUnsavedChanges() const { return modified_ || lines_changed_; }
+  // A record selection is running (the window is inside Yield).
+  bool Busy() const { return busy_; }
+
+  // Embedded-book state; never changes.
+  int ParentIndex() const { return parent_index_; }
+  int LayerDepth() const { return layer_depth_; }
+
+ private:
+  class SelectionGuard;
+
+  void LoadTitleList();
+  void RunSelection();
+  void ResetRecordViews();
+  bool RecordSelected() const;
+  bool HasBody(std::size_t index) const;
+  void CompleteLastRecord();
+  void SetLine(std::size_t line, std::string text);
+  void Status(std::string_view utf8_text);
+  void ShowKeyFingerprints(const std::string& stored, FingerprintColour colour);
+  void SetAutoPopup(bool on);
+  void AppendRecord(std::string title, std::string_view type, std::string body_line);
+  void SetCurrentTitle(const std::string& title);
+  std::string BookPathOfRow(int row) const;
+  void SelectBookByName(std::string_view name);
+  void ShowFileError(std::string_view utf8_what, const std::string& path);
+
+  WindowPort& port_;
+  std::string app_folder_;
+  std::string book_folder_;
+  std::string book_path_;
+  format::Lines book_lines_;
+  std::string book_key_;
+  bool book_ready_ = false;
+  int cap_max_len_ = 16;
+  int cur_index_ = -1;
+  std::string cur_header_;
+  std::string cur_body_;
+  bool modified_ = false;
+  bool lines_changed_ = false;
+
+  std::vector<std::string> titles_;
+  int selected_title_row_ = -1;
+  std::vector<std::string> book_names_;  // GBK, as shown
+  std::vector<std::string> book_files_;  // the file names they stand for
+  int selected_book_row_ = -1;
+
+  bool busy_ = false;
+  bool pending_click_ = false;
+  int pending_row_ = -1;
+
+  int parent_index_ = -1;
+  format::Lines parent_lines_;
+  int layer_depth_ = 0;
+  std::string layer_stack_[10];
+};
+
+}  // namespace vev::engine

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vev::engine {
+
+enum class FingerprintColour { kBlue, kRed };
+
+// What the engine reads from and shows in the main window. The window implements it; tests and
+// the command-line tool use a plain in-memory one (HeadlessPort).
+//
+// Texts passed either way are GBK (GB18030) byte strings, exactly as stored in a book; the window
+// converts them for display. Editor positions are byte offsets into the editor's GBK text.
+// File paths are native file-system byte strings (UTF-8 on Linux), never GBK.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+
+  // Book list (ListBook): replace every entry; selected is -1 for none.
+  virtual void ShowBookList(const std::vector<std::string>& names, int selected) = 0;
+
+  // Title list (ListCap). Rows are record indices; -1 selects nothing.
+  virtual void ShowTitles(const std::vector<std::string>& titles) = 0;
+  virtual void AppendTitle(std::string_view title) = 0;
+  virtual void RemoveTitleAt(int row) = 0;
+  virtual void SetTitleAt(int row, std::string_view title) = 0;
+  virtual void SelectTitleRow(int row) = 0;
+
+  // Editor (MemoSource). Setting the text is not an edit: the engine keeps its own pending-edit
+  // flag, and the window reports the user's edits with Engine::MemoSourceChange.
+  virtual std::string EditorText() const = 0;
+  virtual std::size_t EditorTextSize() const { return EditorText().size(); }
+  virtual void SetEditorText(std::string_view text) = 0;
+  // Selection start, as a byte offset.
+  virtual std::size_t EditorCaret() const = 0;
+  // Places the caret (clamped to the end), scrolls it into view and focuses the editor.
+  virtual void SetEditorCaret(std::size_t offset) = 0;
+  // Selects the whole text (the selection stays visible afterwards).
+  virtual void SelectAllEditorText() = 0;
+  // The editor's own display lines: with word wrap on, each wrapped piece counts as a line.
+  virtual std::vector<std::string> EditorLines() const = 0;
+  virtual bool EditorWordWrap() const = 0;
+  // On: vertical scroll bar only; off: both scroll bars.
+  virtual void SetEditorWordWrap(bool wrap) = 0;
+
+  // Title box (EditCap) and information box (EditInfo).
+  virtual std::string TitleBoxText() const = 0;
+  virtual void SetTitleBoxText(std::string_view text) = 0;
+  virtual std::string InfoBoxText() const = 0;
+  virtual void SetInfoBoxText(std::string_view text) = 0;
+
+  // Panel 0 of the status bar.
+  virtual void SetStatusText(std::string_view text) = 0;
+
+  // The two fingerprint lines (PanelKeyHash, PanelBookHash): makes both visible with these
+  // captions and this text colour.
+  virtual void ShowFingerprints(std::string_view key_line, std::string_view book_line,
+                                FingerprintColour colour) = 0;
+
+  // Whether right-clicking the title list opens the record menu (PopList).
+  virtual void SetRecordMenuAutoPopup(bool on) = 0;
+
+  // Clipboard text; nothing when the clipboard holds no text.
+  virtual std::optional<std::string> ClipboardText() const = 0;
+  virtual void SetClipboardText(std::string_view text) = 0;
+
+  // Dialogs. Each returns the chosen paths, or empty when the user cancels.
+  // "文本文件导入", several *.txt (or any) files.
+  virtual std::vector<std::string> AskTextFilesToImport() = 0;
+  // A book to open (OpenBook), starting in the program's folder.
+  virtual std::string AskBookToOpen() = 0;
+  // "打开TXT电子书文件": a book to embed as a record.
+  virtual std::string AskBookToEmbed() = 0;
+  // "保存为文本文件", default extension "txt"; suggested_name is a file name (UTF-8).
+  virtual std::string AskTextFileToSave(std::string_view suggested_name) = 0;
+
+  // Modal question with Yes and No, question icon, above all windows. True for Yes.
+  virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
+  // Modal error message box (a file that could not be read or written).
+  virtual void ShowError(std::string_view message) = 0;
+
+  // Lets the window repaint while a record is being selected. Must not dispatch user input; if
+  // it does, the engine defers a selection and ignores other operations that arrive meanwhile.
+  virtual void Yield() = 0;
+};
+
+}  // namespace vev::engine
