@@ -1,0 +1,172 @@
+#include "crypto/mseq.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "crypto/hex16.h"
+#include "crypto/hex16_tables.h"
+
+namespace vev::crypto {
+namespace {
+
+using Byte = std::uint8_t;
+
+// A round changes nothing in texts shorter than this.
+constexpr std::size_t kMinRoundLength = 3;
+
+Byte* Bytes(std::string& s) {
+  return reinterpret_cast<Byte*>(s.data());
+}
+
+struct Group {
+  Byte k1, k2, k3, k4;
+};
+
+Group GroupOf(std::string_view key, std::size_t index) {
+  const auto* k = reinterpret_cast<const Byte*>(key.data()) + 4 * index;
+  return {k[0], k[1], k[2], k[3]};
+}
+
+void EncodeRoundRaw(Byte* t, std::size_t n, Group g) {
+  if (n < kMinRoundLength) return;
+  Byte prev = t[0];
+  for (std::size_t j = 1; j < n; ++j) {
+    prev = static_cast<Byte>((g.k1 ^ prev) + (g.k2 ^ t[j]));
+    t[j] = prev;
+  }
+  Byte next = t[n - 1];
+  for (std::size_t i = n - 1; i-- > 0;) {
+    next = static_cast<Byte>((g.k3 ^ next) + (g.k4 ^ t[i]));
+    t[i] = next;
+  }
+}
+
+// The plain form of the decoding round, pass by pass; the fused sweep below must agree with it.
+void DecodeRoundRaw(Byte* t, std::size_t n, Group g) {
+  if (n < kMinRoundLength) return;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    t[i] = static_cast<Byte>(static_cast<Byte>(t[i] - (g.k3 ^ t[i + 1])) ^ g.k4);
+  }
+  for (std::size_t j = n - 1; j > 0; --j) {
+    t[j] = static_cast<Byte>(static_cast<Byte>(t[j] - (g.k1 ^ t[j - 1])) ^ g.k2);
+  }
+}
+
+void EncodeWithKeyRaw(Byte* t, std::size_t n, std::string_view key) {
+  if (n < kMinRoundLength) return;
+  const std::size_t groups = key.size() / 4;
+  for (std::size_t m = 0; m < groups; ++m) EncodeRoundRaw(t, n, GroupOf(key, m));
+}
+
+// --- Fused deciphering sweep -------------------------------------------------------------------
+//
+// Both passes of a decoding round read values from before they change, so output byte j of a
+// round depends only on input bytes j-1, j and j+1. R rounds therefore widen that window by R on
+// each side, and a block of output can be computed from its hex digits plus R bytes of margin at
+// either end, entirely inside L1.
+
+constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kMaxFusedRounds = 8;
+constexpr std::size_t kBufferSize = kBlock + 2 * kMaxFusedRounds;
+
+inline Byte FirstPass(Byte cur, Byte next, Group g) {
+  return static_cast<Byte>(static_cast<Byte>(cur - (g.k3 ^ next)) ^ g.k4);
+}
+inline Byte SecondPass(Byte cur, Byte prev, Group g) {
+  return static_cast<Byte>(static_cast<Byte>(cur - (g.k1 ^ prev)) ^ g.k2);
+}
+
+// One decoding round from src to dst over a window of len >= 2 bytes. Only the ends that are
+// the real ends of the text get their special rule; a cut end loses one valid byte per round.
+void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::size_t len,
+                       bool at_start, bool at_end, Group g) {
+  for (std::size_t j = 1; j + 1 < len; ++j) {
+    dst[j] = SecondPass(FirstPass(src[j], src[j + 1], g), FirstPass(src[j - 1], src[j], g), g);
+  }
+  // The first byte keeps its first-pass value; the last byte skips the first pass. Cut ends get
+  // a filler that only ever flows into bytes that are dropped.
+  dst[0] = at_start ? FirstPass(src[0], src[1], g) : 0;
+  dst[len - 1] = at_end ? SecondPass(src[len - 1], FirstPass(src[len - 2], src[len - 1], g), g) : 0;
+}
+
+void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds, Byte* out,
+                  std::size_t n) {
+  alignas(64) Byte buf_a[kBufferSize];
+  alignas(64) Byte buf_b[kBufferSize];
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t end = std::min(n, start + kBlock);
+    const std::size_t lo = start == 0 ? 0 : start - rounds;
+    const std::size_t hi = std::min(n, end + rounds);
+    const std::size_t len = hi - lo;
+    Byte* src = buf_a;
+    Byte* dst = buf_b;
+    detail::DecodeHexPairs(hex.data() + 2 * lo, len, src);
+    for (std::size_t r = rounds; r-- > 0;) {
+      DecodeRoundWindow(src, dst, len, lo == 0, hi == n, GroupOf(key, r));
+      std::swap(src, dst);
+    }
+    std::memcpy(out + start, src + (start - lo), end - start);
+  }
+}
+
+}  // namespace
+
+void EncodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
+                 std::uint8_t k4) {
+  EncodeRoundRaw(Bytes(t), t.size(), {k1, k2, k3, k4});
+}
+
+void DecodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
+                 std::uint8_t k4) {
+  DecodeRoundRaw(Bytes(t), t.size(), {k1, k2, k3, k4});
+}
+
+void EncodeWithKey(std::string& t, std::string_view key) {
+  EncodeWithKeyRaw(Bytes(t), t.size(), key);
+}
+
+void DecodeWithKey(std::string& t, std::string_view key) {
+  if (t.size() < kMinRoundLength) return;
+  for (std::size_t m = key.size() / 4; m-- > 0;)
+    DecodeRoundRaw(Bytes(t), t.size(), GroupOf(key, m));
+}
+
+std::string ScrambleText(std::string_view text, std::string_view key, bool forward) {
+  std::string copy(text);
+  if (forward) {
+    EncodeWithKey(copy, key);
+  } else {
+    DecodeWithKey(copy, key);
+  }
+  return copy;
+}
+
+std::string EncryptToHex(std::string_view text, std::string_view key) {
+  // One allocation: encipher in the upper half of the result, then widen to hex from the front.
+  // Digit pair i lands at 2i and 2i+1, never past byte n+i that it is made from.
+  const std::size_t n = text.size();
+  std::string hex(2 * n, '\0');
+  Byte* bytes = Bytes(hex) + n;
+  if (n > 0) std::memcpy(bytes, text.data(), n);
+  EncodeWithKeyRaw(bytes, n, key);
+  detail::EncodeHexPairs(bytes, n, hex.data());
+  return hex;
+}
+
+std::string DecryptFromHex(std::string_view hex, std::string_view key) {
+  const std::size_t n = hex.size() / 2;
+  const std::size_t rounds = key.size() / 4;
+  if (n < kMinRoundLength || rounds == 0) return HexToStr(hex);
+  if (rounds > kMaxFusedRounds) {
+    std::string text = HexToStr(hex);
+    DecodeWithKey(text, key);
+    return text;
+  }
+  std::string text(n, '\0');
+  DecryptFused(hex, key, rounds, Bytes(text), n);
+  return text;
+}
+
+}  // namespace vev::crypto
