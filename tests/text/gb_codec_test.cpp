@@ -17,10 +17,22 @@ std::string Escaped(unsigned char byte) {
           static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
 }
 
-void ExpectRoundTrip(const std::string& bytes) {
+// Reports the first differing byte with a few bytes around it, not megabytes of text.
+testing::AssertionResult RoundTrips(const std::string& bytes) {
   const std::string utf8 = Utf8FromBytes(bytes);
-  ASSERT_TRUE(IsValidUtf8(utf8)) << testing::PrintToString(bytes);
-  ASSERT_EQ(BytesFromUtf8(utf8), bytes) << testing::PrintToString(bytes);
+  if (!IsValidUtf8(utf8)) return testing::AssertionFailure() << "decoded text is not UTF-8";
+  const std::string back = BytesFromUtf8(utf8);
+  if (back == bytes) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < back.size() && at < bytes.size() && back[at] == bytes[at]) ++at;
+  const std::size_t from = at < 8 ? 0 : at - 8;
+  return testing::AssertionFailure()
+         << "differs at byte " << at << ": " << testing::PrintToString(bytes.substr(from, 16))
+         << " came back as " << testing::PrintToString(back.substr(from, 16));
+}
+
+void ExpectRoundTrip(const std::string& bytes) {
+  ASSERT_TRUE(RoundTrips(bytes));
 }
 
 TEST(GbCodec, EveryByteStringRoundTrips) {
