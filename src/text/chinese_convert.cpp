@@ -1,0 +1,282 @@
+#include "text/chinese_convert.h"
+
+#include <iconv.h>
+#include <opencc/opencc.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "text/gb_codec.h"
+
+namespace vev::text {
+namespace {
+
+constexpr char kDefaultChar = '?';
+
+std::string_view UpToFirstNul(std::string_view text) {
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  if (nul == nullptr) return text;
+  return text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+}
+
+// One OpenCC converter per configuration, loaded on first use and kept; nullptr when its data
+// cannot be loaded.
+const opencc::SimpleConverter* LoadConverter(const char* config) {
+  try {
+    return new opencc::SimpleConverter(config);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const opencc::SimpleConverter* SimplifiedToTraditional() {
+  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("s2t.json"));
+  return c.get();
+}
+const opencc::SimpleConverter* TraditionalToSimplified() {
+  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("t2s.json"));
+  return c.get();
+}
+const opencc::SimpleConverter* SimplifiedToTaiwan() {
+  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("s2tw.json"));
+  return c.get();
+}
+const opencc::SimpleConverter* TaiwanToSimplified() {
+  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("tw2s.json"));
+  return c.get();
+}
+
+class Iconv {
+ public:
+  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Iconv() {
+    if (ok()) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts all of `in`. Where a part cannot be converted, writes the default character and
+  // goes on after `skip(rest)` bytes of the input.
+  std::string Convert(std::string_view in,
+                      const std::function<std::size_t(std::string_view)>& skip) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 2 + 16, '\0');
+    char* in_ptr = const_cast<char*>(in.data());
+    std::size_t in_left = in.size();
+    std::size_t used = 0;
+    while (in_left > 0) {
+      char* out_ptr = out.data() + used;
+      std::size_t out_left = out.size() - used;
+      const std::size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
+      const int error = errno;
+      used = out.size() - out_left;
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (error == E2BIG) {
+        out.resize(out.size() * 2);
+      } else {
+        if (out.size() - used < 1) out.resize(out.size() * 2);
+        out[used++] = kDefaultChar;
+        const std::size_t n = skip(std::string_view(in_ptr, in_left));
+        in_ptr += n;
+        in_left -= n;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    out.resize(used);
+    return out;
+  }
+
+  // True when the one character `ch` converts without loss.
+  bool Holds(std::string_view ch) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* in_ptr = const_cast<char*>(ch.data());
+    std::size_t in_left = ch.size();
+    char out[16];
+    char* out_ptr = out;
+    std::size_t out_left = sizeof(out);
+    return iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == 0 && in_left == 0;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool IsUtf8Lead(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+std::size_t Utf8CharLength(std::string_view s) {
+  std::size_t n = 1;
+  while (n < s.size() && !IsUtf8Lead(s[n])) ++n;
+  return n;
+}
+
+std::size_t SkipOneByte(std::string_view) {
+  return 1;
+}
+
+// The UTF-8 characters of a text, as views into it.
+std::vector<std::string_view> Utf8Chars(std::string_view s) {
+  std::vector<std::string_view> chars;
+  chars.reserve(s.size() / 2);
+  for (std::size_t pos = 0; pos < s.size();) {
+    const std::size_t n = Utf8CharLength(s.substr(pos));
+    chars.push_back(s.substr(pos, n));
+    pos += n;
+  }
+  return chars;
+}
+
+using HoldsFn = std::function<bool(std::string_view)>;
+
+// Appends the mapped line, character by character aligned with the original where their lengths
+// agree: a mapped character the target code page cannot hold keeps its original form. Where a
+// phrase mapping changed the number of characters, the mapped line is taken whole if the target
+// holds all of it, and the original line otherwise.
+void AppendAligned(std::string& out, std::string_view original, std::string_view mapped,
+                   const HoldsFn& holds) {
+  if (original == mapped) {
+    out.append(original);
+    return;
+  }
+  const std::vector<std::string_view> from = Utf8Chars(original);
+  const std::vector<std::string_view> to = Utf8Chars(mapped);
+  if (from.size() == to.size()) {
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      out.append(to[i] == from[i] || holds(to[i]) ? to[i] : from[i]);
+    }
+    return;
+  }
+  for (const std::string_view ch : to) {
+    if (!holds(ch)) {
+      out.append(original);
+      return;
+    }
+  }
+  out.append(mapped);
+}
+
+// Maps UTF-8 text with OpenCC and keeps, where a mapped character cannot be stored in the target
+// code page, the original one.
+std::optional<std::string> MapUtf8(const opencc::SimpleConverter* converter, std::string_view utf8,
+                                   const HoldsFn& holds) {
+  if (converter == nullptr) return std::nullopt;
+  const std::string mapped = converter->Convert(utf8.data(), utf8.size());
+  if (mapped == utf8) return mapped;
+  // OpenCC keeps line breaks; should a text ever come back with other ones, align it as a whole.
+  const bool by_line =
+      std::count(utf8.begin(), utf8.end(), '\n') == std::count(mapped.begin(), mapped.end(), '\n');
+  if (!by_line) {
+    std::string out;
+    AppendAligned(out, utf8, mapped, holds);
+    return out;
+  }
+  std::string out;
+  out.reserve(mapped.size());
+  std::size_t a = 0;
+  std::size_t b = 0;
+  // Line by line, so a phrase that changes length only affects its own line.
+  while (a < utf8.size() || b < mapped.size()) {
+    std::size_t a_end = utf8.find('\n', a);
+    std::size_t b_end = mapped.find('\n', b);
+    if (a_end == std::string_view::npos) a_end = utf8.size();
+    if (b_end == std::string::npos) b_end = mapped.size();
+    AppendAligned(out, utf8.substr(a, a_end - a), std::string_view(mapped).substr(b, b_end - b),
+                  holds);
+    if (a_end < utf8.size()) out.push_back('\n');
+    a = a_end + 1;
+    b = b_end + 1;
+  }
+  return out;
+}
+
+bool GbkHolds(std::string_view ch) {
+  return ch.size() == 1 || BytesFromUtf8(ch).size() == 2;
+}
+
+// UTF-8 to GBK: a character with no two-byte (or ASCII) form becomes the default character.
+std::string EncodeGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t run = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t n = Utf8CharLength(utf8.substr(pos));
+    if (n > 1 && !GbkHolds(utf8.substr(pos, n))) {
+      out.append(BytesFromUtf8(utf8.substr(run, pos - run)));
+      out.push_back(kDefaultChar);
+      run = pos + n;
+    }
+    pos += n;
+  }
+  out.append(BytesFromUtf8(utf8.substr(run)));
+  return out;
+}
+
+// Simplified/traditional mapping within GBK. Bytes that are not GBK pass through the lossless
+// codec unchanged, and OpenCC leaves the private-use characters that stand for them alone.
+std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk) {
+  gbk = UpToFirstNul(gbk);
+  if (gbk.empty()) return std::string();
+  const std::optional<std::string> mapped = MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds);
+  if (!mapped) return std::nullopt;
+  return BytesFromUtf8(*mapped);
+}
+
+}  // namespace
+
+std::optional<std::string> GbToBig5(std::string_view gbk) {
+  try {
+    gbk = UpToFirstNul(gbk);
+    if (gbk.empty()) return std::string();
+    Iconv to_big5("CP950", "UTF-8");
+    Iconv holds_big5("CP950", "UTF-8");
+    if (!to_big5.ok() || !holds_big5.ok()) return std::nullopt;
+    const std::optional<std::string> mapped =
+        MapUtf8(SimplifiedToTaiwan(), Utf8FromBytes(gbk),
+                [&](std::string_view ch) { return holds_big5.Holds(ch); });
+    if (!mapped) return std::nullopt;
+    return to_big5.Convert(*mapped, Utf8CharLength);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Big5ToGb(std::string_view big5) {
+  try {
+    big5 = UpToFirstNul(big5);
+    if (big5.empty()) return std::string();
+    Iconv from_big5("UTF-8", "CP950");
+    if (!from_big5.ok()) return std::nullopt;
+    const std::string utf8 = from_big5.Convert(big5, SkipOneByte);
+    const std::optional<std::string> mapped = MapUtf8(TaiwanToSimplified(), utf8, GbkHolds);
+    if (!mapped) return std::nullopt;
+    return EncodeGbk(*mapped);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> GbToTraditional(std::string_view gbk) {
+  try {
+    return MapGbk(SimplifiedToTraditional(), gbk);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> GbToSimplified(std::string_view gbk) {
+  try {
+    return MapGbk(TraditionalToSimplified(), gbk);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace vev::text
