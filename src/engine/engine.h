@@ -172,9 +172,9 @@ class Engine {
   // ListBook's entries (GBK) and selection.
   const std::vector<std::string>& BookNames() const { return book_names_; }
   int SelectedBookRow() const { return selected_book_row_; }
-  // The open book differs from its file: a pending edit or any change to its lines since it was
-  // read or last saved.
-  bool HasUnsavedChanges() const { return modified_ || lines_changed_; }
+  // The open book differs from its file: a pending edit of the current record, or any change to
+  // its lines since it was read or last saved (also when its file was deleted).
+  bool HasUnsavedChanges() const;
   // A record selection is running (the window is inside Yield).
   bool Busy() const { return busy_; }
 
@@ -183,23 +183,21 @@ class Engine {
   int LayerDepth() const { return layer_depth_; }
 
  private:
-  class SelectionGuard;
-
   void LoadTitleList();
   void RunSelection();
-  void ResetRecordViews();
+  void SelectAndShow(int row);
   bool RecordSelected() const;
   bool HasBody(std::size_t index) const;
   void CompleteLastRecord();
   void SetLine(std::size_t line, std::string text);
   void Status(std::string_view utf8_text);
   void ShowKeyFingerprints(const std::string& stored, FingerprintColour colour);
-  void SetAutoPopup(bool on);
+  void SetBookReady(bool ready);
+  void YieldToWindow();
   void AppendRecord(std::string title, std::string_view type, std::string body_line);
-  void SetCurrentTitle(const std::string& title);
+  void SetCurrentTitle(std::string title);
   std::string BookPathOfRow(int row) const;
-  void SelectBookByName(std::string_view name);
-  void ShowFileError(std::string_view utf8_what, const std::string& path);
+  void ShowFileError(const char* utf8_what, const std::string& path);
 
   WindowPort& port_;
   std::string app_folder_;
@@ -208,6 +206,7 @@ class Engine {
   format::Lines book_lines_;
   std::string book_key_;
   bool book_ready_ = false;
+  bool book_read_ = false;  // the last LoadBook read its file
   int cap_max_len_ = 16;
   int cur_index_ = -1;
   std::string cur_header_;

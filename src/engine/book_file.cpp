@@ -1,0 +1,235 @@
+#include "engine/book_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+
+namespace vev::engine {
+namespace {
+
+constexpr std::size_t kReadChunk = 4 << 20;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Reads up to size bytes; 0 at the end, -1 on error.
+ssize_t ReadSome(int fd, char* data, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+bool IsBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// End of the complete lines of pending, looking for breaks only from `from` on: the position
+// after the last line break, unless that break is a CR that may be the first half of a CR LF
+// still to come.
+std::size_t CompleteLinesEnd(std::string_view pending, std::size_t from) {
+  std::size_t p = pending.size();
+  while (p > from) {
+    --p;
+    if (!IsBreak(pending[p])) continue;
+    if (pending[p] == '\r' && p + 1 == pending.size()) continue;
+    return p + 1;
+  }
+  return 0;
+}
+
+void AppendLines(format::Lines& lines, std::string_view bytes) {
+  format::Lines part = format::SplitLines(bytes);
+  if (lines.empty()) {
+    lines = std::move(part);
+    return;
+  }
+  lines.insert(lines.end(), std::make_move_iterator(part.begin()),
+               std::make_move_iterator(part.end()));
+}
+
+// The file a write to path replaces: a symbolic link stays and its target is replaced.
+std::string WriteTarget(const std::string& path) {
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+      ::realpath(path.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return path;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAtomically(const std::string& path, const std::function<bool(int)>& write_body) {
+  const std::string target = WriteTarget(path);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = target.substr(slash + 1);
+  if (name.empty()) return false;
+
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
+
+  std::string temp = folder + "." + name + ".XXXXXX";
+  Fd fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return false;
+  bool ok = ::fchmod(fd.get(), mode) == 0 && write_body(fd.get()) && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return true;
+}
+
+}  // namespace
+
+bool ReadBookLines(const std::string& path, format::Lines& lines) {
+  lines.clear();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  std::string chunk(kReadChunk, '\0');
+  std::string pending;
+  for (;;) {
+    ssize_t n = ReadSome(fd.get(), chunk.data(), chunk.size());
+    if (n < 0) {
+      lines.clear();
+      return false;
+    }
+    std::string_view got(chunk.data(), static_cast<std::size_t>(n));
+    const std::size_t nul = got.find('\0');
+    const bool at_end = n == 0 || nul != std::string_view::npos;
+    got = got.substr(0, nul);
+    const std::size_t from = pending.empty() ? 0 : pending.size() - 1;
+    pending.append(got);
+    const std::size_t cut = at_end ? pending.size() : CompleteLinesEnd(pending, from);
+    if (cut > 0) {
+      AppendLines(lines, std::string_view(pending).substr(0, cut));
+      pending.erase(0, cut);
+    }
+    if (at_end) return true;
+  }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+  std::string chunk(1 << 16, '\0');
+  for (;;) {
+    ssize_t n = ReadSome(fd.get(), chunk.data(), chunk.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteBookLines(const std::string& path, const format::Lines& lines) {
+  return WriteAtomically(path, [&lines](int fd) {
+    std::string buffer;
+    buffer.reserve(kWriteBuffer);
+    for (const std::string& line : lines) {
+      if (buffer.size() + line.size() + 2 > kWriteBuffer) {
+        if (!WriteAll(fd, buffer)) return false;
+        buffer.clear();
+      }
+      if (line.size() + 2 > kWriteBuffer) {
+        if (!WriteAll(fd, line) || !WriteAll(fd, "\r\n")) return false;
+        continue;
+      }
+      buffer += line;
+      buffer += "\r\n";
+    }
+    return WriteAll(fd, buffer);
+  });
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  return WriteAtomically(path, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return errno == EEXIST ? CreateOutcome::kExists : CreateOutcome::kFailed;
+  bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  if (!ok) {
+    ::unlink(path.c_str());
+    return CreateOutcome::kFailed;
+  }
+  return CreateOutcome::kCreated;
+}
+
+std::vector<std::string> ListBookFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.ends_with(".vev")) continue;
+    struct stat st {};
+    if (::stat((base + entry->d_name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool RemoveFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,298 @@
+// The open book as a whole: start-up, the book list, opening, saving, creating, deleting,
+// re-keying.
+#include <unistd.h>
+
+#include <climits>
+
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
+#include "engine/book_file.h"
+#include "engine/engine.h"
+#include "engine/status_texts.h"
+#include "engine/text_rules.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+#include "text/gb_codec.h"
+
+namespace vev::engine {
+namespace {
+
+// Refuses names that would leave the book folder or that a file name cannot carry.
+bool IsUsableFileName(std::string_view file_name) {
+  if (file_name == "." || file_name == "..") return false;
+  if (file_name.size() + 4 > NAME_MAX) return false;
+  for (char c : file_name) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) return false;
+  }
+  return true;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Engine::Engine(WindowPort& port, std::string app_folder)
+    : port_(port), app_folder_(std::move(app_folder)) {}
+
+std::string Engine::ProgramFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+void Engine::Status(std::string_view utf8_text) {
+  port_.SetStatusText(text::BytesFromUtf8(utf8_text));
+}
+
+void Engine::ShowFileError(const char* utf8_what, const std::string& path) {
+  port_.ShowError(text::BytesFromUtf8(utf8_what) + NameFromFileName(path));
+}
+
+void Engine::SetBookReady(bool ready) {
+  book_ready_ = ready;
+  port_.SetRecordMenuAutoPopup(ready);
+}
+
+void Engine::ShowKeyFingerprints(const std::string& stored, FingerprintColour colour) {
+  port_.ShowFingerprints(
+      text::BytesFromUtf8(texts::kKeyFingerprint) + crypto::FastHash16Hex(book_key_),
+      text::BytesFromUtf8(texts::kBookFingerprint) + stored, colour);
+}
+
+BookState Engine::State() const {
+  if (book_ready_) return BookState::kReady;
+  return book_read_ ? BookState::kLocked : BookState::kNoBook;
+}
+
+bool Engine::HasUnsavedChanges() const {
+  return lines_changed_ || (modified_ && RecordSelected());
+}
+
+void Engine::Startup(std::string book_folder, std::string_view password_box) {
+  book_lines_.clear();
+  parent_lines_.clear();
+  if (book_folder.empty()) book_folder = app_folder_;
+  if (book_folder.empty() || book_folder.back() != '/') book_folder += '/';
+  book_folder_ = std::move(book_folder);
+  book_key_ = crypto::DeriveBookKey(password_box);
+  ScanBookFolder(book_folder_);
+  if (book_names_.empty()) return;
+  selected_book_row_ = 0;
+  port_.ShowBookList(book_names_, 0);
+  (void)LoadBook(BookPathOfRow(0));
+}
+
+void Engine::ScanBookFolder(const std::string& folder) {
+  book_files_ = ListBookFiles(folder);
+  book_names_.clear();
+  for (const std::string& file : book_files_)
+    book_names_.push_back(NameFromFileName(FileStem(file)));
+  selected_book_row_ = -1;
+  port_.ShowBookList(book_names_, -1);
+}
+
+std::string Engine::BookPathOfRow(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= book_files_.size()) return book_folder_ + ".vev";
+  return book_folder_ + book_files_[static_cast<std::size_t>(row)];
+}
+
+Result Engine::LoadBook(const std::string& path, bool select_first) {
+  if (busy_) return Result::kBusy;
+  titles_.clear();
+  port_.ShowTitles(titles_);
+  selected_title_row_ = -1;
+  port_.SetEditorText({});
+  port_.SetTitleBoxText({});
+  port_.SetInfoBoxText({});
+  book_lines_.clear();
+  modified_ = false;
+  lines_changed_ = false;
+  cur_index_ = -1;
+  cur_header_.clear();
+  Status(texts::kLoading);
+  book_path_ = path;
+
+  book_read_ = ReadBookLines(path, book_lines_);
+  if (!book_read_) {
+    Status(texts::kLoadFailed);
+    SetBookReady(false);
+    return Result::kReadFailed;
+  }
+  const std::string stored = GetBookTag("KEYHASH");
+  if (stored != crypto::FastHash16Hex(book_key_)) {
+    ShowKeyFingerprints(stored, FingerprintColour::kRed);
+    Status(texts::kKeyRejected);
+    SetBookReady(false);
+    return Result::kLocked;
+  }
+  ShowKeyFingerprints(stored, FingerprintColour::kBlue);
+  cap_max_len_ =
+      format::ParseTagInt(book_lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
+  SetBookReady(true);
+  Status(texts::kLoaded);
+  LoadTitleList();
+  if (!titles_.empty() && select_first) SelectAndShow(0);
+  return Result::kOk;
+}
+
+void Engine::LoadTitleList() {
+  for (std::size_t i = 1; i < book_lines_.size(); i += 2) {
+    titles_.push_back(
+        crypto::DecryptFromHex(format::GetTagValue(book_lines_[i], "CAP"), book_key_));
+  }
+  port_.ShowTitles(titles_);
+}
+
+std::string Engine::GetBookTag(std::string_view name) const {
+  if (book_lines_.empty()) return {};
+  return format::GetTagValue(book_lines_[0], name);
+}
+
+void Engine::SelectBookRow(int row) {
+  if (busy_) return;
+  const bool valid = row >= 0 && static_cast<std::size_t>(row) < book_names_.size();
+  selected_book_row_ = valid ? row : -1;
+}
+
+void Engine::SelBook() {
+  if (busy_) return;
+  (void)LoadBook(BookPathOfRow(selected_book_row_));
+}
+
+void Engine::ApplyPassword(std::string_view password_box) {
+  if (busy_) return;
+  SetPassword(password_box);
+  SelBook();
+}
+
+void Engine::SetPassword(std::string_view password) {
+  if (busy_) return;
+  book_key_ = crypto::DeriveBookKey(password);
+}
+
+void Engine::OpenBook() {
+  if (busy_) return;
+  const std::string path = port_.AskBookToOpen();
+  if (!path.empty()) (void)LoadBook(path);
+}
+
+Result Engine::SaveBook() {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) {
+    Status(texts::kNothingToSave);
+    return Result::kNoBook;
+  }
+  if (modified_) CommitRecordBody();
+  SetBookTag("KEYHASH", crypto::FastHash16Hex(book_key_));
+  if (!WriteBookLines(book_path_, book_lines_)) {
+    Status(texts::kSaveFailed);
+    return Result::kWriteFailed;
+  }
+  lines_changed_ = false;
+  Status(texts::kSaved);
+  return Result::kOk;
+}
+
+void Engine::SetBookTag(std::string_view name, std::string_view value) {
+  if (book_lines_.empty()) return;
+  std::string header = book_lines_[0];
+  format::SetTagValue(header, name, value);
+  SetLine(0, std::move(header));
+}
+
+Result Engine::CreateBookFile(const std::string& path) {
+  if (busy_) return Result::kBusy;
+  const std::string bytes =
+      format::JoinLines({format::NewBookHeader(crypto::FastHash16Hex(book_key_))});
+  switch (CreateNewFile(path, bytes)) {
+    case CreateOutcome::kCreated:
+      return Result::kOk;
+    case CreateOutcome::kExists:
+      return Result::kExists;
+    case CreateOutcome::kFailed:
+      break;
+  }
+  return Result::kWriteFailed;
+}
+
+Result Engine::NewBook(std::string_view name_box_text) {
+  if (busy_) return Result::kBusy;
+  const std::string name(TrimLowBytes(name_box_text));
+  if (name.empty()) return Result::kBadName;
+  const std::string file_name = FileNameFromName(name) + ".vev";
+  if (!IsUsableFileName(file_name)) {
+    Status(texts::kBadBookName);
+    return Result::kBadName;
+  }
+  const std::string path = book_folder_ + file_name;
+  const Result created = CreateBookFile(path);
+  if (created == Result::kExists) {
+    Status(texts::kBookExists);
+    return created;
+  }
+  if (created != Result::kOk) {
+    port_.ShowError(text::BytesFromUtf8(texts::kNewBookFailed) + name);
+    return created;
+  }
+  ScanBookFolder(book_folder_);
+  for (std::size_t i = 0; i < book_names_.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(book_names_[i], name)) {
+      selected_book_row_ = static_cast<int>(i);
+      break;
+    }
+  }
+  port_.ShowBookList(book_names_, selected_book_row_);
+  SelBook();
+  return Result::kOk;
+}
+
+void Engine::DelBook() {
+  if (busy_) return;
+  if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
+                      text::BytesFromUtf8(texts::kAskCaption))) {
+    return;
+  }
+  const std::string path = BookPathOfRow(selected_book_row_);
+  if (!RemoveFile(path)) return;
+  if (path == book_path_ && book_ready_) lines_changed_ = true;
+  ScanBookFolder(book_folder_);
+  Status(texts::kBookDeleted);
+}
+
+Result Engine::ReKey(std::string_view new_password) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  if (modified_) CommitRecordBody();
+  const std::string new_key = crypto::DeriveBookKey(new_password);
+  auto rekey = [&](std::string_view hex) {
+    return crypto::EncryptToHex(crypto::DecryptFromHex(hex, book_key_), new_key);
+  };
+  for (std::size_t i = 0; i < titles_.size(); ++i) {
+    std::string header = book_lines_[format::HeaderLineOf(i)];
+    for (std::string_view field : {"CAP", "INF"}) {
+      format::SetTagValue(header, field, rekey(format::GetTagValue(header, field)));
+    }
+    if (HasBody(i) && format::GetTagValue(header, "TYPE") != "BOOK") {
+      SetLine(format::BodyLineOf(i), rekey(book_lines_[format::BodyLineOf(i)]));
+    }
+    SetLine(format::HeaderLineOf(i), std::move(header));
+  }
+  if (RecordSelected()) cur_header_ = book_lines_[format::HeaderLineOf(cur_index_)];
+  book_key_ = new_key;
+  const std::string fingerprint = crypto::FastHash16Hex(book_key_);
+  SetBookTag("KEYHASH", fingerprint);
+  ShowKeyFingerprints(fingerprint, FingerprintColour::kBlue);
+  return Result::kOk;
+}
+
+}  // namespace vev::engine

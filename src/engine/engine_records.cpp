@@ -1,0 +1,389 @@
+// Records of the open book: selection and commits, creation, removal and order, fields, export.
+#include <algorithm>
+#include <climits>
+
+#include "crypto/mseq.h"
+#include "engine/book_file.h"
+#include "engine/engine.h"
+#include "engine/status_texts.h"
+#include "engine/text_rules.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+#include "text/gb_codec.h"
+
+namespace vev::engine {
+namespace {
+
+using format::BodyLineOf;
+using format::HeaderLineOf;
+
+constexpr std::size_t kHeadTitleMax = 256;
+
+}  // namespace
+
+bool Engine::RecordSelected() const {
+  return cur_index_ >= 0 && static_cast<std::size_t>(cur_index_) < titles_.size();
+}
+
+bool Engine::HasBody(std::size_t index) const {
+  return BodyLineOf(index) < book_lines_.size();
+}
+
+// A book with an even number of lines ends in a record without body line; every write that
+// relies on the layout first gives it an empty one.
+void Engine::CompleteLastRecord() {
+  if (!book_lines_.empty() && book_lines_.size() % 2 == 0) {
+    book_lines_.emplace_back();
+    lines_changed_ = true;
+  }
+}
+
+void Engine::SetLine(std::size_t line, std::string text) {
+  if (book_lines_[line] == text) return;
+  book_lines_[line] = std::move(text);
+  lines_changed_ = true;
+}
+
+void Engine::YieldToWindow() {
+  busy_ = true;
+  port_.Yield();
+  busy_ = false;
+}
+
+void Engine::SelectTitleRow(int row) {
+  if (busy_) {
+    pending_row_ = row;
+    return;
+  }
+  const bool valid = row >= 0 && static_cast<std::size_t>(row) < titles_.size();
+  selected_title_row_ = valid ? row : -1;
+}
+
+void Engine::ListCapClick(int row) {
+  SelectTitleRow(row);
+  ListCapClick();
+}
+
+// A selection asked for while another one yields runs when that one has finished, so the two
+// never share CurIndex, CurHeader or CurBody.
+void Engine::ListCapClick() {
+  if (busy_) {
+    pending_click_ = true;
+    return;
+  }
+  pending_row_ = selected_title_row_;
+  RunSelection();
+  while (pending_click_) {
+    pending_click_ = false;
+    SelectTitleRow(pending_row_);
+    port_.SelectTitleRow(selected_title_row_);
+    RunSelection();
+  }
+}
+
+// Selection started by the engine itself: the window is told which row to highlight.
+void Engine::SelectAndShow(int row) {
+  SelectTitleRow(row);
+  port_.SelectTitleRow(selected_title_row_);
+  ListCapClick();
+}
+
+void Engine::RunSelection() {
+  if (titles_.empty()) return;
+  if (modified_) CommitRecordBody();
+  cur_index_ = selected_title_row_;
+  if (!RecordSelected()) {
+    cur_index_ = -1;
+    return;
+  }
+  const auto index = static_cast<std::size_t>(cur_index_);
+  cur_header_ = book_lines_[HeaderLineOf(index)];
+  port_.SetInfoBoxText(crypto::DecryptFromHex(format::GetTagValue(cur_header_, "INF"), book_key_));
+  port_.SetTitleBoxText(titles_[index]);
+  cur_body_ = HasBody(index) ? book_lines_[BodyLineOf(index)] : std::string();
+  Status(texts::kDeciphering);
+  YieldToWindow();
+  cur_body_ = crypto::DecryptFromHex(cur_body_, book_key_);
+  Status(texts::kDeciphered);
+  YieldToWindow();
+  ApplyWordWrap(format::GetTagValue(cur_header_, "WRAP") == "ON");
+  port_.SetEditorText(cur_body_);
+  std::string().swap(cur_body_);
+  modified_ = false;
+  port_.SetStatusText(text::BytesFromUtf8(texts::kByteCountHead) +
+                      std::to_string(port_.EditorTextSize()) +
+                      text::BytesFromUtf8(texts::kByteCountTail));
+  YieldToWindow();
+}
+
+void Engine::CommitRecordBody() {
+  if (busy_ || !RecordSelected()) return;
+  const auto index = static_cast<std::size_t>(cur_index_);
+  if (!HasBody(index)) CompleteLastRecord();
+  SetLine(BodyLineOf(index), crypto::EncryptToHex(port_.EditorText(), book_key_));
+  Status(texts::kCommitted);
+  modified_ = false;
+}
+
+void Engine::CommitRecordHeader() {
+  if (busy_ || cur_header_.empty() || !RecordSelected()) return;
+  SetLine(HeaderLineOf(static_cast<std::size_t>(cur_index_)), cur_header_);
+}
+
+void Engine::MemoSourceChange() {
+  modified_ = true;
+}
+
+void Engine::ApplyWordWrap(bool wrap) {
+  if (port_.EditorWordWrap() != wrap) port_.SetEditorWordWrap(wrap);
+}
+
+void Engine::AddRecordHeader(std::string_view hex_title, std::string_view type) {
+  if (busy_) return;
+  CompleteLastRecord();
+  book_lines_.push_back(format::NewRecordHeader(hex_title, type));
+  lines_changed_ = true;
+}
+
+void Engine::AppendRecord(std::string title, std::string_view type, std::string body_line) {
+  AddRecordHeader(crypto::EncryptToHex(title, book_key_), type);
+  book_lines_.push_back(std::move(body_line));
+  port_.AppendTitle(title);
+  titles_.push_back(std::move(title));
+}
+
+void Engine::NewSource() {
+  if (busy_ || !book_ready_) return;
+  AppendRecord(text::BytesFromUtf8(texts::kUntitled), "SRC", {});
+}
+
+Result Engine::ImportTextFile(const std::string& path) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) {
+    ShowFileError(texts::kReadFailed, path);
+    return Result::kReadFailed;
+  }
+  const std::string body = format::JoinLines(format::SplitLines(ImportedText(std::move(*bytes))));
+  std::string title(TrimLowBytes(NameFromFileName(FileStem(path))));
+  AppendRecord(std::move(title), "TXT", crypto::EncryptToHex(body, book_key_));
+  return Result::kOk;
+}
+
+void Engine::NInsSourceClick() {
+  if (busy_ || !book_ready_) return;
+  for (const std::string& path : port_.AskTextFilesToImport()) {
+    if (ImportTextFile(path) != Result::kOk) break;
+  }
+}
+
+void Engine::PasteFromClip() {
+  if (busy_) return;
+  if (std::optional<std::string> clip = port_.ClipboardText()) {
+    port_.SetEditorText(*clip);
+    modified_ = true;
+  }
+  CommitRecordBody();
+}
+
+void Engine::NewSourceFromClip(bool automatic_title) {
+  if (busy_ || !book_ready_) return;
+  NewSource();
+  SelectAndShow(static_cast<int>(titles_.size()) - 1);
+  PasteFromClip();
+  if (!automatic_title || cap_max_len_ <= 0) return;
+  const std::string text = port_.EditorText();
+  std::string_view line = TrimLowBytes(FirstNonBlankLine(text));
+  std::string title(CutAtCharBoundary(line, static_cast<std::size_t>(cap_max_len_)));
+  if (title.empty()) return;
+  port_.SetTitleBoxText(title);
+  if (cur_header_.empty() || !RecordSelected()) return;
+  SetCurrentTitle(std::string(TrimLowBytes(title)));
+  format::SetTagValue(cur_header_, "WRAP", "ON");
+  ApplyWordWrap(true);
+  CommitRecordHeader();
+}
+
+void Engine::SetCurrentTitle(std::string title) {
+  const auto index = static_cast<std::size_t>(cur_index_);
+  format::SetTagValue(cur_header_, "CAP", crypto::EncryptToHex(title, book_key_));
+  port_.SetTitleAt(cur_index_, title);
+  titles_[index] = std::move(title);
+}
+
+void Engine::NAppendClick() {
+  if (busy_) return;
+  std::string text = port_.EditorText();
+  port_.SetEditorCaret(text.size());
+  text += "\r\n";
+  if (std::optional<std::string> clip = port_.ClipboardText()) text += *clip;
+  port_.SetEditorText(text);
+  port_.SetEditorCaret(text.size());
+  modified_ = true;
+  CommitRecordBody();
+}
+
+void Engine::DelSource() {
+  if (busy_ || !RecordSelected()) return;
+  const auto index = static_cast<std::size_t>(cur_index_);
+  titles_.erase(titles_.begin() + cur_index_);
+  port_.RemoveTitleAt(cur_index_);
+  if (HasBody(index)) book_lines_.erase(book_lines_.begin() + static_cast<long>(BodyLineOf(index)));
+  book_lines_.erase(book_lines_.begin() + static_cast<long>(HeaderLineOf(index)));
+  lines_changed_ = true;
+  port_.SetEditorText({});
+  modified_ = false;
+  if (index < titles_.size()) {
+    SelectAndShow(cur_index_);
+    return;
+  }
+  cur_index_ = -1;
+  selected_title_row_ = -1;
+  port_.SelectTitleRow(-1);
+}
+
+void Engine::SwapStrings(std::vector<std::string>& list, std::size_t a, std::size_t b) {
+  std::swap(list[a], list[b]);
+}
+
+void Engine::MoveRecord(int direction) {
+  if (busy_) return;
+  if (modified_) CommitRecordBody();
+  const int i = selected_title_row_;
+  const int j = i + (direction < 0 ? -1 : 1);
+  if (i >= 0 && j >= 0 && static_cast<std::size_t>(j) < titles_.size()) {
+    const auto a = static_cast<std::size_t>(i);
+    const auto b = static_cast<std::size_t>(j);
+    CompleteLastRecord();
+    SwapStrings(titles_, a, b);
+    SwapStrings(book_lines_, BodyLineOf(a), BodyLineOf(b));
+    SwapStrings(book_lines_, HeaderLineOf(a), HeaderLineOf(b));
+    lines_changed_ = true;
+    port_.SetTitleAt(i, titles_[a]);
+    port_.SetTitleAt(j, titles_[b]);
+    selected_title_row_ = j;
+    port_.SelectTitleRow(j);
+  }
+  if (selected_title_row_ >= 0) ListCapClick();
+}
+
+void Engine::NIncludeBookClick() {
+  if (busy_ || !book_ready_) return;
+  const std::string path = port_.AskBookToEmbed();
+  if (!path.empty()) (void)IncludeBookFile(path);
+}
+
+Result Engine::IncludeBookFile(const std::string& path) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) {
+    ShowFileError(texts::kReadFailed, path);
+    return Result::kReadFailed;
+  }
+  std::string body = FlattenLineBreaks(format::JoinLines(format::SplitLines(*bytes)));
+  AppendRecord(NameFromFileName(FileStem(path)), "BOOK", std::move(body));
+  return Result::kOk;
+}
+
+std::string Engine::FlattenLineBreaks(std::string_view text) {
+  constexpr std::string_view kToken = "[0]";
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t pos = 0;;) {
+    const std::size_t hit = text.find("\r\n", pos);
+    if (hit == std::string_view::npos) {
+      out.append(text.substr(pos));
+      return out;
+    }
+    out.append(text.substr(pos, hit - pos));
+    out.append(kToken);
+    pos = hit + 2;
+  }
+}
+
+void Engine::CommitTitleEdit() {
+  if (busy_ || cur_header_.empty() || !RecordSelected()) return;
+  SetCurrentTitle(std::string(TrimLowBytes(port_.TitleBoxText())));
+  CommitRecordHeader();
+  Status(texts::kTitleChanged);
+}
+
+void Engine::EditInfoExit() {
+  if (busy_ || cur_header_.empty() || !RecordSelected()) return;
+  const std::string info(TrimLowBytes(port_.InfoBoxText()));
+  format::SetTagValue(cur_header_, "INF", crypto::EncryptToHex(info, book_key_));
+  CommitRecordHeader();
+  Status(texts::kInfoChanged);
+}
+
+void Engine::NSetHeadClick() {
+  if (busy_) return;
+  const std::vector<std::string> lines = port_.EditorLines();
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return !TrimLowBytes(l).empty(); });
+  if (line == lines.end()) return;
+  std::string title(CutAtCharBoundary(*line, kHeadTitleMax));
+  if (title.empty()) return;
+  port_.SetTitleBoxText(title);
+  if (cur_header_.empty() || !RecordSelected()) return;
+  SetCurrentTitle(std::move(title));
+  CommitRecordHeader();
+}
+
+void Engine::SetRecordWrap(bool on) {
+  if (busy_) return;
+  format::SetTagValue(cur_header_, "WRAP", on ? "ON" : "OFF");
+  CommitRecordHeader();
+  ApplyWordWrap(on);
+}
+
+void Engine::SetMark() {
+  if (busy_) return;
+  const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);
+  format::SetTagInt(cur_header_, "MARK", static_cast<std::int32_t>(caret));
+  CommitRecordHeader();
+}
+
+void Engine::NUseMarkClick() {
+  if (busy_) return;
+  const std::int32_t mark = format::GetTagInt(cur_header_, "MARK");
+  if (mark == 0) return;
+  port_.SetEditorCaret(mark < 0 ? 0 : static_cast<std::size_t>(mark));
+}
+
+void Engine::NSaveToFileClick() {
+  if (busy_ || !RecordSelected()) return;
+  std::string suggested = FileNameFromName(titles_[static_cast<std::size_t>(cur_index_)]);
+  std::replace(suggested.begin(), suggested.end(), '/', '_');
+  const std::string path = port_.AskTextFileToSave(suggested);
+  if (path.empty()) return;
+  if (!WriteWholeFile(path, port_.EditorText())) ShowFileError(texts::kWriteFailed, path);
+}
+
+void Engine::NCopyToClipClick() {
+  if (busy_) return;
+  port_.SelectAllEditorText();
+  port_.SetClipboardText(port_.EditorText());
+}
+
+std::string Engine::RecordText(std::size_t index) const {
+  if (index >= titles_.size()) return {};
+  if (static_cast<int>(index) == cur_index_ && modified_) return port_.EditorText();
+  if (!HasBody(index)) return {};
+  return crypto::DecryptFromHex(book_lines_[BodyLineOf(index)], book_key_);
+}
+
+Result Engine::ExportRecord(std::size_t index, const std::string& path) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  if (index >= titles_.size()) return Result::kNoRecord;
+  if (!WriteWholeFile(path, RecordText(index))) {
+    ShowFileError(texts::kWriteFailed, path);
+    return Result::kWriteFailed;
+  }
+  return Result::kOk;
+}
+
+}  // namespace vev::engine

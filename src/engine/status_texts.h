@@ -1,0 +1,35 @@
+#pragma once
+
+// Every text the engine shows to people, in one place. Written here as UTF-8; the engine hands
+// them to the window as GBK bytes.
+namespace vev::engine::texts {
+
+inline constexpr const char* kLoading = "加载资料库...";
+inline constexpr const char* kLoaded = "加载资料库...完成!";
+inline constexpr const char* kKeyRejected = "输入的密钥未通过验证!";
+inline constexpr const char* kLoadFailed = "资料文件未找到或读取资料文件出错!";
+inline constexpr const char* kDeciphering = "正在解密...";
+inline constexpr const char* kDeciphered = "解密完成, 正在准备显示!";
+// Followed by the byte count: "共" n "个字节".
+inline constexpr const char* kByteCountHead = "共";
+inline constexpr const char* kByteCountTail = "个字节";
+inline constexpr const char* kCommitted = "已加密更新当前资料!";
+inline constexpr const char* kSaved = "保存成功!";
+inline constexpr const char* kSaveFailed = "保存失败!";
+inline constexpr const char* kNothingToSave = "没有打开的资料库，无法保存!";
+inline constexpr const char* kBookDeleted =
+    "当前电子书已从硬盘上删除，但是任在内存中，还可以浏览。";
+inline constexpr const char* kTitleChanged = "修改资料标题完成!";
+inline constexpr const char* kInfoChanged = "修改附加信息完成!";
+inline constexpr const char* kBookExists = "同名电子书已存在!";
+inline constexpr const char* kBadBookName = "电子书名称无效!";
+inline constexpr const char* kNewBookFailed = "新建电子书失败: ";
+inline constexpr const char* kReadFailed = "读取文件失败: ";
+inline constexpr const char* kWriteFailed = "写入文件失败: ";
+inline constexpr const char* kConfirmDelete = "确认要删除当前电子书吗？";
+inline constexpr const char* kAskCaption = "询问";
+inline constexpr const char* kUntitled = "无标题";
+inline constexpr const char* kKeyFingerprint = "当前的密钥指纹: ";
+inline constexpr const char* kBookFingerprint = "当前电子书指纹: ";
+
+}  // namespace vev::engine::texts

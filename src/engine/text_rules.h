@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Byte-level rules the engine applies to titles, names and imported text.
+namespace vev::engine {
+
+// Without the bytes 0x00..0x20 at both ends (a GBK trail byte is never among them).
+std::string_view TrimLowBytes(std::string_view s);
+
+// The longest prefix of at most max_bytes bytes that ends on a character boundary, reading
+// GB18030: 0x81..0xFE starts a two-byte character, or a four-byte one when a digit follows.
+std::string_view CutAtCharBoundary(std::string_view s, std::size_t max_bytes);
+
+// The first line (split at CR LF, CR or LF) that is not blank after TrimLowBytes, untrimmed;
+// empty when there is none.
+std::string_view FirstNonBlankLine(std::string_view text);
+
+// Text of an imported text file: up to its first NUL; UTF-8 (with a byte-order mark, or valid
+// and holding non-ASCII characters) becomes GB18030, anything else stays byte for byte.
+std::string ImportedText(std::string bytes);
+
+// Book bytes for a name in the file system (file names are UTF-8), and the other way round.
+std::string NameFromFileName(std::string_view file_name);
+std::string FileNameFromName(std::string_view name);
+
+// The last part of path without its extension (from the last '.' of the name on).
+std::string_view FileStem(std::string_view path);
+
+}  // namespace vev::engine
