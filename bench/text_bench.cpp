@@ -1,0 +1,79 @@
+// Throughput of the text tools on 16 MiB of GBK Chinese prose, the size of the largest records.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "text/chinese_convert.h"
+#include "text/gb_codec.h"
+#include "text/line_cleanup.h"
+
+namespace {
+
+constexpr std::size_t kTextSize = std::size_t{16} << 20;
+
+// Mixed simplified Chinese, ASCII, full-width spaces and blank lines, in GBK.
+const std::string& GbkText() {
+  static const std::string text = [] {
+    const std::string paragraph = vev::text::BytesFromUtf8(
+        "\u3000\u3000我们在这里记录今天的会议内容：头发、面条与里面的问题，共 3 项。\r\n"
+        "  第二行 with some ASCII text, numbers 12345 and 标点符号！  \r\n"
+        "\r\n"
+        "\u3000\r\n");
+    std::string out;
+    out.reserve(kTextSize + paragraph.size());
+    while (out.size() < kTextSize) out += paragraph;
+    out.resize(kTextSize);
+    return out;
+  }();
+  return text;
+}
+
+void SetBytes(benchmark::State& state, std::size_t input_size) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(input_size));
+}
+
+void BM_Utf8FromBytes(benchmark::State& state) {
+  const std::string& text = GbkText();
+  for (auto _ : state) benchmark::DoNotOptimize(vev::text::Utf8FromBytes(text));
+  SetBytes(state, text.size());
+}
+BENCHMARK(BM_Utf8FromBytes)->Unit(benchmark::kMillisecond);
+
+void BM_BytesFromUtf8(benchmark::State& state) {
+  const std::string utf8 = vev::text::Utf8FromBytes(GbkText());
+  for (auto _ : state) benchmark::DoNotOptimize(vev::text::BytesFromUtf8(utf8));
+  SetBytes(state, utf8.size());
+}
+BENCHMARK(BM_BytesFromUtf8)->Unit(benchmark::kMillisecond);
+
+template <std::string (*Clean)(std::string_view)>
+void BM_LineCleanup(benchmark::State& state) {
+  const std::string& text = GbkText();
+  for (auto _ : state) benchmark::DoNotOptimize(Clean(text));
+  SetBytes(state, text.size());
+}
+BENCHMARK(BM_LineCleanup<vev::text::TrimAllLines>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCleanup<vev::text::DeleteAllSpaces>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCleanup<vev::text::MergeBlankLines>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCleanup<vev::text::DeleteBlankLines>)->Unit(benchmark::kMillisecond);
+
+template <std::optional<std::string> (*Convert)(std::string_view)>
+void BM_Convert(benchmark::State& state) {
+  const std::string& text = GbkText();
+  if (!Convert("a")) {
+    state.SkipWithError("conversion data not installed");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(Convert(text));
+  SetBytes(state, text.size());
+}
+BENCHMARK(BM_Convert<vev::text::GbToTraditional>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert<vev::text::GbToBig5>)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
