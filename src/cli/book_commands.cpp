@@ -1,0 +1,269 @@
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "cli/command.h"
+#include "cli/password.h"
+#include "cli/terminal_io.h"
+#include "crypto/fast_hash.h"
+#include "engine/engine.h"
+#include "engine/headless_port.h"
+#include "format/book_layout.h"
+#include "format/field_names.h"
+
+namespace vev::cli {
+namespace {
+
+using engine::Result;
+
+// The one place where the engine's outcomes become messages and exit codes.
+int Report(Result result, const std::string& path) {
+  switch (result) {
+    case Result::kOk:
+      return kExitOk;
+    case Result::kLocked:
+      return Fail("wrong password for " + path + " (its fingerprint does not match)",
+                  kExitWrongPassword);
+    case Result::kNoBook:
+      return Fail("no verified book is open");
+    case Result::kNoRecord:
+      return Fail("no such record in " + path);
+    case Result::kReadFailed:
+      return Fail("could not read " + path);
+    case Result::kWriteFailed:
+      return Fail("could not write " + path + "; it was left as it was");
+    case Result::kExists:
+      return Fail(path + " already exists");
+    case Result::kBadName:
+      return Fail("no file can be made with the name " + path);
+    case Result::kCancelled:
+      return Fail("cancelled");
+    case Result::kBusy:
+      return Fail("the book is busy");
+  }
+  return Fail("unexpected failure with " + path);
+}
+
+// The engine on a port without a window: one per command.
+struct Session {
+  engine::HeadlessPort port;
+  engine::Engine engine{port};
+};
+
+int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& password) {
+  std::string error;
+  if (!reader.Read(prompt, password, error)) return Fail(error);
+  return kExitOk;
+}
+
+// Reads the password and opens the book; kExitOk only when the password verifies.
+int OpenVerified(const Invocation& invocation, Session& session) {
+  PasswordReader reader(invocation.password_stdin);
+  std::string password;
+  if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
+  session.engine.SetPassword(password);
+  const std::string& path = invocation.args[0];
+  return Report(session.engine.LoadBook(path, /*select_first=*/false), path);
+}
+
+// "N" counted from 1 as list prints it, as a record index.
+int ParseRecordNumber(const std::string& text, std::size_t count, std::size_t& index) {
+  std::size_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return Fail("'" + text + "' is not a record number");
+  }
+  if (number < 1 || number > count) {
+    return Fail("there is no record " + text + " (the book has " + std::to_string(count) +
+                " records)");
+  }
+  index = number - 1;
+  return kExitOk;
+}
+
+int Write(std::string_view bytes) {
+  return WriteStdout(bytes) ? kExitOk : Fail("could not write to standard output");
+}
+
+int RunNew(const Invocation& invocation) {
+  const std::string& path = invocation.args[0];
+  std::error_code ignored;
+  if (std::filesystem::symlink_status(path, ignored).type() !=
+      std::filesystem::file_type::not_found) {
+    return Report(Result::kExists, path);  // before asking for a password in vain
+  }
+  PasswordReader reader(invocation.password_stdin);
+  std::string password;
+  std::string error;
+  if (!reader.ReadNew("Password: ", password, error)) return Fail(error);
+  Session session;
+  session.engine.SetPassword(password);
+  return Report(session.engine.CreateBookFile(path), path);
+}
+
+// Every field of a header line in its order, each read the way GetTagValue reads it: the value
+// runs to the next "<" and is empty when no "<" follows.
+std::string ListFields(std::string_view header, Encoding encoding) {
+  std::string out;
+  std::size_t open = header.find('<');
+  while (open != std::string_view::npos) {
+    std::size_t close = header.find('>', open + 1);
+    if (close == std::string_view::npos) break;
+    std::size_t next = header.find('<', close + 1);
+    std::string_view name = header.substr(open + 1, close - open - 1);
+    std::string_view value = next == std::string_view::npos
+                                 ? std::string_view()
+                                 : header.substr(close + 1, next - close - 1);
+    if (!name.empty()) {
+      out += "  " + ToOutput(name, encoding) + ": " + ToOutput(value, encoding) + "\n";
+    }
+    open = next;
+  }
+  return out;
+}
+
+int RunInfo(const Invocation& invocation) {
+  PasswordReader reader(invocation.password_stdin);
+  std::string password;
+  if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
+  Session session;
+  engine::Engine& engine = session.engine;
+  engine.SetPassword(password);
+  const std::string& path = invocation.args[0];
+  Result result = engine.LoadBook(path, /*select_first=*/false);
+  if (result != Result::kOk && result != Result::kLocked) return Report(result, path);
+
+  const format::Lines& lines = engine.BookLines();
+  std::string out = "header fields:\n";
+  out += ListFields(lines.empty() ? std::string_view() : std::string_view(lines[0]),
+                    invocation.encoding);
+  out += "records: " + std::to_string(format::RecordCountOf(lines.size())) + "\n";
+  out += "stored fingerprint: " +
+         ToOutput(engine.GetBookTag(format::kKeyHashTag), invocation.encoding) + "\n";
+  out += "key fingerprint: " + crypto::FastHash16Hex(engine.BookKey()) + "\n";
+  out += result == Result::kOk ? "password: verifies\n" : "password: does not verify\n";
+  if (int code = Write(out); code != kExitOk) return code;
+  return Report(result, path);
+}
+
+int RunList(const Invocation& invocation) {
+  Session session;
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  std::string out;
+  const auto& titles = session.engine.Titles();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    std::string title = ToOutput(titles[i], invocation.encoding);
+    // One line per record, whatever a title holds.
+    for (char& c : title) {
+      if (c == '\r' || c == '\n') c = ' ';
+    }
+    out += std::to_string(i + 1) + "\t" + title + "\n";
+  }
+  return Write(out);
+}
+
+int RunCat(const Invocation& invocation) {
+  Session session;
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  std::size_t index = 0;
+  if (int code = ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
+      code != kExitOk) {
+    return code;
+  }
+  return Write(ToOutput(session.engine.RecordText(index), invocation.encoding));
+}
+
+int RunAdd(const Invocation& invocation) {
+  Session session;
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  for (std::size_t i = 1; i < invocation.args.size(); ++i) {
+    const std::string& file = invocation.args[i];
+    if (int code = Report(session.engine.ImportTextFile(file), file); code != kExitOk) {
+      return code;  // nothing saved: the book stays as it was
+    }
+  }
+  return Report(session.engine.SaveBook(), invocation.args[0]);
+}
+
+int RunExport(const Invocation& invocation) {
+  Session session;
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  std::size_t index = 0;
+  if (int code = ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
+      code != kExitOk) {
+    return code;
+  }
+  const std::string& file = invocation.args[2];
+  return Report(session.engine.ExportRecord(index, file), file);
+}
+
+int RunPasswd(const Invocation& invocation) {
+  PasswordReader reader(invocation.password_stdin);
+  std::string current;
+  if (int code = ReadPassword(reader, "Current password: ", current); code != kExitOk) {
+    return code;
+  }
+  Session session;
+  engine::Engine& engine = session.engine;
+  engine.SetPassword(current);
+  const std::string& path = invocation.args[0];
+  if (int code = Report(engine.LoadBook(path, /*select_first=*/false), path); code != kExitOk) {
+    return code;
+  }
+  std::string fresh;
+  std::string error;
+  if (!reader.ReadNew("New password: ", fresh, error)) return Fail(error);
+  if (int code = Report(engine.ReKey(fresh), path); code != kExitOk) return code;
+  return Report(engine.SaveBook(), path);
+}
+
+constexpr Command kCommands[] = {
+    {"new", "BOOK [--password-stdin]", "create an empty book protected by the password",
+     "Creates BOOK holding no record, protected by the password; refuses an existing file.\n"
+     "On a terminal the password is asked twice.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n",
+     1, 1, true, false, RunNew},
+    {"info", "BOOK [--password-stdin] [--encoding utf8|gbk]",
+     "show a book's header fields and whether the password opens it",
+     "Prints the fields of the book's header, the number of records, the stored\n"
+     "fingerprint and whether the password verifies (exit status 2 when it does not).\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --encoding utf8|gbk  encoding of the printed texts (default utf8)\n",
+     1, 1, true, true, RunInfo},
+    {"list", "BOOK [--password-stdin] [--encoding utf8|gbk]", "list the records of a book",
+     "Prints one line per record: its number (from 1), a tab and its title.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --encoding utf8|gbk  encoding of the printed titles (default utf8)\n",
+     1, 1, true, true, RunList},
+    {"cat", "BOOK N [--password-stdin] [--encoding utf8|gbk]", "print the text of record N",
+     "Prints the text of record N (numbered as list prints them).\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n",
+     2, 2, true, true, RunCat},
+    {"add", "BOOK FILE... [--password-stdin]", "import text files as records",
+     "Appends each FILE as a record titled by its file name without folder and extension,\n"
+     "then saves the book. A UTF-8 file is stored as GB18030, any other file byte for byte.\n"
+     "When a file cannot be read, nothing is saved.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n",
+     2, kAnyNumber, true, false, RunAdd},
+    {"export", "BOOK N FILE [--password-stdin]", "write the text of record N to a file",
+     "Writes the text of record N to FILE byte for byte as stored, adding nothing.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n",
+     3, 3, true, false, RunExport},
+    {"passwd", "BOOK [--password-stdin]", "protect a book with a new password",
+     "Asks for the current password, then for the new one, enciphers every record under the\n"
+     "new key and saves the book.\n\n"
+     "  --password-stdin     read the current and the new password as the first two lines\n"
+     "                       of standard input\n",
+     1, 1, true, false, RunPasswd},
+};
+
+}  // namespace
+
+std::span<const Command> BookCommands() {
+  return kCommands;
+}
+
+}  // namespace vev::cli

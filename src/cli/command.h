@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vev::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailure = 1,
+  kExitWrongPassword = 2,
+};
+
+enum class Encoding { kUtf8, kGbk };
+
+// What the command line gave one command after its name.
+struct Invocation {
+  std::vector<std::string> args;
+  bool password_stdin = false;
+  Encoding encoding = Encoding::kUtf8;
+  bool encoding_given = false;
+};
+
+inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;    // what follows "vev NAME" in the usage line
+  std::string_view summary;  // one line for the command list
+  std::string_view details;  // the rest of "vev NAME --help"
+  std::size_t min_args;
+  std::size_t max_args;
+  bool takes_password;
+  bool takes_encoding;
+  int (*run)(const Invocation&);
+};
+
+// One table per command group.
+std::span<const Command> KeyCommands();
+std::span<const Command> TextCommands();
+std::span<const Command> BookCommands();
+
+}  // namespace vev::cli

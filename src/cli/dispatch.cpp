@@ -1,0 +1,149 @@
+#include "cli/dispatch.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+#include "cli/terminal_io.h"
+
+#ifndef VEV_VERSION
+#define VEV_VERSION "unknown"
+#endif
+
+namespace vev::cli {
+namespace {
+
+constexpr std::span<const Command> (*kGroups[])() = {KeyCommands, TextCommands, BookCommands};
+
+const Command* FindCommand(std::string_view name) {
+  for (auto group : kGroups) {
+    for (const Command& command : group()) {
+      if (command.name == name) return &command;
+    }
+  }
+  return nullptr;
+}
+
+bool Print(std::string_view text) {
+  return WriteStdout(text);
+}
+
+std::string UsageLine(const Command& command) {
+  std::string line = "usage: vev ";
+  line += command.name;
+  if (!command.usage.empty()) {
+    line += ' ';
+    line += command.usage;
+  }
+  return line + "\n";
+}
+
+int PrintMainHelp() {
+  std::string text =
+      "usage: vev COMMAND [OPTIONS] [ARGS]\n"
+      "       vev --help | vev COMMAND --help | vev --version\n"
+      "\n"
+      "Works with password-protected books (.vev) and cleans up and converts Chinese text.\n"
+      "Passwords are never taken from the command line.\n"
+      "\n"
+      "Commands:\n";
+  for (auto group : kGroups) {
+    for (const Command& command : group()) {
+      std::string name(command.name);
+      name.resize(13, ' ');
+      text += "  " + name + std::string(command.summary) + "\n";
+    }
+  }
+  text +=
+      "\n"
+      "Exit status: 0 on success, 2 for a wrong password, 1 for any other failure.\n";
+  return Print(text) ? kExitOk : Fail("could not write to standard output");
+}
+
+int PrintCommandHelp(const Command& command) {
+  std::string text = UsageLine(command) + "\n" + std::string(command.details);
+  return Print(text) ? kExitOk : Fail("could not write to standard output");
+}
+
+int UsageError(const Command& command, std::string_view message) {
+  std::string text(message);
+  text += "\n";
+  text += UsageLine(command);
+  text += "(see vev ";
+  text += command.name;
+  text += " --help)";
+  return Fail(text);
+}
+
+[[nodiscard]] bool ParseEncoding(std::string_view value, Invocation& invocation) {
+  if (value == "utf8" || value == "utf-8") {
+    invocation.encoding = Encoding::kUtf8;
+  } else if (value == "gbk") {
+    invocation.encoding = Encoding::kGbk;
+  } else {
+    return false;
+  }
+  invocation.encoding_given = true;
+  return true;
+}
+
+int RunCommand(const Command& command, std::span<char* const> args) {
+  Invocation invocation;
+  bool options_end = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      invocation.args.emplace_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return PrintCommandHelp(command);
+    } else if (arg == "--password-stdin" && command.takes_password) {
+      invocation.password_stdin = true;
+    } else if ((arg == "--encoding" || arg.starts_with("--encoding=")) && command.takes_encoding) {
+      std::string_view value;
+      if (arg == "--encoding") {
+        if (i + 1 == args.size()) return UsageError(command, "--encoding needs a value");
+        value = args[++i];
+      } else {
+        value = arg.substr(std::string_view("--encoding=").size());
+      }
+      if (!ParseEncoding(value, invocation)) {
+        return UsageError(command, "unknown encoding '" + std::string(value) + "' (utf8 or gbk)");
+      }
+    } else {
+      return UsageError(command, "unknown option '" + std::string(arg) + "'");
+    }
+  }
+  std::size_t count = invocation.args.size();
+  if (count < command.min_args) return UsageError(command, "too few arguments");
+  if (command.max_args != kAnyNumber && count > command.max_args) {
+    return UsageError(command, "too many arguments");
+  }
+  return command.run(invocation);
+}
+
+}  // namespace
+
+int Dispatch(std::span<char* const> args) {
+  if (args.empty()) {
+    return Fail("no command given\nusage: vev COMMAND [OPTIONS] [ARGS] (see vev --help)");
+  }
+  std::string_view first = args[0];
+  if (first == "--help" || first == "-h") return PrintMainHelp();
+  if (first == "--version") {
+    return Print("vev " VEV_VERSION "\n") ? kExitOk : Fail("could not write to standard output");
+  }
+  if (first == "help") {
+    if (args.size() == 1) return PrintMainHelp();
+    const Command* command = FindCommand(args[1]);
+    if (!command) return Fail("unknown command '" + std::string(args[1]) + "' (see vev --help)");
+    return PrintCommandHelp(*command);
+  }
+  const Command* command = FindCommand(first);
+  if (!command) return Fail("unknown command '" + std::string(first) + "' (see vev --help)");
+  return RunCommand(*command, args.subspan(1));
+}
+
+}  // namespace vev::cli

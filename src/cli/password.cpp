@@ -1,0 +1,139 @@
+#include "cli/password.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "text/gb_codec.h"
+
+namespace vev::cli {
+namespace {
+
+// Far beyond any password; stops a stream without line breaks from filling memory.
+constexpr std::size_t kMaxLine = 1 << 20;
+
+enum class LineRead { kLine, kEnd, kError, kTooLong };
+
+// Reads one byte at a time so that nothing after the line is taken from the stream.
+LineRead ReadLine(int fd, std::string& line) {
+  line.clear();
+  bool got_any = false;
+  for (;;) {
+    char c;
+    ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LineRead::kError;
+    if (n == 0) return got_any ? LineRead::kLine : LineRead::kEnd;
+    got_any = true;
+    if (c == '\n') break;
+    if (line.size() >= kMaxLine) return LineRead::kTooLong;
+    line += c;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return LineRead::kLine;
+}
+
+// The terminal's settings while echo is off, so that a signal can put them back.
+int g_tty_fd = -1;
+termios g_saved_termios;
+
+extern "C" void RestoreTerminalAndDie(int sig) {
+  if (g_tty_fd >= 0) ::tcsetattr(g_tty_fd, TCSAFLUSH, &g_saved_termios);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+class NoEchoTerminal {
+ public:
+  NoEchoTerminal() {
+    fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return;
+    g_saved_termios = saved_;
+    g_tty_fd = fd_;
+    struct sigaction action {};
+    action.sa_handler = RestoreTerminalAndDie;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    echo_off_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~NoEchoTerminal() {
+    if (echo_off_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    g_tty_fd = -1;
+    if (fd_ >= 0) ::close(fd_);
+  }
+  NoEchoTerminal(const NoEchoTerminal&) = delete;
+  NoEchoTerminal& operator=(const NoEchoTerminal&) = delete;
+
+  bool Ready() const { return echo_off_; }
+  int Fd() const { return fd_; }
+  void Say(std::string_view text) const {
+    if (::write(fd_, text.data(), text.size()) < 0) {
+      // Nothing to do: the prompt is a courtesy, the read below still decides.
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  termios saved_{};
+  bool echo_off_ = false;
+};
+
+bool ToGb(const std::string& utf8, std::string& password, std::string& error) {
+  if (!text::IsValidUtf8(utf8)) {
+    error = "the password is not valid UTF-8";
+    return false;
+  }
+  password = text::BytesFromUtf8(utf8);
+  return true;
+}
+
+}  // namespace
+
+bool PasswordReader::Read(std::string_view prompt, std::string& password, std::string& error) {
+  std::string line;
+  LineRead result;
+  if (from_stdin_) {
+    result = ReadLine(STDIN_FILENO, line);
+  } else {
+    NoEchoTerminal tty;
+    if (!tty.Ready()) {
+      error = "no terminal to read the password from (use --password-stdin)";
+      return false;
+    }
+    tty.Say(prompt);
+    result = ReadLine(tty.Fd(), line);
+    tty.Say("\n");
+  }
+  switch (result) {
+    case LineRead::kLine:
+      return ToGb(line, password, error);
+    case LineRead::kEnd:
+      error = from_stdin_ ? "standard input ended before the password" : "no password entered";
+      return false;
+    case LineRead::kTooLong:
+      error = "the password line is too long";
+      return false;
+    case LineRead::kError:
+      break;
+  }
+  error = "could not read the password";
+  return false;
+}
+
+bool PasswordReader::ReadNew(std::string_view prompt, std::string& password, std::string& error) {
+  if (!Read(prompt, password, error)) return false;
+  if (from_stdin_) return true;
+  std::string again;
+  if (!Read("Repeat it: ", again, error)) return false;
+  if (again != password) {
+    error = "the two passwords differ";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vev::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+
+namespace vev::cli {
+
+// Prints "vev: message" on standard error and gives back code.
+int Fail(std::string_view message, int code = kExitFailure);
+
+// Whole standard input; false on a read error.
+[[nodiscard]] bool ReadAllStdin(std::string& out);
+// Writes every byte and flushes; false when standard output fails (full disk, closed pipe).
+[[nodiscard]] bool WriteStdout(std::string_view bytes);
+
+// Book text (GBK bytes) as the user asked to see it.
+std::string ToOutput(std::string_view gbk, Encoding encoding);
+// Text in the user's encoding as GBK bytes; false when UTF-8 input is not valid UTF-8.
+[[nodiscard]] bool FromInput(std::string_view text, Encoding encoding, std::string& gbk);
+
+}  // namespace vev::cli

@@ -1,0 +1,128 @@
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/command.h"
+#include "cli/terminal_io.h"
+#include "text/chinese_convert.h"
+#include "text/line_cleanup.h"
+
+namespace vev::cli {
+namespace {
+
+constexpr std::string_view kNotUtf8 =
+    "standard input is not valid UTF-8; use --encoding gbk for GBK bytes";
+
+struct CleanMode {
+  std::string_view name;
+  std::string (*apply)(std::string_view);
+};
+
+constexpr CleanMode kCleanModes[] = {
+    {"merge-blank", text::MergeBlankLines},
+    {"delete-blank", text::DeleteBlankLines},
+    {"trim", text::TrimAllLines},
+    {"strip-spaces", text::DeleteAllSpaces},
+};
+
+struct ConvertMode {
+  std::string_view name;
+  std::optional<std::string> (*apply)(std::string_view);
+  bool bytes_only;  // works on GBK and BIG5 bytes; --encoding does not apply
+};
+
+constexpr ConvertMode kConvertModes[] = {
+    {"to-big5", text::GbToBig5, true},
+    {"to-gbk", text::Big5ToGb, true},
+    {"to-traditional", text::GbToTraditional, false},
+    {"to-simplified", text::GbToSimplified, false},
+};
+
+template <typename Mode, std::size_t N>
+const Mode* FindMode(const Mode (&modes)[N], std::string_view name) {
+  for (const Mode& mode : modes) {
+    if (mode.name == name) return &mode;
+  }
+  return nullptr;
+}
+
+template <typename Mode, std::size_t N>
+std::string ModeList(const Mode (&modes)[N]) {
+  std::string list;
+  for (const Mode& mode : modes) {
+    if (!list.empty()) list += ", ";
+    list += mode.name;
+  }
+  return list;
+}
+
+// Standard input as GBK bytes; the exit code on failure.
+int ReadInput(Encoding encoding, std::string& gbk) {
+  std::string input;
+  if (!ReadAllStdin(input)) return Fail("could not read standard input");
+  if (!FromInput(input, encoding, gbk)) return Fail(kNotUtf8);
+  return kExitOk;
+}
+
+int WriteOutput(std::string_view gbk, Encoding encoding) {
+  if (!WriteStdout(ToOutput(gbk, encoding))) return Fail("could not write to standard output");
+  return kExitOk;
+}
+
+int RunClean(const Invocation& invocation) {
+  const CleanMode* mode = FindMode(kCleanModes, invocation.args[0]);
+  if (!mode) {
+    return Fail("unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kCleanModes) + ")");
+  }
+  std::string gbk;
+  if (int code = ReadInput(invocation.encoding, gbk); code != kExitOk) return code;
+  return WriteOutput(mode->apply(gbk), invocation.encoding);
+}
+
+int RunConvert(const Invocation& invocation) {
+  const ConvertMode* mode = FindMode(kConvertModes, invocation.args[0]);
+  if (!mode) {
+    return Fail("unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kConvertModes) +
+                ")");
+  }
+  if (mode->bytes_only && invocation.encoding_given) {
+    return Fail(std::string(mode->name) +
+                " reads and writes GBK or BIG5 bytes; --encoding does not apply");
+  }
+  Encoding encoding = mode->bytes_only ? Encoding::kGbk : invocation.encoding;
+  std::string gbk;
+  if (int code = ReadInput(encoding, gbk); code != kExitOk) return code;
+  std::optional<std::string> converted = mode->apply(gbk);
+  if (!converted) return Fail("the conversion is not available (conversion data missing?)");
+  return WriteOutput(*converted, encoding);
+}
+
+constexpr Command kCommands[] = {
+    {"clean", "MODE [--encoding utf8|gbk]", "clean up text from standard input",
+     "Copies standard input to standard output through one cleanup:\n"
+     "  merge-blank   runs of blank lines become one blank line\n"
+     "  delete-blank  blank lines are deleted\n"
+     "  trim          spaces at both ends of every line are deleted\n"
+     "  strip-spaces  every space is deleted\n"
+     "\n"
+     "  --encoding utf8|gbk  encoding of the text (default utf8; gbk takes bytes as they are)\n",
+     1, 1, false, true, RunClean},
+    {"convert", "MODE [--encoding utf8|gbk]", "convert Chinese text from standard input",
+     "Copies standard input to standard output through one conversion:\n"
+     "  to-big5         GBK bytes in, BIG5 bytes out\n"
+     "  to-gbk          BIG5 bytes in, GBK bytes out\n"
+     "  to-traditional  simplified characters become traditional ones\n"
+     "  to-simplified   traditional characters become simplified ones\n"
+     "\n"
+     "  --encoding utf8|gbk  encoding of the text for to-traditional and to-simplified\n"
+     "                       (default utf8; gbk takes bytes as they are)\n",
+     1, 1, false, true, RunConvert},
+};
+
+}  // namespace
+
+std::span<const Command> TextCommands() {
+  return kCommands;
+}
+
+}  // namespace vev::cli
