@@ -86,8 +86,9 @@ FormAbout::FormAbout(QWidget* parent)
   setModal(false);
   setFixedSize(kClientSize);
   setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
-  setBackgroundRole(QPalette::Button);
-  setAutoFillBackground(true);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
   BuildLayout();
   FormCreate();
 }

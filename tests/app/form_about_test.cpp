@@ -82,7 +82,12 @@ TEST_F(AboutWindow, LabelsCarryTheirTextsAndPlaces) {
     EXPECT_EQ(label->geometry(), c.place) << c.name;
   }
   EXPECT_TRUE(Child<QLabel>("LabelBrand")->font().bold());
-  EXPECT_TRUE(Child<QLabel>("LabelWeb")->font().underline());
+  for (const char* link : {"LabelWeb", "LabelBaidu"}) {
+    const QLabel* label = Child<QLabel>(link);
+    EXPECT_TRUE(label->font().underline()) << link;
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), QColor(Qt::blue)) << link;
+    EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor) << link;
+  }
   EXPECT_EQ(Child<QFrame>("ButtonAbout")->geometry(), QRect(171, 154, 73, 24));
 }
 
