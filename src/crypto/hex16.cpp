@@ -1,18 +1,28 @@
 #include "crypto/hex16.h"
 
-#include "crypto/hex16_tables.h"
+#include "crypto/hex_loops.h"
 
 namespace vev::crypto {
 
+void StrToHex(std::string_view s, std::string& out) {
+  out.resize(2 * s.size());
+  detail::EncodeHexPairs(detail::BytesOf(s), s.size(), detail::BytesOf(out));
+}
+
 std::string StrToHex(std::string_view s) {
-  std::string hex(2 * s.size(), '\0');
-  detail::EncodeHexPairs(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), hex.data());
+  std::string hex;
+  StrToHex(s, hex);
   return hex;
 }
 
+void HexToStr(std::string_view h, std::string& out) {
+  out.resize(h.size() / 2);
+  detail::DecodeHexPairs(detail::BytesOf(h), out.size(), detail::BytesOf(out));
+}
+
 std::string HexToStr(std::string_view h) {
-  std::string bytes(h.size() / 2, '\0');
-  detail::DecodeHexPairs(h.data(), bytes.size(), reinterpret_cast<std::uint8_t*>(bytes.data()));
+  std::string bytes;
+  HexToStr(h, bytes);
   return bytes;
 }
 

@@ -11,4 +11,8 @@ std::string StrToHex(std::string_view s);
 // floor(len/2) bytes; every character is accepted ('0'..'9' count c-48, anything else c-55).
 std::string HexToStr(std::string_view h);
 
+// The same, written into out (its storage is reused); out must not overlap the input.
+void StrToHex(std::string_view s, std::string& out);
+void HexToStr(std::string_view h, std::string& out);
+
 }  // namespace vev::crypto

@@ -1,48 +1,63 @@
 #pragma once
 
-// Lookup tables and raw loops of the hexadecimal codec, shared by hex16.cpp and the fused
-// deciphering sweep in mseq.cpp. Not part of the public interface.
+// The raw loops of the hexadecimal codec, shared by hex16.cpp and the fused deciphering sweep in
+// mseq.cpp. Not part of the public interface. Written as branch-free byte arithmetic rather than
+// table lookups so that the compiler vectorises them with plain SSE2.
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace vev::crypto::detail {
 
-// Value of a digit character: '0'..'9' count c - 48, every other byte c - 55 (mod 256), so
-// lower-case and out-of-range characters decode to a defined byte instead of being rejected.
-inline constexpr std::array<std::uint8_t, 256> kHexDigitValue = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - 48 : c - 55);
-  }
-  return table;
-}();
+using Byte = std::uint8_t;
 
-// The two upper-case digits of every byte, high digit first.
-inline constexpr std::array<std::array<char, 2>, 256> kHexPairs = [] {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::array<std::array<char, 2>, 256> table{};
-  for (int b = 0; b < 256; ++b) table[b] = {kDigits[b >> 4], kDigits[b & 15]};
-  return table;
-}();
+// '0'..'9' count c - 48 and every other byte c - 55 (mod 256), so lower-case and out-of-range
+// characters decode to a defined byte instead of being rejected.
+inline Byte DigitValue(Byte c) {
+  return static_cast<Byte>(static_cast<Byte>(c - '0') < 10 ? c - 48 : c - 55);
+}
 
-// Writes 2 * count characters.
-inline void EncodeHexPairs(const std::uint8_t* in, std::size_t count, char* out) {
+inline Byte DigitOf(Byte v) {
+  return static_cast<Byte>(v + (v < 10 ? '0' : 'A' - 10));
+}
+
+// Writes 2 * count upper-case digits.
+inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out) {
   for (std::size_t i = 0; i < count; ++i) {
-    const auto& pair = kHexPairs[in[i]];
-    out[2 * i] = pair[0];
-    out[2 * i + 1] = pair[1];
+    out[2 * i] = DigitOf(in[i] >> 4);
+    out[2 * i + 1] = DigitOf(in[i] & 15);
+  }
+}
+
+// Encodes count bytes that sit at out + count, the upper half of the 2 * count result, in place.
+// Each chunk is copied out before its digits are written, and the digits of bytes [0, i) never
+// reach past byte count + i, so no byte is overwritten before it is read.
+inline void EncodeHexPairsFromUpperHalf(Byte* out, std::size_t count) {
+  constexpr std::size_t kChunk = 64;
+  Byte chunk[kChunk];
+  for (std::size_t i = 0; i < count; i += kChunk) {
+    const std::size_t size = std::min(kChunk, count - i);
+    std::memcpy(chunk, out + count + i, size);
+    EncodeHexPairs(chunk, size, out + 2 * i);
   }
 }
 
 // Reads 2 * count characters.
-inline void DecodeHexPairs(const char* in, std::size_t count, std::uint8_t* out) {
-  const auto* chars = reinterpret_cast<const std::uint8_t*>(in);
+inline void DecodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out) {
   for (std::size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<std::uint8_t>((kHexDigitValue[chars[2 * i]] << 4) +
-                                       kHexDigitValue[chars[2 * i + 1]]);
+    out[i] = static_cast<Byte>((DigitValue(in[2 * i]) << 4) + DigitValue(in[2 * i + 1]));
   }
+}
+
+inline const Byte* BytesOf(std::string_view s) {
+  return reinterpret_cast<const Byte*>(s.data());
+}
+inline Byte* BytesOf(std::string& s) {
+  return reinterpret_cast<Byte*>(s.data());
 }
 
 }  // namespace vev::crypto::detail

@@ -6,26 +6,23 @@
 #include <utility>
 
 #include "crypto/hex16.h"
-#include "crypto/hex16_tables.h"
+#include "crypto/hex_loops.h"
 
 namespace vev::crypto {
 namespace {
 
-using Byte = std::uint8_t;
+using detail::Byte;
+using detail::BytesOf;
 
 // A round changes nothing in texts shorter than this.
 constexpr std::size_t kMinRoundLength = 3;
-
-Byte* Bytes(std::string& s) {
-  return reinterpret_cast<Byte*>(s.data());
-}
 
 struct Group {
   Byte k1, k2, k3, k4;
 };
 
 Group GroupOf(std::string_view key, std::size_t index) {
-  const auto* k = reinterpret_cast<const Byte*>(key.data()) + 4 * index;
+  const Byte* k = BytesOf(key) + 4 * index;
   return {k[0], k[1], k[2], k[3]};
 }
 
@@ -102,7 +99,7 @@ void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds
     const std::size_t len = hi - lo;
     Byte* src = buf_a;
     Byte* dst = buf_b;
-    detail::DecodeHexPairs(hex.data() + 2 * lo, len, src);
+    detail::DecodeHexPairs(BytesOf(hex) + 2 * lo, len, src);
     for (std::size_t r = rounds; r-- > 0;) {
       DecodeRoundWindow(src, dst, len, lo == 0, hi == n, GroupOf(key, r));
       std::swap(src, dst);
@@ -115,22 +112,22 @@ void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds
 
 void EncodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
                  std::uint8_t k4) {
-  EncodeRoundRaw(Bytes(t), t.size(), {k1, k2, k3, k4});
+  EncodeRoundRaw(BytesOf(t), t.size(), {k1, k2, k3, k4});
 }
 
 void DecodeRound(std::string& t, std::uint8_t k1, std::uint8_t k2, std::uint8_t k3,
                  std::uint8_t k4) {
-  DecodeRoundRaw(Bytes(t), t.size(), {k1, k2, k3, k4});
+  DecodeRoundRaw(BytesOf(t), t.size(), {k1, k2, k3, k4});
 }
 
 void EncodeWithKey(std::string& t, std::string_view key) {
-  EncodeWithKeyRaw(Bytes(t), t.size(), key);
+  EncodeWithKeyRaw(BytesOf(t), t.size(), key);
 }
 
 void DecodeWithKey(std::string& t, std::string_view key) {
   if (t.size() < kMinRoundLength) return;
   for (std::size_t m = key.size() / 4; m-- > 0;)
-    DecodeRoundRaw(Bytes(t), t.size(), GroupOf(key, m));
+    DecodeRoundRaw(BytesOf(t), t.size(), GroupOf(key, m));
 }
 
 std::string ScrambleText(std::string_view text, std::string_view key, bool forward) {
@@ -143,29 +140,37 @@ std::string ScrambleText(std::string_view text, std::string_view key, bool forwa
   return copy;
 }
 
-std::string EncryptToHex(std::string_view text, std::string_view key) {
-  // One allocation: encipher in the upper half of the result, then widen to hex from the front.
-  // Digit pair i lands at 2i and 2i+1, never past byte n+i that it is made from.
+void EncryptToHex(std::string_view text, std::string_view key, std::string& out) {
+  // Encipher in the upper half of the result, then widen it to digits from the front.
   const std::size_t n = text.size();
-  std::string hex(2 * n, '\0');
-  Byte* bytes = Bytes(hex) + n;
+  out.resize(2 * n);
+  Byte* bytes = BytesOf(out) + n;
   if (n > 0) std::memcpy(bytes, text.data(), n);
   EncodeWithKeyRaw(bytes, n, key);
-  detail::EncodeHexPairs(bytes, n, hex.data());
+  detail::EncodeHexPairsFromUpperHalf(BytesOf(out), n);
+}
+
+std::string EncryptToHex(std::string_view text, std::string_view key) {
+  std::string hex;
+  EncryptToHex(text, key, hex);
   return hex;
 }
 
-std::string DecryptFromHex(std::string_view hex, std::string_view key) {
+void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out) {
   const std::size_t n = hex.size() / 2;
   const std::size_t rounds = key.size() / 4;
-  if (n < kMinRoundLength || rounds == 0) return HexToStr(hex);
+  if (n < kMinRoundLength || rounds == 0) return HexToStr(hex, out);
   if (rounds > kMaxFusedRounds) {
-    std::string text = HexToStr(hex);
-    DecodeWithKey(text, key);
-    return text;
+    HexToStr(hex, out);
+    return DecodeWithKey(out, key);
   }
-  std::string text(n, '\0');
-  DecryptFused(hex, key, rounds, Bytes(text), n);
+  out.resize(n);
+  DecryptFused(hex, key, rounds, BytesOf(out), n);
+}
+
+std::string DecryptFromHex(std::string_view hex, std::string_view key) {
+  std::string text;
+  DecryptFromHex(hex, key, text);
   return text;
 }
 

@@ -17,4 +17,8 @@ std::string ScrambleText(std::string_view text, std::string_view key, bool forwa
 std::string EncryptToHex(std::string_view text, std::string_view key);
 std::string DecryptFromHex(std::string_view hex, std::string_view key);
 
+// The same, written into out (its storage is reused); out must not overlap the inputs.
+void EncryptToHex(std::string_view text, std::string_view key, std::string& out);
+void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out);
+
 }  // namespace vev::crypto

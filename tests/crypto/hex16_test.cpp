@@ -46,5 +46,29 @@ TEST(HexToStr, DecodesEveryCharacterByTheDigitFormula) {
   for (const auto& c : cases) EXPECT_EQ(HexToStr(c.hex), c.bytes) << c.hex;
 }
 
+// Every pair of characters, against the digit rule written out branch by branch.
+TEST(HexToStr, DecodesAllPairsOfCharacters) {
+  auto value = [](int c) { return c >= '0' && c <= '9' ? c - 48 : c - 55; };
+  std::string hex;
+  std::string expected;
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      hex += {static_cast<char>(high), static_cast<char>(low)};
+      expected.push_back(static_cast<char>((16 * value(high) + value(low)) & 0xFF));
+    }
+  }
+  EXPECT_EQ(HexToStr(hex), expected);
+}
+
+TEST(HexCodec, WritingIntoABufferReplacesItsContent) {
+  std::string out(100, 'x');
+  StrToHex("\x01\xAB", out);
+  EXPECT_EQ(out, "01AB");
+  HexToStr("616263", out);
+  EXPECT_EQ(out, "abc");
+  HexToStr(std::string(40, '3'), out);
+  EXPECT_EQ(out, std::string(20, '\x33'));
+}
+
 }  // namespace
 }  // namespace vev::crypto

@@ -93,6 +93,17 @@ TEST(ScrambleText, ReturnsAChangedCopyAndKeepsItsArgument) {
   EXPECT_EQ(ScrambleText("", key, true), "");
 }
 
+TEST(Cipher, WritingIntoABufferReplacesItsContent) {
+  const std::string key = "8bytekey";
+  std::string out(5000, 'x');
+  EncryptToHex("a text", key, out);
+  EXPECT_EQ(out, EncryptToHex("a text", key));
+  DecryptFromHex(EncryptToHex("another text", key), key, out);
+  EXPECT_EQ(out, "another text");
+  DecryptFromHex("", key, out);
+  EXPECT_EQ(out, "");
+}
+
 TEST(EncryptToHex, StoresShortTextsAsPlainHex) {
   for (const std::string& key : {""s, "8bytekey"s, "\x00\x00\x00\x00\x00\x00\x00\x00"s}) {
     EXPECT_EQ(EncryptToHex("", key), "");
@@ -120,10 +131,12 @@ TEST(DecryptFromHex, RoundTripsAnyTextUnderAnyKey) {
   for (const auto& text : texts) {
     for (const auto& key : keys) EXPECT_EQ(DecryptFromHex(EncryptToHex(text, key), key), text);
   }
-  for (std::size_t n = 0; n < 200; n += 7) {
+  for (std::size_t n = 0; n < 300; n += 7) {
     const std::string text = RandomBytes(rng, n);
     const std::string key = RandomBytes(rng, n % 13);
-    EXPECT_EQ(DecryptFromHex(EncryptToHex(text, key), key), text) << n;
+    const std::string hex = EncryptToHex(text, key);
+    EXPECT_EQ(hex, StrToHex(ScrambleText(text, key, true))) << n;
+    EXPECT_EQ(DecryptFromHex(hex, key), text) << n;
   }
 }
 
