@@ -6,8 +6,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTextBrowser>
 
 #include "app/web_links.h"
@@ -58,6 +60,11 @@ TEST_F(AboutWindow, IsAFixedStayOnTopDialogWithoutMinOrMaxButtons) {
   EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_FALSE(about_.isModal());
+}
+
+TEST_F(AboutWindow, StartsCentredOnTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(about_.pos(), QPoint(screen.width() / 2 - 272 / 2, screen.height() / 2 - 192 / 2));
 }
 
 TEST_F(AboutWindow, LabelsCarryTheirTextsAndPlaces) {
