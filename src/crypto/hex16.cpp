@@ -1,10 +1,13 @@
 #include "crypto/hex16.h"
 
+#include <cassert>
+
 #include "crypto/hex_loops.h"
 
 namespace vev::crypto {
 
 void StrToHex(std::string_view s, std::string& out) {
+  assert(!detail::Overlaps(s, out));
   out.resize(2 * s.size());
   detail::EncodeHexPairs(detail::BytesOf(s), s.size(), detail::BytesOf(out));
 }
@@ -16,6 +19,7 @@ std::string StrToHex(std::string_view s) {
 }
 
 void HexToStr(std::string_view h, std::string& out) {
+  assert(!detail::Overlaps(h, out));
   out.resize(h.size() / 2);
   detail::DecodeHexPairs(detail::BytesOf(h), out.size(), detail::BytesOf(out));
 }

@@ -53,6 +53,14 @@ inline void DecodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* _
   }
 }
 
+// True when the input lies inside the storage of out, which writing out would clobber.
+inline bool Overlaps(std::string_view in, const std::string& out) {
+  const auto in_begin = reinterpret_cast<std::uintptr_t>(in.data());
+  const auto out_begin = reinterpret_cast<std::uintptr_t>(out.data());
+  return !in.empty() && in_begin < out_begin + out.capacity() + 1 &&
+         out_begin < in_begin + in.size();
+}
+
 inline const Byte* BytesOf(std::string_view s) {
   return reinterpret_cast<const Byte*>(s.data());
 }

@@ -1,6 +1,7 @@
 #include "crypto/mseq.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -141,6 +142,7 @@ std::string ScrambleText(std::string_view text, std::string_view key, bool forwa
 }
 
 void EncryptToHex(std::string_view text, std::string_view key, std::string& out) {
+  assert(!detail::Overlaps(text, out) && !detail::Overlaps(key, out));
   // Encipher in the upper half of the result, then widen it to digits from the front.
   const std::size_t n = text.size();
   out.resize(2 * n);
@@ -157,6 +159,7 @@ std::string EncryptToHex(std::string_view text, std::string_view key) {
 }
 
 void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out) {
+  assert(!detail::Overlaps(hex, out) && !detail::Overlaps(key, out));
   const std::size_t n = hex.size() / 2;
   const std::size_t rounds = key.size() / 4;
   if (n < kMinRoundLength || rounds == 0) return HexToStr(hex, out);
