@@ -80,6 +80,7 @@ inline Byte SecondPass(Byte cur, Byte prev, Group g) {
 // the real ends of the text get their special rule; a cut end loses one valid byte per round.
 void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::size_t len,
                        bool at_start, bool at_end, Group g) {
+  assert(len >= 2);
   for (std::size_t j = 1; j + 1 < len; ++j) {
     dst[j] = SecondPass(FirstPass(src[j], src[j + 1], g), FirstPass(src[j - 1], src[j], g), g);
   }
