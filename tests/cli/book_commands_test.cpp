@@ -12,6 +12,8 @@ namespace vev::cli::testing {
 namespace {
 
 const std::string kPassword = "open sesame";
+// Importing a file turns every line break into CR LF and ends the text with one.
+const std::string kNoteUtf8 = "中文\r\n第二行\r\n";
 
 class BookCommands : public ::testing::Test {
  protected:
@@ -85,17 +87,17 @@ TEST_F(BookCommands, AddedFilesAreListedAndReadBack) {
 
   VevRun cat = Run({"cat", Book(), "1"});
   EXPECT_EQ(cat.status, 0) << cat.err;
-  EXPECT_EQ(cat.out, "中文\n第二行");
+  EXPECT_EQ(cat.out, kNoteUtf8);
 
   VevRun raw = Run({"cat", Book(), "1", "--encoding", "gbk"});
-  EXPECT_EQ(raw.out, text::BytesFromUtf8("中文\n第二行"));
+  EXPECT_EQ(raw.out, text::BytesFromUtf8(kNoteUtf8));
 
   VevRun exported = Run({"export", Book(), "2", folder_.Path("out.txt")});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(folder_.Read("out.txt"), "ascii text");
+  EXPECT_EQ(folder_.Read("out.txt"), "ascii text\r\n");
 
   Run({"export", Book(), "1", folder_.Path("out.txt")});
-  EXPECT_EQ(folder_.Read("out.txt"), text::BytesFromUtf8("中文\n第二行"));
+  EXPECT_EQ(folder_.Read("out.txt"), text::BytesFromUtf8(kNoteUtf8));
 }
 
 TEST_F(BookCommands, BadRecordNumbersFail) {
@@ -176,7 +178,7 @@ TEST_F(BookCommands, PasswdReKeysEveryRecord) {
   VevRun list = Run({"list", Book()}, fresh);
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, "1\t笔记\n2\tplain\n");
-  EXPECT_EQ(Run({"cat", Book(), "1"}, fresh).out, "中文\n第二行");
+  EXPECT_EQ(Run({"cat", Book(), "1"}, fresh).out, kNoteUtf8);
 
   const std::string keyhash =
       crypto::FastHash16Hex(crypto::DeriveBookKey(text::BytesFromUtf8("新密码")));
