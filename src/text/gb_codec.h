@@ -11,7 +11,8 @@ namespace vev::text {
 std::string Utf8FromBytes(std::string_view bytes);
 std::string BytesFromUtf8(std::string_view utf8);
 
-// Strict conversions for files and terminals: nothing when the input is not valid in its encoding.
-bool IsValidUtf8(std::string_view s);
+// True when `s` is well-formed UTF-8: no stray or missing continuation bytes, overlong forms,
+// surrogates or code points past U+10FFFF. BytesFromUtf8 writes '?' for each byte that is not.
+[[nodiscard]] bool IsValidUtf8(std::string_view s);
 
 }  // namespace vev::text

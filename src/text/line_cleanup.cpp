@@ -72,7 +72,7 @@ void AppendLine(std::string& out, std::string_view line) {
   out.push_back(kLf);
 }
 
-// Output is at most the input plus one CR LF per lone break and one at the end.
+// Room for the text and some lone breaks that become CR LF; the string grows past it if needed.
 std::string ReserveFor(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 2);
