@@ -46,8 +46,12 @@ TEST_F(ChineseConvert, AsciiEmptyAndNulBehaveTheSameInAllFour) {
   }
 }
 
-TEST_F(ChineseConvert, TraditionalAndSimplifiedMappingUsesPhrases) {
+TEST_F(ChineseConvert, TraditionalAndSimplifiedMappingUsesPhrasesOnEveryLine) {
   EXPECT_EQ(GbToTraditional(kGbHairSimplified), kGbHairTraditional);
+  const std::string lines = "\r\n" + kGbHairSimplified + "\r\n\nx " + kGbHairSimplified;
+  const std::string mapped = "\r\n" + kGbHairTraditional + "\r\n\nx " + kGbHairTraditional;
+  EXPECT_EQ(GbToTraditional(lines), mapped);
+  EXPECT_EQ(GbToTraditional(lines + "\n"), mapped + "\n");
   EXPECT_EQ(GbToSimplified(kGbTraditional), kGbTraditionalSimplified);
 }
 
