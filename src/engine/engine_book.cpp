@@ -17,7 +17,8 @@
 namespace vev::engine {
 namespace {
 
-// Refuses names that would leave the book folder or that a file name cannot carry.
+// Refuses book names (without ".vev") that would leave the book folder or that a file name
+// cannot carry.
 bool IsUsableFileName(std::string_view file_name) {
   if (file_name == "." || file_name == "..") return false;
   if (file_name.size() + 4 > NAME_MAX) return false;
@@ -229,12 +230,12 @@ Result Engine::NewBook(std::string_view name_box_text) {
   if (busy_) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
-  const std::string file_name = FileNameFromName(name) + ".vev";
+  const std::string file_name = FileNameFromName(name);
   if (!IsUsableFileName(file_name)) {
     Status(texts::kBadBookName);
     return Result::kBadName;
   }
-  const std::string path = book_folder_ + file_name;
+  const std::string path = book_folder_ + file_name + ".vev";
   const Result created = CreateBookFile(path);
   if (created == Result::kExists) {
     Status(texts::kBookExists);

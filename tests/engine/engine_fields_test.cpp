@@ -1,0 +1,120 @@
+// Record fields and export.
+#include "book_fixture.h"
+#include "crypto/mseq.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine::testing {
+namespace {
+
+using Fields = EngineTest;
+
+TEST_F(Fields, TitleEditStoresTheTrimmedTitleAndLeavesTheBox) {
+  OpenBook({{"A", "one"}});
+  port.title_box = "  New title \t";
+  engine.CommitTitleEdit();
+  EXPECT_EQ(engine.Titles()[0], "New title");
+  EXPECT_EQ(port.titles[0], "New title");
+  EXPECT_EQ(TitleInCapOf(0), "New title");
+  EXPECT_EQ(port.title_box, "  New title \t");
+  EXPECT_EQ(port.status, Gbk("修改资料标题完成!"));
+}
+
+TEST_F(Fields, InformationEditStoresTheTrimmedText) {
+  OpenBook({{"A", "one"}});
+  port.info_box = Gbk(" 附加 ");
+  engine.EditInfoExit();
+  const std::string inf = format::GetTagValue(engine.BookLines()[1], "INF");
+  EXPECT_EQ(crypto::DecryptFromHex(inf, Key()), Gbk("附加"));
+  EXPECT_EQ(port.status, Gbk("修改附加信息完成!"));
+}
+
+TEST_F(Fields, FieldEditsWithoutASelectedRecordChangeNothing) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  engine.ListCapClick(1);
+  engine.DelSource();  // leaves nothing selected, CurHeader still the deleted record's
+  const format::Lines before = engine.BookLines();
+  port.title_box = "T";
+  port.info_box = "I";
+  port.editor_text = "first line";
+  port.caret = 5;
+  engine.CommitTitleEdit();
+  engine.EditInfoExit();
+  engine.NSetHeadClick();
+  engine.SetRecordWrap(true);
+  engine.SetMark();
+  EXPECT_EQ(engine.BookLines(), before);
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"A"});
+  EXPECT_EQ(port.title_box, "first line") << "the box still shows the line";
+}
+
+TEST_F(Fields, FirstLineAsTitleTakesAtMost256BytesEndingOnACharacter) {
+  OpenBook({{"A", "one"}});
+  std::string line = "x";
+  while (line.size() < 300) line += Gbk("中");
+  port.editor_text = " \r\n" + line + " \r\nrest";
+  engine.NSetHeadClick();
+  const std::string expected = line.substr(0, 255);
+  EXPECT_EQ(engine.Titles()[0], expected);
+  EXPECT_EQ(TitleInCapOf(0), expected);
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES");
+
+  const std::string full_width_spaces = "\xA1\xA1\xA1\xA1";
+  port.editor_text = full_width_spaces + "\r\nnext";
+  engine.NSetHeadClick();
+  EXPECT_EQ(engine.Titles()[0], full_width_spaces) << "full-width spaces are not blank";
+}
+
+TEST_F(Fields, WrapFlagIsStoredAndApplied) {
+  OpenBook({{"A", "one"}});
+  engine.SetRecordWrap(true);
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "ON");
+  EXPECT_TRUE(port.word_wrap);
+  engine.SetRecordWrap(false);
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "OFF");
+  EXPECT_FALSE(port.word_wrap);
+  const int changes = port.wrap_changes;
+  engine.ApplyWordWrap(false);
+  EXPECT_EQ(port.wrap_changes, changes) << "an unchanged wrap touches nothing";
+}
+
+TEST_F(Fields, MarkStoresTheCaretAndGoingToItPlacesTheCaret) {
+  OpenBook({{"A", "hello world"}});
+  engine.NUseMarkClick();
+  EXPECT_EQ(port.caret, 1u) << "a new record's MARK is 1";
+  port.caret = 6;
+  engine.SetMark();
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "MARK"), "6");
+  port.caret = 0;
+  engine.NUseMarkClick();
+  EXPECT_EQ(port.caret, 6u);
+
+  port.caret = 0;
+  engine.SetMark();
+  port.caret = 3;
+  engine.NUseMarkClick();
+  EXPECT_EQ(port.caret, 3u) << "MARK 0 means no mark";
+}
+
+TEST_F(Fields, SavingAsTextWritesTheEditorTextByteForByte) {
+  OpenBook({{Gbk("标题/一"), "one"}});
+  port.editor_text = "edited\r\nno final break";
+  port.save_path = dir.path() + "out.txt";
+  engine.NSaveToFileClick();
+  EXPECT_EQ(port.suggested_name, "\xE6\xA0\x87\xE9\xA2\x98_\xE4\xB8\x80");
+  EXPECT_EQ(ReadFile(dir.path() + "out.txt"), "edited\r\nno final break");
+
+  port.save_path = dir.path() + "gone/out.txt";
+  engine.NSaveToFileClick();
+  ASSERT_EQ(port.errors.size(), 1u);
+  EXPECT_EQ(port.errors[0], Gbk("写入文件失败: ") + dir.path() + "gone/out.txt");
+}
+
+TEST_F(Fields, CopyingPutsTheWholeTextOnTheClipboard) {
+  OpenBook({{"A", "one"}});
+  engine.NCopyToClipClick();
+  EXPECT_EQ(port.clipboard, "one");
+  EXPECT_TRUE(port.all_selected);
+}
+
+}  // namespace
+}  // namespace vev::engine::testing

@@ -1,0 +1,204 @@
+// Saving, creating and deleting books; unsaved changes; the tool's operations.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "book_fixture.h"
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine::testing {
+namespace {
+
+using BookFiles = EngineTest;
+
+TEST_F(BookFiles, SavingCommitsAPendingEditFirst) {
+  OpenBook({{"A", "one"}});
+  port.editor_text = "edited";
+  engine.MemoSourceChange();
+  port.keep_status_history = true;
+  EXPECT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(port.status_history,
+            (std::vector<std::string>{Gbk("已加密更新当前资料!"), Gbk("保存成功!")}));
+  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(engine.BookLines()));
+  EXPECT_EQ(BodyOf(0), "edited");
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+}
+
+TEST_F(BookFiles, SavingSetsTheKeyHashOfTheKeyInForce) {
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  WriteFile(PathOf("book"), "<KEYHASH>" + fingerprint + "<TITLE><>\r\n");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(ReadFile(PathOf("book")), "<KEYHASH>" + fingerprint + "<TITLE><>\r\n");
+}
+
+TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
+  OpenBook({{"A", "one"}});
+  const std::string before = ReadFile(PathOf("book"));
+  port.editor_text = std::string(64 * 1024, 'x');
+  engine.MemoSourceChange();
+
+  // Writes beyond this size fail, also for root.
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 4096;
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const Result result = engine.SaveBook();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result, Result::kWriteFailed);
+  EXPECT_EQ(port.status, Gbk("保存失败!"));
+  EXPECT_EQ(ReadFile(PathOf("book")), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no temporary file stays behind";
+  EXPECT_TRUE(engine.BookReady());
+  EXPECT_EQ(BodyOf(0), std::string(64 * 1024, 'x'));
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+
+  EXPECT_EQ(engine.SaveBook(), Result::kOk) << "and saving can be tried again";
+}
+
+TEST_F(BookFiles, SavingIntoAVanishedFolderFails) {
+  const std::string sub = dir.path() + "sub/";
+  std::filesystem::create_directory(sub);
+  WriteFile(sub + "b.vev", format::JoinLines(MakeBookLines("", {{"A", "one"}})));
+  ASSERT_EQ(engine.LoadBook(sub + "b.vev"), Result::kOk);
+  std::filesystem::remove_all(sub);
+  EXPECT_EQ(engine.SaveBook(), Result::kWriteFailed);
+  EXPECT_EQ(port.status, Gbk("保存失败!"));
+}
+
+TEST_F(BookFiles, NewBookIsOneHeaderLineOpenedAndSelected) {
+  engine.SetPassword("pw");
+  EXPECT_EQ(engine.NewBook(Gbk("  新书 ")), Result::kOk);
+  const std::string path = dir.path() + "\xE6\x96\xB0\xE4\xB9\xA6.vev";
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey("pw"));
+  EXPECT_EQ(ReadFile(path), format::NewBookHeader(fingerprint) + "\r\n");
+  EXPECT_EQ(port.book_list, std::vector<std::string>{Gbk("新书")});
+  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.BookPath(), path);
+  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
+}
+
+TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
+  WriteFile(PathOf("old"), "precious\r\n");
+  EXPECT_EQ(engine.NewBook("old"), Result::kExists);
+  EXPECT_EQ(port.status, Gbk("同名电子书已存在!"));
+  EXPECT_EQ(ReadFile(PathOf("old")), "precious\r\n");
+
+  for (const char* name : {"a/b", "../up", ".", "..", "a\x01z", "a\\b"}) {
+    port.status.clear();
+    EXPECT_EQ(engine.NewBook(name), Result::kBadName) << name;
+    EXPECT_EQ(port.status, Gbk("电子书名称无效!")) << name;
+  }
+  port.status.clear();
+  EXPECT_EQ(engine.NewBook(" \t "), Result::kBadName);
+  EXPECT_EQ(port.status, "") << "a blank name does nothing";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
+  OpenBook({{"A", "one"}});
+  engine.ScanBookFolder(engine.BookFolder());
+  engine.SelectBookRow(0);
+  port.answer_yes = false;
+  engine.DelBook();
+  EXPECT_EQ(port.question, Gbk("确认要删除当前电子书吗？"));
+  EXPECT_TRUE(FileExists(PathOf("book")));
+
+  port.answer_yes = true;
+  engine.DelBook();
+  EXPECT_FALSE(FileExists(PathOf("book")));
+  EXPECT_TRUE(port.book_list.empty());
+  EXPECT_EQ(port.status, Gbk("当前电子书已从硬盘上删除，但是任在内存中，还可以浏览。"));
+  EXPECT_TRUE(engine.BookReady());
+  EXPECT_EQ(port.editor_text, "one");
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+
+  port.status.clear();
+  engine.DelBook();  // nothing selected: BookFolder + ".vev" does not exist
+  EXPECT_EQ(port.status, "");
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_TRUE(FileExists(PathOf("book")));
+}
+
+TEST_F(BookFiles, UnsavedChangesFollowEveryChangeToTheBook) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+  port.title_box = "A";
+  engine.CommitTitleEdit();
+  port.caret = 1;
+  engine.SetMark();
+  engine.ListCapClick(1);
+  EXPECT_FALSE(engine.HasUnsavedChanges()) << "storing equal values changes nothing";
+
+  engine.MemoSourceChange();
+  EXPECT_TRUE(engine.HasUnsavedChanges()) << "a pending edit";
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+
+  const std::function<void()> changes[] = {
+      [&] { engine.NewSource(); },
+      [&] { engine.MoveRecord(-1); },
+      [&] { engine.SetRecordWrap(true); },
+      [&] {
+        port.info_box = "info";
+        engine.EditInfoExit();
+      },
+      [&] { engine.DelSource(); },
+  };
+  for (const auto& change : changes) {
+    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    engine.ListCapClick(1);
+    change();
+    EXPECT_TRUE(engine.HasUnsavedChanges());
+  }
+}
+
+TEST_F(BookFiles, ReKeyingKeepsEveryTextUnderTheNewKey) {
+  OpenBook({{"A", "one", "ON", "info"}, {"B", "two"}}, "old");
+  WriteFile(dir.path() + "inner.vev", "<X>\r\n");
+  ASSERT_EQ(engine.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
+  port.editor_text = "one edited";
+  engine.MemoSourceChange();
+  ASSERT_EQ(engine.ReKey("new"), Result::kOk);
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+
+  engine.SetPassword("new");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "B", "inner"}));
+  EXPECT_EQ(port.editor_text, "one edited");
+  EXPECT_EQ(port.info_box, "info");
+  EXPECT_EQ(engine.RecordText(1), "two");
+  EXPECT_EQ(engine.BookLines()[6], "<X>[0]") << "an embedded book stays plain";
+  engine.SetPassword("old");
+  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+}
+
+TEST_F(BookFiles, TheToolReadsAndExportsRecordsWithoutSelectingThem) {
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("", {{"A", "one"}, {"B", "two"}})));
+  ASSERT_EQ(engine.LoadBook(PathOf("book"), false), Result::kOk);
+  EXPECT_EQ(engine.CurIndex(), -1);
+  EXPECT_EQ(port.editor_text, "");
+  EXPECT_EQ(engine.RecordCount(), 2u);
+  EXPECT_EQ(engine.RecordText(1), "two");
+  EXPECT_EQ(engine.ExportRecord(1, dir.path() + "two.txt"), Result::kOk);
+  EXPECT_EQ(ReadFile(dir.path() + "two.txt"), "two");
+  EXPECT_EQ(engine.ExportRecord(2, dir.path() + "x.txt"), Result::kNoRecord);
+  EXPECT_EQ(engine.ExportRecord(0, dir.path() + "gone/x.txt"), Result::kWriteFailed);
+
+  EXPECT_EQ(engine.CreateBookFile(PathOf("book")), Result::kExists);
+  EXPECT_EQ(engine.CreateBookFile(PathOf("fresh")), Result::kOk);
+}
+
+}  // namespace
+}  // namespace vev::engine::testing

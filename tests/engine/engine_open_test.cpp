@@ -1,0 +1,188 @@
+// Start-up, the book list, opening and verifying a book.
+#include <filesystem>
+
+#include "book_fixture.h"
+#include "crypto/fast_hash.h"
+#include "format/book_layout.h"
+
+namespace vev::engine::testing {
+namespace {
+
+using Opening = EngineTest;
+
+TEST_F(Opening, StartupWithoutBooksOpensNothing) {
+  EXPECT_TRUE(port.book_list.empty());
+  EXPECT_FALSE(engine.BookReady());
+  EXPECT_EQ(engine.State(), BookState::kNoBook);
+  EXPECT_EQ(port.status, "");
+  EXPECT_FALSE(port.record_menu_popup);
+  EXPECT_EQ(engine.CapMaxLen(), 16);
+}
+
+TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
+  WriteFile(PathOf("b"), format::JoinLines(MakeBookLines("", {{"B", "bbb"}})));
+  WriteFile(PathOf("a.b"), format::JoinLines(MakeBookLines("", {{Gbk("甲"), "abc"}, {"2", ""}})));
+  WriteFile(PathOf("\xE4\xB8\xAD"), "");  // a UTF-8 file name
+  std::filesystem::create_directory(PathOf("x"));
+
+  engine.Startup(dir.path(), "");
+
+  EXPECT_EQ(port.book_list, (std::vector<std::string>{"a.b", "b", Gbk("中")}));
+  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.BookPath(), PathOf("a.b"));
+  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(port.record_menu_popup);
+  EXPECT_EQ(port.titles, (std::vector<std::string>{Gbk("甲"), "2"}));
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.title_row, 0);
+  EXPECT_EQ(port.editor_text, "abc");
+  EXPECT_EQ(port.title_box, Gbk("甲"));
+  EXPECT_EQ(port.status, Gbk("共3个字节"));
+  EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kBlue);
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  EXPECT_EQ(port.key_line, Gbk("当前的密钥指纹: ") + fingerprint);
+  EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + fingerprint);
+  EXPECT_EQ(engine.CapMaxLen(), 128);
+}
+
+TEST_F(Opening, AWrongKeyLeavesTheBookLocked) {
+  const format::Lines lines = MakeBookLines("secret", {{"T", "text"}});
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  engine.SetPassword("wrong");
+  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+
+  EXPECT_EQ(engine.State(), BookState::kLocked);
+  EXPECT_EQ(port.status, Gbk("输入的密钥未通过验证!"));
+  EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
+  EXPECT_FALSE(port.record_menu_popup);
+  EXPECT_TRUE(port.titles.empty());
+  EXPECT_EQ(engine.BookLines(), lines);
+  EXPECT_EQ(engine.CurIndex(), -1);
+
+  engine.NewSource();
+  EXPECT_EQ(engine.SaveBook(), Result::kNoBook);
+  EXPECT_EQ(port.status, Gbk("没有打开的资料库，无法保存!"));
+  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(lines));
+}
+
+TEST_F(Opening, HeadersWhoseKeyHashIsMissingOrDiffersNeverVerify) {
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  std::string lower = fingerprint;
+  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string stored;
+  } cases[] = {
+      {"no KEYHASH", "<FILETYPE>VEV<CAPMAXLEN>128<>", ""},
+      {"lower case", "<KEYHASH>" + lower + "<>", lower},
+      {"nothing after the value", "<KEYHASH>" + fingerprint, ""},
+      {"empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    WriteFile(PathOf("book"), c.header.empty() ? "" : c.header + "\r\n");
+    EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked) << c.name;
+    EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + c.stored) << c.name;
+    EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed) << c.name;
+  }
+}
+
+TEST_F(Opening, CapMaxLenComesFromTheLastVerifiedBook) {
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  auto open_with = [&](const std::string& cap_field) {
+    WriteFile(PathOf("book"), "<KEYHASH>" + fingerprint + cap_field + "<>\r\n");
+    return engine.LoadBook(PathOf("book"));
+  };
+  EXPECT_EQ(engine.CapMaxLen(), 16) << "before any verified book";
+  ASSERT_EQ(open_with("<CAPMAXLEN>20"), Result::kOk);
+  EXPECT_EQ(engine.CapMaxLen(), 20);
+  ASSERT_EQ(open_with("<CAPMAXLEN>2x0"), Result::kOk);
+  EXPECT_EQ(engine.CapMaxLen(), 128);
+  ASSERT_EQ(open_with("<CAPMAXLEN>7"), Result::kOk);
+  ASSERT_EQ(open_with(""), Result::kOk);
+  EXPECT_EQ(engine.CapMaxLen(), 128) << "missing";
+
+  ASSERT_EQ(open_with("<CAPMAXLEN>9"), Result::kOk);
+  engine.SetPassword("other");
+  ASSERT_EQ(open_with("<CAPMAXLEN>50"), Result::kLocked);
+  EXPECT_EQ(engine.LoadBook(PathOf("missing")), Result::kReadFailed);
+  EXPECT_EQ(engine.CapMaxLen(), 9);
+}
+
+TEST_F(Opening, AMissingFileLeavesNoBook) {
+  OpenBook({{"T", "text"}});
+  EXPECT_EQ(engine.LoadBook(PathOf("missing")), Result::kReadFailed);
+  EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));
+  EXPECT_EQ(engine.State(), BookState::kNoBook);
+  EXPECT_EQ(engine.BookPath(), PathOf("missing"));
+  EXPECT_TRUE(engine.BookLines().empty());
+  EXPECT_TRUE(port.titles.empty());
+  EXPECT_EQ(port.editor_text, "");
+  EXPECT_FALSE(port.record_menu_popup);
+  EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kBlue) << "fingerprints stay";
+}
+
+TEST_F(Opening, ABookWithoutRecordsIsReadyWithNothingSelected) {
+  OpenBook({});
+  EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
+  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_EQ(engine.CurIndex(), -1);
+}
+
+TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"A", "one"}, {"B", "two"}})));
+  engine.ScanBookFolder(engine.BookFolder());
+  engine.SelectBookRow(0);
+  engine.ApplyPassword("pw");
+  ASSERT_TRUE(engine.BookReady());
+  engine.ListCapClick(1);
+  port.editor_text = "edited";
+  engine.MemoSourceChange();
+  engine.NewSource();
+
+  engine.ApplyPassword("pw");
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.editor_text, "one");
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+
+  engine.SelectBookRow(-1);
+  engine.ApplyPassword("pw");
+  EXPECT_EQ(engine.BookPath(), dir.path() + ".vev");
+  EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));
+}
+
+// A book with an even number of lines ends in a record without body line.
+TEST_F(Opening, ARecordWithoutBodyLineShowsAnEmptyTextAndIsCompletedByItsFirstWrite) {
+  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
+  lines.pop_back();
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(engine.Titles().size(), 2u);
+
+  engine.ListCapClick(1);
+  EXPECT_EQ(port.editor_text, "");
+  EXPECT_EQ(port.status, Gbk("共0个字节"));
+  EXPECT_EQ(engine.RecordText(1), "");
+  EXPECT_EQ(engine.BookLines().size(), 4u) << "reading adds nothing";
+
+  port.editor_text = "new";
+  engine.MemoSourceChange();
+  engine.CommitRecordBody();
+  ASSERT_EQ(engine.BookLines().size(), 5u);
+  EXPECT_EQ(BodyOf(1), "new");
+}
+
+TEST_F(Opening, RecordsAddedToABookWithoutLastBodyLineKeepTheLayout) {
+  format::Lines lines = MakeBookLines("", {{"A", "one"}});
+  lines.pop_back();
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  engine.NewSource();
+  ASSERT_EQ(engine.BookLines().size(), 5u);
+  EXPECT_EQ(TitleInCapOf(0), "A");
+  EXPECT_EQ(TitleInCapOf(1), Gbk("无标题"));
+}
+
+}  // namespace
+}  // namespace vev::engine::testing

@@ -1,0 +1,301 @@
+// Record selection and commits, creation, removal and order.
+#include "book_fixture.h"
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine::testing {
+namespace {
+
+using Records = EngineTest;
+
+void Type(HeadlessPort& port, Engine& engine, std::string_view text) {
+  port.editor_text = text;
+  engine.MemoSourceChange();
+}
+
+TEST_F(Records, SelectionCommitsAPendingEditToThePreviousRecord) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  Type(port, engine, "one edited");
+  engine.ListCapClick(1);
+  EXPECT_EQ(BodyOf(0), "one edited");
+  EXPECT_EQ(BodyOf(1), "two");
+  EXPECT_EQ(port.editor_text, "two");
+  EXPECT_EQ(port.title_box, "B");
+  EXPECT_FALSE(engine.Modified());
+  EXPECT_EQ(engine.CurHeader(), engine.BookLines()[format::HeaderLineOf(1)]);
+}
+
+TEST_F(Records, SelectingTheSameRecordAgainCommitsAndShowsTheEdit) {
+  OpenBook({{"A", "one"}});
+  port.keep_status_history = true;
+  Type(port, engine, "abc");
+  engine.ListCapClick(0);
+  EXPECT_EQ(BodyOf(0), "abc");
+  EXPECT_EQ(port.editor_text, "abc");
+  EXPECT_EQ(port.status_history,
+            (std::vector<std::string>{Gbk("已加密更新当前资料!"), Gbk("正在解密..."),
+                                      Gbk("解密完成, 正在准备显示!"), Gbk("共3个字节")}));
+  EXPECT_EQ(port.yields, 3 + 3) << "three yields per selection";
+}
+
+TEST_F(Records, SelectionShowsInformationAndWrapsOnlyForOn) {
+  OpenBook({{"A", "", "YES", Gbk("信息")}, {"B", "", "ON"}, {"C", "", "OFF"}, {"D", "", "on"}});
+  EXPECT_EQ(port.info_box, Gbk("信息"));
+  EXPECT_EQ(port.status, Gbk("共0个字节"));
+  const bool expected[] = {false, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    engine.ListCapClick(i);
+    EXPECT_EQ(port.word_wrap, expected[i]) << i;
+  }
+  EXPECT_EQ(port.info_box, "");
+}
+
+// The window yields during a selection; whatever arrives meanwhile must not mix two records.
+TEST_F(Records, ASelectionAskedForDuringAYieldRunsAfterTheCurrentOne) {
+  OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
+  int calls = 0;
+  port.on_yield = [&] {
+    if (++calls != 1) return;
+    engine.ListCapClick(2);
+    engine.DelSource();
+    engine.NewSource();
+    EXPECT_EQ(engine.SaveBook(), Result::kBusy);
+  };
+  engine.ListCapClick(1);
+  port.on_yield = nullptr;
+  EXPECT_EQ(engine.CurIndex(), 2);
+  EXPECT_EQ(port.title_row, 2);
+  EXPECT_EQ(port.editor_text, "three");
+  EXPECT_EQ(port.title_box, "C");
+  EXPECT_EQ(engine.Titles().size(), 3u) << "edits during the yield are ignored";
+  EXPECT_EQ(engine.BookLines().size(), 7u);
+  EXPECT_FALSE(engine.Busy());
+}
+
+TEST_F(Records, HeaderCommitWithoutCurrentRecordChangesNothing) {
+  OpenBook({{"A", "one"}});
+  const format::Lines before = engine.BookLines();
+  engine.ListCapClick(-1);
+  EXPECT_EQ(engine.CurIndex(), -1);
+  engine.SetRecordWrap(true);
+  engine.CommitRecordHeader();
+  Type(port, engine, "typed with no record");
+  engine.CommitRecordBody();
+  EXPECT_TRUE(engine.Modified());
+  EXPECT_EQ(engine.BookLines(), before);
+  EXPECT_FALSE(engine.HasUnsavedChanges()) << "text without a record belongs to no book";
+}
+
+TEST_F(Records, AnEmptyEditorCommitsAnEmptyBodyLine) {
+  OpenBook({{"A", "one"}});
+  Type(port, engine, "");
+  engine.CommitRecordBody();
+  EXPECT_EQ(engine.BookLines()[2], "");
+  EXPECT_EQ(port.status, Gbk("已加密更新当前资料!"));
+}
+
+TEST_F(Records, NewSourceAppendsAnUntitledRecordLeavingTheSelection) {
+  OpenBook({{"A", "one"}});
+  Type(port, engine, "pending");
+  engine.NewSource();
+  EXPECT_EQ(port.titles, (std::vector<std::string>{"A", Gbk("无标题")}));
+  EXPECT_EQ(engine.BookLines()[3], "<CAP>" + crypto::EncryptToHex(Gbk("无标题"), Key()) +
+                                       "<TYPE>SRC<INF><WRAP>YES<MARK>1<>");
+  EXPECT_EQ(engine.BookLines()[4], "");
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_TRUE(engine.Modified());
+}
+
+TEST_F(Records, MovingKeepsListAndLinesInStepAndTakesThePendingEditAlong) {
+  OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
+  engine.ListCapClick(1);
+  Type(port, engine, "two edited");
+  engine.MoveRecord(-1);
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(port.titles, engine.Titles());
+  EXPECT_EQ(TitleInCapOf(0), "B");
+  EXPECT_EQ(BodyOf(0), "two edited");
+  EXPECT_EQ(BodyOf(1), "one");
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.title_row, 0);
+  EXPECT_EQ(port.editor_text, "two edited");
+
+  const format::Lines before = engine.BookLines();
+  engine.MoveRecord(-1);
+  EXPECT_EQ(engine.BookLines(), before) << "the first record does not move up";
+  EXPECT_EQ(engine.CurIndex(), 0);
+  engine.ListCapClick(2);
+  engine.MoveRecord(+1);
+  EXPECT_EQ(engine.BookLines(), before) << "the last record does not move down";
+  EXPECT_EQ(port.editor_text, "three");
+}
+
+TEST_F(Records, DeletingShowsTheFollowingRecordOrNothing) {
+  OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
+  Type(port, engine, "dropped");
+  engine.DelSource();
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(port.titles, engine.Titles());
+  EXPECT_EQ(engine.BookLines().size(), 5u);
+  EXPECT_EQ(BodyOf(0), "two");
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.editor_text, "two");
+
+  engine.ListCapClick(1);
+  engine.DelSource();
+  EXPECT_EQ(engine.CurIndex(), -1);
+  EXPECT_EQ(port.title_row, -1);
+  EXPECT_EQ(port.editor_text, "");
+  EXPECT_FALSE(engine.Modified());
+
+  engine.DelSource();
+  EXPECT_EQ(engine.Titles().size(), 1u) << "nothing selected, nothing deleted";
+  engine.ListCapClick(0);
+  engine.DelSource();
+  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_EQ(engine.BookLines().size(), 1u);
+}
+
+TEST_F(Records, DeletingARecordWithoutBodyLineRemovesOnlyItsHeader) {
+  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
+  lines.pop_back();
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  engine.ListCapClick(1);
+  engine.DelSource();
+  EXPECT_EQ(engine.BookLines().size(), 3u);
+  EXPECT_EQ(BodyOf(0), "one");
+}
+
+TEST_F(Records, ClipboardRecordWithAutomaticTitleIsCutAtACharacterBoundary) {
+  OpenBook({{"A", "one"}});
+  std::string line = "  x";
+  while (line.size() < 200) line += Gbk("中");
+  port.clipboard = "\r\n" + line + "\r\nsecond";
+  engine.NewSourceFromClip(true);
+
+  ASSERT_EQ(engine.CurIndex(), 1);
+  const std::string expected = line.substr(2, 127);  // byte 128 is the first half of a character
+  EXPECT_EQ(engine.Titles()[1], expected);
+  EXPECT_EQ(TitleInCapOf(1), expected);
+  EXPECT_EQ(port.title_box, expected);
+  EXPECT_EQ(BodyOf(1), *port.clipboard);
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[3], "WRAP"), "ON");
+  EXPECT_TRUE(port.word_wrap);
+  EXPECT_FALSE(engine.Modified());
+}
+
+TEST_F(Records, ClipboardRecordKeepsUntitledWhenNoTitleCanBeTaken) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> clipboard;
+    bool automatic;
+  } cases[] = {
+      {"no automatic title", "text", false},
+      {"no clipboard text", std::nullopt, true},
+      {"only blank lines", " \r\n\t", true},
+  };
+  for (const Case& c : cases) {
+    OpenBook({});
+    port.clipboard = c.clipboard;
+    engine.NewSourceFromClip(c.automatic);
+    EXPECT_EQ(engine.Titles(), std::vector<std::string>{Gbk("无标题")}) << c.name;
+    EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES") << c.name;
+    EXPECT_EQ(BodyOf(0), c.clipboard.value_or("")) << c.name;
+  }
+}
+
+TEST_F(Records, ClipboardRecordWithCapMaxLenZeroKeepsUntitled) {
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  WriteFile(PathOf("book"), "<KEYHASH>" + fingerprint + "<CAPMAXLEN>0<>\r\n");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  port.clipboard = "title line";
+  engine.NewSourceFromClip(true);
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{Gbk("无标题")});
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES");
+}
+
+TEST_F(Records, AppendingPutsTheClipboardOnANewLine) {
+  struct Case {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"abc", "abc\r\nCLIP"},
+      {"abc\r\n", "abc\r\n\r\nCLIP"},
+      {"", "\r\nCLIP"},
+  };
+  for (const Case& c : cases) {
+    OpenBook({{"A", c.before}});
+    port.clipboard = "CLIP";
+    engine.NAppendClick();
+    EXPECT_EQ(port.editor_text, c.after);
+    EXPECT_EQ(BodyOf(0), c.after);
+    EXPECT_EQ(port.caret, c.after.size());
+  }
+}
+
+TEST_F(Records, PastingReplacesTheTextAndCommitsIt) {
+  OpenBook({{"A", "one"}});
+  port.clipboard = "pasted";
+  engine.PasteFromClip();
+  EXPECT_EQ(BodyOf(0), "pasted");
+  port.clipboard.reset();
+  engine.PasteFromClip();
+  EXPECT_EQ(BodyOf(0), "pasted");
+  EXPECT_EQ(port.status, Gbk("已加密更新当前资料!"));
+}
+
+TEST_F(Records, ImportedFilesBecomeTextRecordsWithCrLfBreaks) {
+  OpenBook({});
+  WriteFile(dir.path() + "  lf file .txt", "a\nb");
+  WriteFile(dir.path() + "empty.txt", "");
+  WriteFile(dir.path() + "\xE4\xB8\xAD.txt", "\xE4\xB8\xAD\xE6\x96\x87\n");
+  WriteFile(dir.path() + "gbk.txt", Gbk("中文") + "\r\n");
+  for (const char* name : {"  lf file .txt", "empty.txt", "\xE4\xB8\xAD.txt", "gbk.txt"}) {
+    ASSERT_EQ(engine.ImportTextFile(dir.path() + name), Result::kOk) << name;
+  }
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"lf file", "empty", Gbk("中"), "gbk"}));
+  EXPECT_EQ(BodyOf(0), "a\r\nb\r\n");
+  EXPECT_EQ(engine.BookLines()[4], "");
+  EXPECT_EQ(BodyOf(2), Gbk("中文") + "\r\n");
+  EXPECT_EQ(BodyOf(3), Gbk("中文") + "\r\n");
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "TYPE"), "TXT");
+  EXPECT_EQ(engine.CurIndex(), -1) << "imports select nothing";
+}
+
+TEST_F(Records, AnUnreadableImportAddsNothingAndSaysSo) {
+  OpenBook({});
+  WriteFile(dir.path() + "good.txt", "ok");
+  port.files_to_import = {dir.path() + "good.txt", dir.path() + "missing.txt",
+                          dir.path() + "good.txt"};
+  engine.NInsSourceClick();
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"good"}) << "stops at the failing file";
+  EXPECT_EQ(engine.BookLines().size(), 3u);
+  ASSERT_EQ(port.errors.size(), 1u);
+  EXPECT_EQ(port.errors[0], Gbk("读取文件失败: ") + dir.path() + "missing.txt");
+}
+
+TEST_F(Records, RecordsAreAddedOnlyToAVerifiedBook) {
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("secret", {})));
+  WriteFile(dir.path() + "good.txt", "ok");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+  EXPECT_EQ(engine.ImportTextFile(dir.path() + "good.txt"), Result::kNoBook);
+  engine.NewSource();
+  engine.NewSourceFromClip(true);
+  EXPECT_EQ(engine.BookLines().size(), 1u);
+}
+
+TEST_F(Records, AnEmbeddedBookIsStoredPlainWithFlattenedBreaks) {
+  OpenBook({});
+  WriteFile(dir.path() + " inner .vev", "<KEYHASH>X<>\r\n<CAP>41<>\n0A");
+  ASSERT_EQ(engine.IncludeBookFile(dir.path() + " inner .vev"), Result::kOk);
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{" inner "});
+  EXPECT_EQ(engine.BookLines()[2], "<KEYHASH>X<>[0]<CAP>41<>[0]0A[0]");
+  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "TYPE"), "BOOK");
+  EXPECT_EQ(Engine::FlattenLineBreaks("a\r\nb\rc\n"), "a[0]b\rc\n");
+}
+
+}  // namespace
+}  // namespace vev::engine::testing
