@@ -1,0 +1,261 @@
+// Menus, buttons and keys bound to engine operations and to the text tools.
+#include <QAction>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/panel_label.h"
+#include "app/text_commands.h"
+#include "app/tray_icon.h"
+#include "format/tag_fields.h"
+#include "text/chinese_convert.h"
+#include "text/line_cleanup.h"
+
+namespace vev::app {
+namespace {
+
+template <typename F>
+void OnTriggered(const MainMenus& menus, const char* name, QObject* context, F&& f) {
+  QObject::connect(menus.Item(QString::fromLatin1(name)), &QAction::triggered, context,
+                   std::forward<F>(f));
+}
+
+}  // namespace
+
+void FormMain::BindCommands() {
+  BindRecordMenu();
+  BindTrayAndMainMenu();
+  BindEditMenu();
+  BindButtonsAndKeys();
+}
+
+void FormMain::BindRecordMenu() {
+  connect(menus_.pop_list, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
+  connect(menus_.pop_tray, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
+  c_.list_cap->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(c_.list_cap, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    if (port_->RecordMenuAutoPopup()) menus_.pop_list->popup(c_.list_cap->mapToGlobal(pos));
+  });
+
+  engine::Engine& e = *engine_;
+  OnTriggered(menus_, "NNewSource", this, [&e] { e.NewSource(); });
+  OnTriggered(menus_, "NNewFromClip", this, [this] { NewSourceFromClip(sender()); });
+  OnTriggered(menus_, "NNewFromClipCapWrap", this, [this] { NewSourceFromClip(sender()); });
+  OnTriggered(menus_, "NInsSource", this, [&e] { e.NInsSourceClick(); });
+  OnTriggered(menus_, "NSaveToFile", this, [&e] { e.NSaveToFileClick(); });
+  OnTriggered(menus_, "NDelSource", this, [&e] { e.DelSource(); });
+  OnTriggered(menus_, "NCopyToClip", this, [&e] { e.NCopyToClipClick(); });
+  OnTriggered(menus_, "NFromClip", this, [&e] { e.PasteFromClip(); });
+  OnTriggered(menus_, "NSetHead", this, [&e] { e.NSetHeadClick(); });
+  QPlainTextEdit& editor = *c_.memo_source;
+  OnTriggered(menus_, "NBindSpaceLine", this,
+              [&editor] { ApplyToEditorText(editor, text::MergeBlankLines); });
+  OnTriggered(menus_, "NDelSpaceLine", this,
+              [&editor] { ApplyToEditorText(editor, text::DeleteBlankLines); });
+  OnTriggered(menus_, "NTrimAllLines", this,
+              [&editor] { ApplyToEditorText(editor, text::TrimAllLines); });
+  OnTriggered(menus_, "NDelSpace", this,
+              [&editor] { ApplyToEditorText(editor, text::DeleteAllSpaces); });
+  const std::pair<const char*, Conversion> conversions[] = {{"N7", text::GbToTraditional},
+                                                            {"N8", text::GbToSimplified},
+                                                            {"BIG51", text::GbToBig5},
+                                                            {"BIG52", text::Big5ToGb}};
+  for (const auto& [name, convert] : conversions) {
+    OnTriggered(menus_, name, this, [this, convert] {
+      if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
+        ReportConversionFailure();
+        return;
+      }
+      engine_->CommitTitleEdit();
+    });
+  }
+  OnTriggered(menus_, "NUseMark", this, [&e] { e.NUseMarkClick(); });
+  OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
+  OnTriggered(menus_, "NWrap", this, [&e](bool checked) { e.SetRecordWrap(checked); });
+  OnTriggered(menus_, "NReSetTray", this, [this] { tray_->Reset(); });
+}
+
+void FormMain::BindTrayAndMainMenu() {
+  engine::Engine& e = *engine_;
+  OnTriggered(menus_, "N14", this, [this] { NewSourceFromClip(sender()); });
+  OnTriggered(menus_, "NAppend", this, [&e] { e.NAppendClick(); });
+  OnTriggered(menus_, "NTrayInsSource", this, [&e] { e.NInsSourceClick(); });
+  OnTriggered(menus_, "NSave", this, [this] { SaveBook(); });
+  OnTriggered(menus_, "NExit", this, [this] { close(); });
+  OnTriggered(menus_, "NMinimize", this, [this] { showMinimized(); });
+  OnTriggered(menus_, "NRestore", this, [this] { showNormal(); });
+  OnTriggered(menus_, "NSaveBook", this, [this] { SaveBook(); });
+  OnTriggered(menus_, "NDelBook", this, [&e] { e.DelBook(); });
+  OnTriggered(menus_, "NQuit", this, [this] { NQuitClick(); });
+}
+
+void FormMain::BindEditMenu() {
+  for (BoxEdit* box : {c_.edit_key, c_.edit_book_name, c_.edit_cap, c_.edit_info}) {
+    connect(box, &BoxEdit::ContextMenuAt, this, &FormMain::ShowPopEdit);
+  }
+  connect(c_.memo_source, &SourceEditor::ContextMenuAt, this, &FormMain::ShowPopEdit);
+
+  // Each standard edit command goes to whichever kind of box is active.
+  const auto edit_command = [this](auto line_command, auto editor_command) {
+    return [this, line_command, editor_command] {
+      QWidget* box = ActiveBox();
+      if (auto* line = qobject_cast<QLineEdit*>(box)) line_command(*line);
+      if (auto* editor = qobject_cast<QPlainTextEdit*>(box)) editor_command(*editor);
+    };
+  };
+  OnTriggered(menus_, "NSelAll", this, [this] { SelectAllOf(ActiveBox()); });
+  OnTriggered(menus_, "NCut", this,
+              edit_command([](QLineEdit& b) { b.cut(); }, [](QPlainTextEdit& b) { b.cut(); }));
+  OnTriggered(menus_, "NCopy", this,
+              edit_command([](QLineEdit& b) { b.copy(); }, [](QPlainTextEdit& b) { b.copy(); }));
+  OnTriggered(menus_, "NPaste", this,
+              edit_command([](QLineEdit& b) { b.paste(); }, [](QPlainTextEdit& b) { b.paste(); }));
+  OnTriggered(menus_, "NDel", this,
+              edit_command([](QLineEdit& b) { b.del(); },
+                           [](QPlainTextEdit& b) { b.textCursor().removeSelectedText(); }));
+  OnTriggered(menus_, "NUndo", this,
+              edit_command([](QLineEdit& b) { b.undo(); }, [](QPlainTextEdit& b) { b.undo(); }));
+  OnTriggered(menus_, "NDelSpaceLineInSel", this,
+              [this] { ApplyToSelection(c_.memo_source, text::DeleteBlankLines); });
+  OnTriggered(menus_, "NUpCase", this, [this] { ApplyToSelection(ActiveBox(), UpperCaseAscii); });
+  OnTriggered(menus_, "NLowerCase", this,
+              [this] { ApplyToSelection(ActiveBox(), LowerCaseAscii); });
+  OnTriggered(menus_, "NSJTOF", this, [this] {
+    if (!ConvertSelection(ActiveBox(), text::GbToTraditional)) ReportConversionFailure();
+  });
+  OnTriggered(menus_, "NSFTOJ", this, [this] {
+    if (!ConvertSelection(ActiveBox(), text::GbToSimplified)) ReportConversionFailure();
+  });
+  OnTriggered(menus_, "NShell", this, [this] {
+    if (QWidget* box = ActiveBox()) ShellOpen(SelectedTextOf(box));
+  });
+}
+
+void FormMain::BindButtonsAndKeys() {
+  engine::Engine& e = *engine_;
+  connect(c_.btn_save, &PanelLabel::Clicked, this, [this] { SaveBook(); });
+  connect(c_.speed_move_up, &QToolButton::clicked, this, [&e] { e.MoveRecord(-1); });
+  connect(c_.speed_move_down, &QToolButton::clicked, this, [&e] { e.MoveRecord(+1); });
+  connect(c_.speed_copy, &QToolButton::clicked, this, [&e] { e.NCopyToClipClick(); });
+  connect(c_.speed_wrap, &QToolButton::clicked, this, [this] { ToggleWrapFromEditor(); });
+  connect(c_.speed_add, &QToolButton::clicked, this, [this] { NewSourceFromClip(c_.speed_add); });
+  connect(c_.speed_del, &QToolButton::clicked, this, [&e] { e.DelSource(); });
+
+  connect(c_.list_cap, &QListWidget::clicked, this,
+          [this](const QModelIndex& index) { ListCapClick(index.row()); });
+  connect(c_.list_cap, &RecordList::RowPickedByKey, this, &FormMain::ListCapClick);
+  connect(c_.list_cap, &RecordList::KeyDown, this, &FormMain::ListCapKeyDown);
+  connect(c_.list_book, &QComboBox::activated, this, &FormMain::SelBook);
+
+  connect(c_.edit_key, &QLineEdit::returnPressed, this, &FormMain::EditKeyKeyPress);
+  connect(c_.edit_book_name, &QLineEdit::returnPressed, this, &FormMain::EditBookNameKeyPress);
+  connect(c_.edit_cap, &QLineEdit::returnPressed, this, [&e] { e.CommitTitleEdit(); });
+  connect(c_.edit_cap, &BoxEdit::Exited, this, [&e] { e.CommitTitleEdit(); });
+  connect(c_.edit_info, &QLineEdit::returnPressed, this, [&e] { e.EditInfoExit(); });
+  connect(c_.edit_info, &BoxEdit::Exited, this, [&e] { e.EditInfoExit(); });
+  connect(c_.memo_source, &SourceEditor::Exited, this, [&e] { e.SetMark(); });
+  connect(c_.memo_source, &QPlainTextEdit::textChanged, this, [this] {
+    if (!port_->FillingEditor()) engine_->MemoSourceChange();
+  });
+
+  // Shortcuts a desktop user expects, beyond the keys of the controls.
+  auto* save = new QShortcut(QKeySequence::Save, this);
+  connect(save, &QShortcut::activated, this, [this] { SaveBook(); });
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  connect(quit, &QShortcut::activated, this, [this] { close(); });
+}
+
+void FormMain::PopListPopup() {
+  const bool wrap_on = format::GetTagValue(engine_->CurHeader(), "WRAP") == "ON";
+  ApplyRecordMenuRule(menus_, wrap_on, engine_->CurIndex() >= 0);
+}
+
+void FormMain::ListCapKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_Delete:
+      engine_->DelSource();
+      break;
+    case Qt::Key_F8:
+      engine_->NCopyToClipClick();
+      break;
+    case Qt::Key_Space:
+      ApplyToEditorText(*c_.memo_source, text::MergeBlankLines);
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ToggleWrapFromEditor();
+      break;
+    case Qt::Key_Insert:
+      NewSourceFromClip(c_.speed_add);
+      break;
+    default:
+      break;
+  }
+}
+
+void FormMain::ListCapClick(int row) {
+  engine_->ListCapClick(row);
+}
+
+void FormMain::SelBook(int row) {
+  if (!MayDropChanges()) {
+    const QSignalBlocker blocker(c_.list_book);
+    c_.list_book->setCurrentIndex(engine_->SelectedBookRow());
+    return;
+  }
+  engine_->SelectBookRow(row);
+  engine_->SelBook();
+}
+
+void FormMain::EditKeyKeyPress() {
+  if (!MayDropChanges()) return;
+  engine_->ApplyPassword(BytesFromQString(c_.edit_key->text()));
+  QPalette palette = c_.edit_key->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  c_.edit_key->setPalette(palette);
+}
+
+void FormMain::EditBookNameKeyPress() {
+  const std::string name = BytesFromQString(c_.edit_book_name->text());
+  if (ShellTarget(c_.edit_book_name->text()).isEmpty()) return;  // an empty name creates nothing
+  if (!MayDropChanges()) return;
+  engine_->NewBook(name);
+}
+
+void FormMain::ToggleWrapFromEditor() {
+  engine_->SetRecordWrap(!port_->EditorWordWrap());
+}
+
+void FormMain::NewSourceFromClip(const QObject* raiser) {
+  engine_->NewSourceFromClip(TagOf(raiser) != 0);
+}
+
+void FormMain::SaveBook() {
+  // The outcome is the status text.
+  (void)engine_->SaveBook();
+}
+
+void FormMain::ShowPopEdit(const QPoint& global_pos) {
+  menus_.pop_edit->popup(global_pos);
+}
+
+QWidget* FormMain::ActiveBox() const {
+  QWidget* focus = focusWidget();
+  for (QWidget* box : std::initializer_list<QWidget*>{c_.edit_key, c_.edit_book_name, c_.edit_cap,
+                                                      c_.edit_info, c_.memo_source}) {
+    if (focus == box) return box;
+  }
+  return nullptr;
+}
+
+void FormMain::ReportConversionFailure() {
+  hooks_.show_error(QStringLiteral("内码转换失败，文本未作改动。"));
+}
+
+}  // namespace vev::app

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+class QTextDocument;
+
+namespace vev::app {
+
+// The editor keeps lines as blocks; the engine sees its text as GBK bytes whose lines end in
+// CR LF. Positions the engine keeps (the caret mark) are byte offsets into that text.
+QString CrLfText(QString text);
+std::string EditorBytes(const QPlainTextEdit& editor);
+void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
+std::string SelectedBytes(const QPlainTextEdit& editor);
+void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);
+
+std::size_t ByteOffsetOf(const QTextDocument& document, int position);
+// A byte offset beyond the end gives the end of the text.
+int PositionOfByteOffset(const QTextDocument& document, std::size_t offset);
+
+struct CaretPlace {
+  int line = 1;    // 1-based display line
+  int column = 1;  // 1-based, counted in bytes from the start of the display line
+};
+CaretPlace CaretPlaceOf(const QPlainTextEdit& editor);
+
+// Selects the display line holding the selection start, without its line break, and returns
+// that line's 0-based index.
+int SelectCurrentLine(QPlainTextEdit& editor);
+
+}  // namespace vev::app

@@ -1,0 +1,31 @@
+#include "app/file_drop.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/text_commands.h"
+
+namespace vev::app {
+
+QStringList DroppedPaths(const QMimeData& data) {
+  QStringList paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths << ShellTarget(url.toLocalFile());
+  }
+  return paths;
+}
+
+int ImportDroppedFiles(const QStringList& paths,
+                       const std::function<bool(const QString&)>& import) {
+  int imported = 0;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir() || !info.isReadable()) continue;
+    if (!import(path)) break;
+    ++imported;
+  }
+  return imported;
+}
+
+}  // namespace vev::app

@@ -1,0 +1,123 @@
+#include "app/form_main.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScreen>
+
+#include "app/file_drop.h"
+#include "app/font_setup.h"
+#include "app/form_about.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/tray_icon.h"
+
+namespace vev::app {
+
+FormMain::FormMain(const QString& book_folder, QWidget* parent) : QMainWindow(parent) {
+  setObjectName("FormMain");
+  setWindowTitle(QStringLiteral("VELTRAX加密文本资料浏览器"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  setWindowIcon(AppIcon());
+  setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+  c_ = BuildMainLayout(*this);
+  menus_ = BuildMenus(*this);
+  hooks_ = DialogHooks::Defaults(this, book_folder);
+  port_ = std::make_unique<MainWindowPort>(c_, hooks_);
+  engine_ = std::make_unique<engine::Engine>(*port_);
+  tray_ = new TrayIcon(*menus_.pop_tray, windowIcon(), windowTitle(), this);
+  BindViewEvents();
+  BindCommands();
+  FormCreate(book_folder);
+}
+
+FormMain::~FormMain() = default;
+
+QString FormMain::StatusText(int panel) const {
+  return c_.bar_panels.at(static_cast<std::size_t>(panel))->text();
+}
+
+void FormMain::FormCreate(const QString& book_folder) {
+  resize(610, 427);
+  CentreOnScreen();
+  tray_->Add();
+  setAcceptDrops(true);
+  menus_.Item("NRestore")->setVisible(false);
+  menus_.Item("NMinimize")->setVisible(true);
+  engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()));
+}
+
+void FormMain::CentreOnScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect area = screen->geometry();
+  // Each term halved before the subtraction, as integers.
+  move(area.x() + area.width() / 2 - kDesignOuterWidth / 2,
+       area.y() + area.height() / 2 - kDesignOuterHeight / 2);
+}
+
+bool FormMain::MayDropChanges() {
+  if (!engine_->HasUnsavedChanges()) return true;
+  switch (hooks_.ask_unsaved()) {
+    case UnsavedAnswer::kSave:
+      return engine_->SaveBook() == engine::Result::kOk;
+    case UnsavedAnswer::kDiscard:
+      return true;
+    case UnsavedAnswer::kCancel:
+      return false;
+  }
+  return false;
+}
+
+void FormMain::FormClose() {
+  tray_->Remove();
+  for (FormAbout* about : findChildren<FormAbout*>()) about->close();
+}
+
+void FormMain::closeEvent(QCloseEvent* event) {
+  if (!MayDropChanges()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void FormMain::NQuitClick() {
+  if (!MayDropChanges()) return;
+  // Leaving without the close handler must not leave a stale icon behind either.
+  tray_->Remove();
+  QCoreApplication::quit();
+}
+
+void FormMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const bool minimized = isMinimized();
+  menus_.Item("NRestore")->setVisible(minimized);
+  menus_.Item("NMinimize")->setVisible(!minimized);
+}
+
+void FormMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void FormMain::dropEvent(QDropEvent* event) {
+  WMDropFiles(DroppedPaths(*event->mimeData()));
+  event->acceptProposedAction();
+}
+
+void FormMain::WMDropFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  c_.bar_panels[3]->setText(paths.first());
+  // The engine reports a file it cannot read itself; the drop then ends, keeping what came in.
+  ImportDroppedFiles(paths, [this](const QString& path) {
+    return engine_->ImportTextFile(NativePath(path)) == engine::Result::kOk;
+  });
+}
+
+}  // namespace vev::app

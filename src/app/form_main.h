@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/form_layout.h"
+#include "app/main_menus.h"
+#include "app/window_port_impl.h"
+#include "engine/engine.h"
+
+namespace vev::app {
+
+class TrayIcon;
+
+inline constexpr int kDesignOuterWidth = 618;
+inline constexpr int kDesignOuterHeight = 461;
+
+// The main window. The book engine does the work behind every control; this class lays the
+// controls out, keeps the window's own view state and binds events to engine operations and
+// text tools.
+class FormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // book_folder: the folder whose books are listed, ending in '/'.
+  explicit FormMain(const QString& book_folder, QWidget* parent = nullptr);
+  ~FormMain() override;
+
+  const MainControls& Controls() const { return c_; }
+  const MainMenus& Menus() const { return menus_; }
+  engine::Engine& Engine() { return *engine_; }
+  DialogHooks& Hooks() { return hooks_; }
+  TrayIcon& Tray() { return *tray_; }
+  bool RecordMenuAutoPopup() const { return port_->RecordMenuAutoPopup(); }
+  QString StatusText(int panel) const;
+
+  // Window commands that tests and the program's entry reach directly.
+  void PopListPopup();
+  void NQuitClick();
+  void WMDropFiles(const QStringList& paths);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // form_main.cpp: creation, closing, the unsaved-changes question.
+  void FormCreate(const QString& book_folder);
+  void CentreOnScreen();
+  [[nodiscard]] bool MayDropChanges();
+  void FormClose();
+
+  // window_view.cpp: behaviour that belongs to the window alone.
+  void BindViewEvents();
+  void PanelListResize();
+  void ExtendMemoSource();
+  void SwitchSouceShow();
+  void PanelKeyHashClick();
+  void BtnFontSizeClick();
+  void BtnBoldClick();
+  void ShowCaretPosition();
+  void EditKeyChange();
+  void BtnAboutClick();
+
+  // command_bindings.cpp: menus, buttons and keys bound to engine operations and text tools.
+  void BindCommands();
+  void BindRecordMenu();
+  void BindTrayAndMainMenu();
+  void BindEditMenu();
+  void BindButtonsAndKeys();
+  void ListCapKeyDown(int key);
+  void ListCapClick(int row);
+  void SelBook(int row);
+  void EditKeyKeyPress();
+  void EditBookNameKeyPress();
+  void ToggleWrapFromEditor();
+  void NewSourceFromClip(const QObject* raiser);
+  void SaveBook();
+  void ShowPopEdit(const QPoint& global_pos);
+  QWidget* ActiveBox() const;
+  void ReportConversionFailure();
+
+  MainControls c_;
+  MainMenus menus_;
+  DialogHooks hooks_;
+  std::unique_ptr<MainWindowPort> port_;
+  std::unique_ptr<engine::Engine> engine_;
+  TrayIcon* tray_ = nullptr;
+  int remembered_client_width_ = 0;
+};
+
+}  // namespace vev::app

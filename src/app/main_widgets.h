@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace vev::app {
+
+// Focus moving to a popup menu or another window is no exit from a box: only a move of the focus
+// inside the window counts.
+bool IsExitFocusReason(Qt::FocusReason reason);
+
+// The record list ListCap: reports each key before the list handles it, then whether the key
+// moved the current row.
+class RecordList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit RecordList(QWidget* parent);
+
+ signals:
+  void KeyDown(int key);
+  void RowPickedByKey(int row);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The editor MemoSource.
+class SourceEditor : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  explicit SourceEditor(QWidget* parent);
+
+ signals:
+  void KeyReleased();
+  void MouseReleased();
+  void DoubleClicked();
+  void Exited();
+  void ContextMenuAt(const QPoint& global_pos);
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// A one-line box (EditKey, EditBookName, EditCap, EditInfo): borderless and white, its
+// double-click selects the whole text.
+class BoxEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  BoxEdit(const QString& name, QWidget* parent);
+
+ signals:
+  void Exited();
+  void ContextMenuAt(const QPoint& global_pos);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// A panel of the status bar: as wide as its width asks while the window has room, narrower (its
+// text clipped) when it has not.
+class StatusPanel : public QLabel {
+  Q_OBJECT
+
+ public:
+  StatusPanel(const QString& name, int width, QWidget* parent);
+
+  void SetWidth(int width);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ private:
+  int width_;
+};
+
+}  // namespace vev::app

@@ -1,0 +1,42 @@
+#include "app/panel_label.h"
+
+#include <QMouseEvent>
+
+namespace vev::app {
+
+PanelLabel::PanelLabel(const QString& name, const QString& caption, QWidget* parent)
+    : QLabel(caption, parent) {
+  setObjectName(name);
+  setAlignment(Qt::AlignCenter);
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setLineWidth(1);
+}
+
+QSize PanelLabel::minimumSizeHint() const {
+  return {0, QLabel::minimumSizeHint().height()};
+}
+
+void PanelLabel::SetActsAsButton(bool on) {
+  acts_as_button_ = on;
+  if (on) setCursor(Qt::PointingHandCursor);
+}
+
+void PanelLabel::mousePressEvent(QMouseEvent* event) {
+  if (acts_as_button_) setFrameShadow(QFrame::Sunken);
+  QLabel::mousePressEvent(event);
+}
+
+void PanelLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (acts_as_button_) setFrameShadow(QFrame::Raised);
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    emit Clicked();
+  }
+}
+
+void PanelLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLabel::mouseDoubleClickEvent(event);
+  emit DoubleClicked();
+}
+
+}  // namespace vev::app

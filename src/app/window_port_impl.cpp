@@ -1,0 +1,260 @@
+#include "app/window_port_impl.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "app/editor_positions.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/panel_label.h"
+
+namespace vev::app {
+namespace {
+
+const QString kTextFilter = QStringLiteral("文本文件(*.txt);;所有文件(*.*)");
+const QString kBookFilter = QStringLiteral("电子书文件(*.vev);;所有文件(*.*)");
+
+UnsavedAnswer AskUnsavedBox(QWidget* owner) {
+  QMessageBox box(QMessageBox::Question, owner->windowTitle(),
+                  QStringLiteral("当前电子书已修改，是否保存？"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedAnswer::kSave;
+    case QMessageBox::Discard:
+      return UnsavedAnswer::kDiscard;
+    default:
+      return UnsavedAnswer::kCancel;
+  }
+}
+
+}  // namespace
+
+std::string NativePath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString PathFromNative(std::string_view path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_folder) {
+  DialogHooks hooks;
+  hooks.ask_unsaved = [owner] { return AskUnsavedBox(owner); };
+  hooks.ask_yes_no = [owner](const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box.exec() == QMessageBox::Yes;
+  };
+  hooks.show_error = [owner](const QString& message) {
+    QMessageBox::critical(owner, owner->windowTitle(), message);
+  };
+  hooks.ask_text_files_to_import = [owner] {
+    return QFileDialog::getOpenFileNames(owner, QStringLiteral("文本文件导入"), QString(),
+                                         kTextFilter);
+  };
+  hooks.ask_file_to_open = [owner, book_dialog_folder](const QString& title,
+                                                       const QString& filter) {
+    return QFileDialog::getOpenFileName(owner, title, book_dialog_folder, filter);
+  };
+  hooks.ask_text_file_to_save = [owner](const QString& suggested_name) {
+    QFileDialog dialog(owner, QStringLiteral("保存为文本文件"), QString(), kTextFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(suggested_name);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+  };
+  return hooks;
+}
+
+MainWindowPort::MainWindowPort(const MainControls& controls, DialogHooks& hooks)
+    : c_(controls), hooks_(hooks) {}
+
+void MainWindowPort::ShowBookList(const std::vector<std::string>& names, int selected) {
+  const QSignalBlocker blocker(c_.list_book);
+  c_.list_book->clear();
+  for (const std::string& name : names) c_.list_book->addItem(QStringFromBytes(name));
+  c_.list_book->setCurrentIndex(selected);
+}
+
+void MainWindowPort::ShowTitles(const std::vector<std::string>& titles) {
+  c_.list_cap->clear();
+  for (const std::string& title : titles) c_.list_cap->addItem(QStringFromBytes(title));
+}
+
+void MainWindowPort::AppendTitle(std::string_view title) {
+  c_.list_cap->addItem(QStringFromBytes(title));
+}
+
+void MainWindowPort::RemoveTitleAt(int row) {
+  delete c_.list_cap->takeItem(row);
+}
+
+void MainWindowPort::SetTitleAt(int row, std::string_view title) {
+  if (QListWidgetItem* item = c_.list_cap->item(row)) item->setText(QStringFromBytes(title));
+}
+
+void MainWindowPort::SelectTitleRow(int row) {
+  if (row < 0) {
+    c_.list_cap->clearSelection();
+    c_.list_cap->setCurrentRow(-1);
+    return;
+  }
+  c_.list_cap->setCurrentRow(row);
+}
+
+std::string MainWindowPort::EditorText() const {
+  return EditorBytes(*c_.memo_source);
+}
+
+void MainWindowPort::SetEditorText(std::string_view text) {
+  filling_editor_ = true;
+  SetEditorBytes(*c_.memo_source, text);
+  filling_editor_ = false;
+}
+
+std::size_t MainWindowPort::EditorCaret() const {
+  return ByteOffsetOf(*c_.memo_source->document(), c_.memo_source->textCursor().selectionStart());
+}
+
+void MainWindowPort::SetEditorCaret(std::size_t offset) {
+  QTextCursor cursor = c_.memo_source->textCursor();
+  cursor.setPosition(PositionOfByteOffset(*c_.memo_source->document(), offset));
+  c_.memo_source->setTextCursor(cursor);
+  c_.memo_source->ensureCursorVisible();
+  c_.memo_source->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindowPort::SelectAllEditorText() {
+  c_.memo_source->selectAll();
+}
+
+std::vector<std::string> MainWindowPort::EditorLines() const {
+  std::vector<std::string> lines;
+  const QTextDocument& document = *c_.memo_source->document();
+  if (document.isEmpty()) return lines;
+  const bool wrapped = EditorWordWrap();
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    // The last block is a line only when it holds text: a final line break adds no line.
+    if (!block.next().isValid() && text.isEmpty()) break;
+    if (wrapped) document.documentLayout()->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (!wrapped || layout == nullptr || layout->lineCount() <= 1) {
+      lines.push_back(BytesFromQString(text));
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      lines.push_back(BytesFromQString(text.mid(line.textStart(), line.textLength())));
+    }
+  }
+  return lines;
+}
+
+bool MainWindowPort::EditorWordWrap() const {
+  return c_.memo_source->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void MainWindowPort::SetEditorWordWrap(bool wrap) {
+  c_.memo_source->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  c_.memo_source->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff
+                                                    : Qt::ScrollBarAlwaysOn);
+}
+
+std::string MainWindowPort::TitleBoxText() const {
+  return BytesFromQString(c_.edit_cap->text());
+}
+
+void MainWindowPort::SetTitleBoxText(std::string_view text) {
+  c_.edit_cap->setText(QStringFromBytes(text));
+}
+
+std::string MainWindowPort::InfoBoxText() const {
+  return BytesFromQString(c_.edit_info->text());
+}
+
+void MainWindowPort::SetInfoBoxText(std::string_view text) {
+  c_.edit_info->setText(QStringFromBytes(text));
+}
+
+void MainWindowPort::SetStatusText(std::string_view text) {
+  c_.bar_panels[0]->setText(QStringFromBytes(text));
+}
+
+void MainWindowPort::ShowFingerprints(std::string_view key_line, std::string_view book_line,
+                                      engine::FingerprintColour colour) {
+  const QColor qcolour = colour == engine::FingerprintColour::kRed ? Qt::red : Qt::blue;
+  for (auto [panel, text] :
+       {std::pair{c_.panel_key_hash, key_line}, std::pair{c_.panel_book_hash, book_line}}) {
+    panel->setText(QStringFromBytes(text));
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, qcolour);
+    panel->setPalette(palette);
+    panel->setVisible(true);
+  }
+}
+
+void MainWindowPort::SetRecordMenuAutoPopup(bool on) {
+  record_menu_auto_popup_ = on;
+}
+
+std::optional<std::string> MainWindowPort::ClipboardText() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasText()) return std::nullopt;
+  return BytesFromQString(CrLfText(data->text()));
+}
+
+void MainWindowPort::SetClipboardText(std::string_view text) {
+  QGuiApplication::clipboard()->setText(QStringFromBytes(text));
+}
+
+std::vector<std::string> MainWindowPort::AskTextFilesToImport() {
+  std::vector<std::string> paths;
+  for (const QString& path : hooks_.ask_text_files_to_import()) paths.push_back(NativePath(path));
+  return paths;
+}
+
+std::string MainWindowPort::AskBookToOpen() {
+  const QString path = hooks_.ask_file_to_open(QStringLiteral("打开TXT电子书文件"), kBookFilter);
+  return path.isEmpty() ? std::string() : NativePath(path);
+}
+
+std::string MainWindowPort::AskBookToEmbed() {
+  return AskBookToOpen();
+}
+
+std::string MainWindowPort::AskTextFileToSave(std::string_view suggested_name) {
+  const QString path = hooks_.ask_text_file_to_save(
+      QString::fromUtf8(suggested_name.data(), static_cast<qsizetype>(suggested_name.size())));
+  return path.isEmpty() ? std::string() : NativePath(path);
+}
+
+bool MainWindowPort::AskYesNo(std::string_view text, std::string_view caption) {
+  return hooks_.ask_yes_no(QStringFromBytes(text), QStringFromBytes(caption));
+}
+
+void MainWindowPort::ShowError(std::string_view message) {
+  hooks_.show_error(QStringFromBytes(message));
+}
+
+void MainWindowPort::Yield() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace vev::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "app/form_layout.h"
+#include "engine/window_port.h"
+
+class QWidget;
+
+namespace vev::app {
+
+enum class UnsavedAnswer { kSave, kDiscard, kCancel };
+
+// Every modal question and dialog of the window goes through one of these, so a test can answer
+// it without a modal box. The defaults show the real boxes and dialogs.
+struct DialogHooks {
+  std::function<UnsavedAnswer()> ask_unsaved;
+  std::function<bool(const QString& text, const QString& caption)> ask_yes_no;
+  std::function<void(const QString& message)> show_error;
+  std::function<QStringList()> ask_text_files_to_import;
+  std::function<QString(const QString& title, const QString& filter)> ask_file_to_open;
+  std::function<QString(const QString& suggested_name)> ask_text_file_to_save;
+
+  static DialogHooks Defaults(QWidget* owner, const QString& book_dialog_folder);
+};
+
+// The engine's view of the main window.
+class MainWindowPort : public engine::WindowPort {
+ public:
+  MainWindowPort(const MainControls& controls, DialogHooks& hooks);
+
+  // True while the engine is filling the editor, which is no edit of the user's.
+  bool FillingEditor() const { return filling_editor_; }
+  bool RecordMenuAutoPopup() const { return record_menu_auto_popup_; }
+
+  void ShowBookList(const std::vector<std::string>& names, int selected) override;
+  void ShowTitles(const std::vector<std::string>& titles) override;
+  void AppendTitle(std::string_view title) override;
+  void RemoveTitleAt(int row) override;
+  void SetTitleAt(int row, std::string_view title) override;
+  void SelectTitleRow(int row) override;
+
+  std::string EditorText() const override;
+  void SetEditorText(std::string_view text) override;
+  std::size_t EditorCaret() const override;
+  void SetEditorCaret(std::size_t offset) override;
+  void SelectAllEditorText() override;
+  std::vector<std::string> EditorLines() const override;
+  bool EditorWordWrap() const override;
+  void SetEditorWordWrap(bool wrap) override;
+
+  std::string TitleBoxText() const override;
+  void SetTitleBoxText(std::string_view text) override;
+  std::string InfoBoxText() const override;
+  void SetInfoBoxText(std::string_view text) override;
+
+  void SetStatusText(std::string_view text) override;
+  void ShowFingerprints(std::string_view key_line, std::string_view book_line,
+                        engine::FingerprintColour colour) override;
+  void SetRecordMenuAutoPopup(bool on) override;
+
+  std::optional<std::string> ClipboardText() const override;
+  void SetClipboardText(std::string_view text) override;
+
+  std::vector<std::string> AskTextFilesToImport() override;
+  std::string AskBookToOpen() override;
+  std::string AskBookToEmbed() override;
+  std::string AskTextFileToSave(std::string_view suggested_name) override;
+  bool AskYesNo(std::string_view text, std::string_view caption) override;
+  void ShowError(std::string_view message) override;
+
+  void Yield() override;
+
+ private:
+  const MainControls& c_;
+  DialogHooks& hooks_;
+  bool filling_editor_ = false;
+  bool record_menu_auto_popup_ = false;
+};
+
+// Native path bytes of a path Qt gives, and back.
+std::string NativePath(const QString& path);
+QString PathFromNative(std::string_view path);
+
+}  // namespace vev::app

@@ -1,0 +1,137 @@
+// Behaviour that belongs to the window alone: resizing, showing and hiding areas, the font
+// toggles, the caret position, whole-line selection, the panel buttons and the links.
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+
+#include "app/editor_positions.h"
+#include "app/font_setup.h"
+#include "app/form_about.h"
+#include "app/form_main.h"
+#include "app/main_widgets.h"
+#include "app/panel_label.h"
+#include "app/web_links.h"
+
+namespace vev::app {
+namespace {
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+void ToggleVisible(QWidget* widget) {
+  widget->setVisible(widget->isHidden());
+}
+
+}  // namespace
+
+void FormMain::BindViewEvents() {
+  c_.panel_list->installEventFilter(this);
+  connect(c_.panel_pwd_head, &PanelLabel::DoubleClicked, this,
+          [this] { ToggleVisible(c_.panel_pwd); });
+  connect(c_.panel_head_cur_cap, &PanelLabel::DoubleClicked, this,
+          [this] { ToggleVisible(c_.panel_top); });
+  connect(c_.panel_head_book, &PanelLabel::DoubleClicked, this, &FormMain::SwitchSouceShow);
+  connect(c_.panel_head_cap_list, &PanelLabel::DoubleClicked, this, &FormMain::SwitchSouceShow);
+  connect(c_.panel_head_source, &PanelLabel::DoubleClicked, this, &FormMain::ExtendMemoSource);
+  connect(c_.list_cap, &QListWidget::doubleClicked, this, &FormMain::ExtendMemoSource);
+  connect(c_.panel_key_hash, &PanelLabel::Clicked, this, &FormMain::PanelKeyHashClick);
+  connect(c_.panel_book_hash, &PanelLabel::Clicked, this, &FormMain::PanelKeyHashClick);
+  connect(c_.btn_font, &PanelLabel::Clicked, this, &FormMain::BtnFontSizeClick);
+  connect(c_.btn_bold, &PanelLabel::Clicked, this, &FormMain::BtnBoldClick);
+  connect(c_.btn_about, &PanelLabel::Clicked, this, &FormMain::BtnAboutClick);
+  connect(c_.btn_min, &PanelLabel::Clicked, this, &QWidget::showMinimized);
+  connect(c_.btn_exit, &PanelLabel::Clicked, this, &QWidget::close);
+  connect(c_.panel_ad, &PanelLabel::Clicked, this,
+          [] { QDesktopServices::openUrl(QUrl(kShopUrl)); });
+  connect(c_.memo_source, &SourceEditor::KeyReleased, this, &FormMain::ShowCaretPosition);
+  connect(c_.memo_source, &SourceEditor::MouseReleased, this, &FormMain::ShowCaretPosition);
+  connect(c_.memo_source, &SourceEditor::DoubleClicked, this,
+          [this] { SelectCurrentLine(*c_.memo_source); });
+  connect(c_.edit_key, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
+  connect(c_.edit_book_name, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
+}
+
+bool FormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == c_.panel_list && event->type() == QEvent::Resize) PanelListResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void FormMain::PanelListResize() {
+  c_.bar_panels[0]->SetWidth(c_.panel_list->width());
+}
+
+void FormMain::ExtendMemoSource() {
+  ToggleVisible(c_.panel_list);
+  if (c_.panel_list->isHidden()) PanelKeyHashClick();
+}
+
+void FormMain::SwitchSouceShow() {
+  const int list_only = c_.panel_list->width() + c_.split_v->handleWidth();
+  if (width() == list_only) {
+    resize(remembered_client_width_, height());
+  } else {
+    remembered_client_width_ = width();
+    resize(list_only, height());
+  }
+}
+
+void FormMain::PanelKeyHashClick() {
+  c_.panel_key_hash->hide();
+  c_.panel_book_hash->hide();
+}
+
+void FormMain::BtnFontSizeClick() {
+  const bool small = PointsFromPixelHeight(c_.memo_source->font().pixelSize()) == 9;
+  // Back to large, the height is the design's 14 pixels rather than 11 points converted.
+  const int pixel_height = small ? 14 : PixelHeightFromPoints(9);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{c_.memo_source, c_.edit_cap, c_.edit_info, c_.list_cap}) {
+    QFont font = w->font();
+    font.setPixelSize(pixel_height);
+    w->setFont(font);
+  }
+  c_.btn_font->setText(small ? QStringLiteral("小字体") : QStringLiteral("大字体"));
+}
+
+void FormMain::BtnBoldClick() {
+  const bool bold = c_.memo_source->font().bold();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{c_.memo_source, c_.edit_cap, c_.edit_info, c_.list_cap}) {
+    QFont font = w->font();
+    font.setBold(!bold);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    w->setFont(font);
+  }
+  c_.btn_bold->setText(bold ? QStringLiteral("粗字体") : QStringLiteral("细字体"));
+}
+
+void FormMain::ShowCaretPosition() {
+  const CaretPlace place = CaretPlaceOf(*c_.memo_source);
+  c_.bar_panels[1]->setText(QStringLiteral("行: %1").arg(place.line));
+  c_.bar_panels[2]->setText(QStringLiteral("列: %1").arg(place.column));
+}
+
+void FormMain::EditKeyChange() {
+  SetColour(c_.edit_key, QPalette::Text, Qt::blue);
+  // The headers drawn in the window's own font follow its colour, which turns blue for good.
+  for (QWidget* header : std::initializer_list<QWidget*>{
+           c_.panel_head_book, c_.panel_head_cap_list, c_.panel_book_name_head, c_.panel_head_info,
+           c_.panel_head_cur_cap, c_.panel_head_source}) {
+    SetColour(header, QPalette::WindowText, Qt::blue);
+  }
+}
+
+void FormMain::BtnAboutClick() {
+  auto* about = new FormAbout(this);
+  about->show();
+}
+
+}  // namespace vev::app
