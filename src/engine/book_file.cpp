@@ -133,24 +133,29 @@ bool ReadBookLines(const std::string& path, format::Lines& lines) {
   lines.clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
-  std::string chunk(kReadChunk, '\0');
+  // Each read lands behind the incomplete line left by the one before; complete lines are
+  // split off and the rest moves to the front.
   std::string pending;
+  std::size_t held = 0;
   for (;;) {
-    ssize_t n = ReadSome(fd.get(), chunk.data(), chunk.size());
+    pending.resize(held + kReadChunk);
+    ssize_t n = ReadSome(fd.get(), pending.data() + held, kReadChunk);
     if (n < 0) {
       lines.clear();
       return false;
     }
-    std::string_view got(chunk.data(), static_cast<std::size_t>(n));
+    std::string_view got(pending.data() + held, static_cast<std::size_t>(n));
     const std::size_t nul = got.find('\0');
     const bool at_end = n == 0 || nul != std::string_view::npos;
-    got = got.substr(0, nul);
-    const std::size_t from = pending.empty() ? 0 : pending.size() - 1;
-    pending.append(got);
-    const std::size_t cut = at_end ? pending.size() : CompleteLinesEnd(pending, from);
+    const std::size_t from = held == 0 ? 0 : held - 1;
+    held += std::min(got.size(), nul);
+    const std::string_view bytes(pending.data(), held);
+    const std::size_t cut = at_end ? held : CompleteLinesEnd(bytes, from);
     if (cut > 0) {
-      AppendLines(lines, std::string_view(pending).substr(0, cut));
+      AppendLines(lines, bytes.substr(0, cut));
+      pending.resize(held);
       pending.erase(0, cut);
+      held -= cut;
     }
     if (at_end) return true;
   }
@@ -162,13 +167,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   std::string bytes;
-  bytes.reserve(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
-  std::string chunk(1 << 16, '\0');
+  std::size_t held = 0;
+  std::size_t room = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
   for (;;) {
-    ssize_t n = ReadSome(fd.get(), chunk.data(), chunk.size());
+    bytes.resize(held + room);
+    ssize_t n = ReadSome(fd.get(), bytes.data() + held, room);
     if (n < 0) return std::nullopt;
-    if (n == 0) return bytes;
-    bytes.append(chunk.data(), static_cast<std::size_t>(n));
+    held += static_cast<std::size_t>(n);
+    if (n == 0) {
+      bytes.resize(held);
+      return bytes;
+    }
+    room = held < bytes.size() ? bytes.size() - held : 1 << 16;
   }
 }
 
