@@ -16,6 +16,8 @@ enum class FingerprintColour { kBlue, kRed };
 // Texts passed either way are GBK (GB18030) byte strings, exactly as stored in a book; the window
 // converts them for display. Editor positions are byte offsets into the editor's GBK text.
 // File paths are native file-system byte strings (UTF-8 on Linux), never GBK.
+// A call from the engine must not call back into the engine (a list's selection signal, say),
+// except that the editor's change event may report MemoSourceChange.
 class WindowPort {
  public:
   virtual ~WindowPort() = default;
