@@ -221,7 +221,9 @@ std::optional<std::string> MainWindowPort::ClipboardText() const {
 }
 
 void MainWindowPort::SetClipboardText(std::string_view text) {
-  QGuiApplication::clipboard()->setText(QStringFromBytes(text));
+  // Other programs on this desktop expect bare LF line breaks.
+  QGuiApplication::clipboard()->setText(
+      QStringFromBytes(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 std::vector<std::string> MainWindowPort::AskTextFilesToImport() {

@@ -1,0 +1,56 @@
+#include "app_fixture.h"
+
+#include <QFile>
+
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
+#include "engine/engine.h"
+#include "engine/headless_port.h"
+#include "format/book_layout.h"
+#include "format/line_list.h"
+#include "format/tag_fields.h"
+#include "text/gb_codec.h"
+
+namespace vev::app::testing {
+
+QApplication& TestApp() {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "app_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+std::string Gbk(const char* utf8) {
+  return text::BytesFromUtf8(utf8);
+}
+
+void WriteBook(const QString& path, const std::string& password,
+               const std::vector<RecordSpec>& records) {
+  const std::string key = crypto::DeriveBookKey(Gbk(password.c_str()));
+  format::Lines lines{format::NewBookHeader(crypto::FastHash16Hex(key))};
+  for (const RecordSpec& record : records) {
+    std::string header =
+        format::NewRecordHeader(crypto::EncryptToHex(Gbk(record.title.c_str()), key), "SRC");
+    format::SetTagValue(header, "WRAP", record.wrap);
+    lines.push_back(header);
+    lines.push_back(crypto::EncryptToHex(Gbk(record.body.c_str()), key));
+  }
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(QByteArray::fromStdString(format::JoinLines(lines)));
+}
+
+std::vector<std::string> ReadBodies(const QString& folder, const QString& book_name,
+                                    const std::string& password) {
+  engine::HeadlessPort port;
+  engine::Engine engine(port, folder.toStdString());
+  engine.SetPassword(Gbk(password.c_str()));
+  (void)engine.LoadBook((folder + book_name + ".vev").toStdString(), false);
+  std::vector<std::string> bodies;
+  for (std::size_t i = 0; i < engine.RecordCount(); ++i) bodies.push_back(engine.RecordText(i));
+  return bodies;
+}
+
+}  // namespace vev::app::testing

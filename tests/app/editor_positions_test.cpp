@@ -1,0 +1,79 @@
+#include "app/editor_positions.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include "app_fixture.h"
+
+namespace vev::app {
+namespace {
+
+using testing::Gbk;
+
+class EditorPositions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::TestApp(); }
+
+  void PutCaret(int position) {
+    QTextCursor cursor = editor_.textCursor();
+    cursor.setPosition(position);
+    editor_.setTextCursor(cursor);
+  }
+
+  QPlainTextEdit editor_;
+};
+
+TEST_F(EditorPositions, EditorTextKeepsEveryByteAndEndsLinesWithCrLf) {
+  // A lone lead byte and BIG5 bytes do not decode as GBK text; they must still come back.
+  const std::string bytes = "ab\r\n" + Gbk("中文") + "\r\n\xA4\xA4\xB0\x81\r\n\x81";
+  SetEditorBytes(editor_, bytes);
+  EXPECT_EQ(EditorBytes(editor_), bytes);
+
+  SetEditorBytes(editor_, "a\nb\rc");
+  EXPECT_EQ(EditorBytes(editor_), "a\r\nb\r\nc");
+}
+
+TEST_F(EditorPositions, ByteOffsetsAndEditorPositionsMapBothWays) {
+  SetEditorBytes(editor_, Gbk("中a\r\n文b"));
+  const struct {
+    int position;
+    std::size_t offset;
+  } cases[] = {{0, 0}, {1, 2}, {2, 3}, {3, 5}, {4, 7}, {5, 8}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ByteOffsetOf(*editor_.document(), c.position), c.offset) << c.position;
+    EXPECT_EQ(PositionOfByteOffset(*editor_.document(), c.offset), c.position) << c.offset;
+  }
+  EXPECT_EQ(PositionOfByteOffset(*editor_.document(), 1000), 5);
+}
+
+TEST_F(EditorPositions, CaretColumnCountsBytesOfTheLine) {
+  SetEditorBytes(editor_, Gbk("中文ab\r\nx中y"));
+  const struct {
+    int position;
+    int line;
+    int column;
+  } cases[] = {{0, 1, 1}, {1, 1, 3}, {3, 1, 6}, {5, 2, 1}, {7, 2, 4}};
+  for (const auto& c : cases) {
+    PutCaret(c.position);
+    const CaretPlace place = CaretPlaceOf(editor_);
+    EXPECT_EQ(place.line, c.line) << c.position;
+    EXPECT_EQ(place.column, c.column) << c.position;
+  }
+}
+
+TEST_F(EditorPositions, SelectCurrentLineSelectsTheLineWithoutItsBreak) {
+  SetEditorBytes(editor_, Gbk("第一行\r\n\r\nthird"));
+  PutCaret(1);
+  EXPECT_EQ(SelectCurrentLine(editor_), 0);
+  EXPECT_EQ(SelectedBytes(editor_), Gbk("第一行"));
+
+  PutCaret(4);  // the empty second line
+  EXPECT_EQ(SelectCurrentLine(editor_), 1);
+  EXPECT_FALSE(editor_.textCursor().hasSelection());
+  EXPECT_EQ(editor_.textCursor().position(), 4);
+}
+
+}  // namespace
+}  // namespace vev::app

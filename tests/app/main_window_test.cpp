@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "app/editor_positions.h"
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/panel_label.h"
+#include "app/tray_icon.h"
+#include "app_fixture.h"
+#include "text/chinese_convert.h"
+
+namespace vev::app {
+namespace {
+
+using testing::Gbk;
+using testing::RecordSpec;
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.path() + "/";
+    QGuiApplication::clipboard()->clear();
+  }
+
+  void WriteBook(const char* name, const std::string& password,
+                 const std::vector<RecordSpec>& records) {
+    testing::WriteBook(folder_ + U(name) + ".vev", password, records);
+  }
+
+  // The window over the book folder, with every question answered by the test.
+  FormMain& Open() {
+    window_ = std::make_unique<FormMain>(folder_);
+    DialogHooks& hooks = window_->Hooks();
+    hooks.ask_unsaved = [this] {
+      ++unsaved_questions_;
+      return unsaved_answer_;
+    };
+    hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
+    hooks.show_error = [this](const QString& message) { errors_ << message; };
+    hooks.ask_text_files_to_import = [] { return QStringList(); };
+    hooks.ask_file_to_open = [](const QString&, const QString&) { return QString(); };
+    hooks.ask_text_file_to_save = [](const QString&) { return QString(); };
+    return *window_;
+  }
+
+  FormMain& OpenShown() {
+    FormMain& window = Open();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return window;
+  }
+
+  const MainControls& C() const { return window_->Controls(); }
+  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
+  std::string EditorText() const { return EditorBytes(*C().memo_source); }
+  void SetEditorText(const std::string& gbk) {
+    C().memo_source->setPlainText(QStringFromBytes(gbk));  // an edit, as if typed
+  }
+  QColor TextColour(const QWidget* w, QPalette::ColorRole role) const {
+    return w->palette().color(role);
+  }
+  void ClickRow(int row) {
+    QListWidget* list = C().list_cap;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(row)).center());
+  }
+  bool RightClickOpensRecordMenu() {
+    emit C().list_cap->customContextMenuRequested(QPoint(2, 2));
+    const bool shown = window_->Menus().pop_list->isVisible();
+    window_->Menus().pop_list->hide();
+    return shown;
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<FormMain> window_;
+  int unsaved_questions_ = 0;
+  UnsavedAnswer unsaved_answer_ = UnsavedAnswer::kCancel;
+  QStringList errors_;
+};
+
+const std::vector<RecordSpec> kTwoRecords = {{"第一", "正文一abc"}, {"第二", "second"}};
+
+TEST_F(MainWindow, EveryDesignControlExistsByName) {
+  Open();
+  for (const char* name :
+       {"FormMain",        "PanelList",         "PanelPwdHead",  "PanelPwd",
+        "EditKey",         "PanelBookNameHead", "PanelBookName", "EditBookName",
+        "PanelHeadBook",   "PanelBook",         "ListBook",      "PanelHeadCapList",
+        "PanelBtn",        "SpeedMoveUp",       "SpeedMoveDown", "SpeedCopy",
+        "SpeedWrap",       "SpeedAdd",          "SpeedDel",      "PanelListCap",
+        "ListCap",         "PanelHeadInfo",     "PanelInfo",     "EditInfo",
+        "SplitV",          "PanelSource",       "PanelConsole",  "BtnSave",
+        "BtnFont",         "BtnBold",           "BtnAbout",      "BtnMin",
+        "BtnExit",         "PanelHeadCurCap",   "PanelTop",      "EditCap",
+        "PanelHeadSource", "PanelMemoSource",   "MemoSource",    "PanelKeyHash",
+        "PanelBookHash",   "PanelAD",           "BarInfo",       "PopList",
+        "PopTray",         "PopEdit",           "MainMenu"}) {
+    const bool found = QString(name) == "FormMain" ? window_->objectName() == name
+                                                   : window_->findChild<QObject*>(name) != nullptr;
+    EXPECT_TRUE(found) << name;
+  }
+  EXPECT_EQ(window_->windowTitle(), U("VELTRAX加密文本资料浏览器"));
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Item("NNewFromClipCapWrap")->property("tag").toInt(), 1);
+  EXPECT_EQ(C().speed_add->property("tag").toInt(), 1);
+  EXPECT_FALSE(Item("NBook")->isVisible());
+  EXPECT_FALSE(Item("NAppend")->isVisible());
+  EXPECT_FALSE(Item("N20")->isVisible());
+  EXPECT_TRUE(Item("NDragTXT")->isChecked());
+  EXPECT_FALSE(Item("NDragVEV")->isEnabled());
+  EXPECT_EQ(Item("NSelAll")->text(), U("全选(&A)"));
+}
+
+TEST_F(MainWindow, OpensTheFirstBookWithTheRightPassword) {
+  WriteBook("a", "", kTwoRecords);
+  Open();
+  ASSERT_EQ(C().list_cap->count(), 2);
+  EXPECT_EQ(C().list_cap->item(1)->text(), U("第二"));
+  EXPECT_EQ(C().edit_cap->text(), U("第一"));
+  EXPECT_EQ(EditorText(), Gbk("正文一abc"));
+  EXPECT_EQ(window_->StatusText(0), U("共9个字节"));
+  EXPECT_TRUE(C().panel_key_hash->text().startsWith(U("当前的密钥指纹: ")));
+  EXPECT_EQ(C().panel_key_hash->text().mid(9), C().panel_book_hash->text().mid(9));
+  EXPECT_EQ(TextColour(C().panel_book_hash, QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_TRUE(RightClickOpensRecordMenu());
+}
+
+TEST_F(MainWindow, AWrongPasswordLocksTheBookUntilTheRightOneIsApplied) {
+  WriteBook("a", "密码", kTwoRecords);
+  Open();
+  EXPECT_EQ(window_->StatusText(0), U("输入的密钥未通过验证!"));
+  EXPECT_EQ(TextColour(C().panel_key_hash, QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(TextColour(C().panel_book_hash, QPalette::WindowText), QColor(Qt::red));
+  EXPECT_EQ(C().list_cap->count(), 0);
+  EXPECT_FALSE(RightClickOpensRecordMenu());
+
+  C().edit_key->setText(U("密码"));
+  EXPECT_EQ(TextColour(C().edit_key, QPalette::Text), QColor(Qt::blue));
+  EXPECT_EQ(TextColour(C().panel_head_source, QPalette::WindowText), QColor(Qt::blue));
+  QTest::keyClick(C().edit_key, Qt::Key_Return);
+  EXPECT_EQ(TextColour(C().edit_key, QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(C().list_cap->count(), 2);
+  EXPECT_EQ(TextColour(C().panel_key_hash, QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_TRUE(RightClickOpensRecordMenu());
+
+  C().edit_key->setText(U("wrong"));
+  QTest::keyClick(C().edit_key, Qt::Key_Return);
+  EXPECT_EQ(window_->StatusText(0), U("输入的密钥未通过验证!"));
+  EXPECT_FALSE(RightClickOpensRecordMenu());
+}
+
+TEST_F(MainWindow, ClickedRecordIsShownAndItsEditIsSavedToTheFile) {
+  WriteBook("a", "", kTwoRecords);
+  FormMain& window = OpenShown();
+  ClickRow(1);
+  EXPECT_EQ(C().edit_cap->text(), U("第二"));
+  EXPECT_EQ(EditorText(), "second");
+
+  C().memo_source->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(C().memo_source, "X");
+  EXPECT_TRUE(window.Engine().Modified());
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(window.StatusText(0), U("保存成功!"));
+  const std::vector<std::string> bodies = testing::ReadBodies(folder_, "a", "");
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0], Gbk("正文一abc"));
+  EXPECT_EQ(bodies[1], "Xsecond");
+}
+
+TEST_F(MainWindow, RecordListKeysRunTheirCommands) {
+  WriteBook("a", "", {{"一", "a\r\n\r\n\r\nb"}, {"二", "two"}, {"三", "three"}});
+  FormMain& window = Open();
+  RecordList* list = C().list_cap;
+
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(EditorText(), "a\r\n\r\nb\r\n") << "Space merges blank lines";
+
+  QTest::keyClick(list, Qt::Key_F8);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), U("a\n\nb\n"));
+
+  ASSERT_EQ(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_NE(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap) << "Enter toggles wrap";
+
+  QGuiApplication::clipboard()->setText(U("  新标题 \n正文"));
+  QTest::keyClick(list, Qt::Key_Insert);
+  ASSERT_EQ(list->count(), 4);
+  EXPECT_EQ(list->item(3)->text(), U("新标题"));
+  EXPECT_EQ(window.Engine().CurIndex(), 3);
+  EXPECT_NE(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  window.Engine().ListCapClick(1);
+  QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(1)->text(), U("三"));
+  EXPECT_EQ(EditorText(), "three");
+}
+
+TEST_F(MainWindow, EnterInTheBoxesCommitsTitleAndInformationAndCreatesBooks) {
+  WriteBook("a", "", kTwoRecords);
+  FormMain& window = Open();
+  C().edit_cap->setText(U("  新的 "));
+  QTest::keyClick(C().edit_cap, Qt::Key_Return);
+  EXPECT_EQ(C().list_cap->item(0)->text(), U("新的"));
+  EXPECT_EQ(C().edit_cap->text(), U("  新的 "));
+  EXPECT_EQ(window.StatusText(0), U("修改资料标题完成!"));
+
+  C().edit_info->setText(U("附加"));
+  QTest::keyClick(C().edit_info, Qt::Key_Return);
+  EXPECT_EQ(window.StatusText(0), U("修改附加信息完成!"));
+
+  unsaved_answer_ = UnsavedAnswer::kDiscard;
+  C().edit_book_name->setText(U("新书"));
+  QTest::keyClick(C().edit_book_name, Qt::Key_Return);
+  EXPECT_EQ(unsaved_questions_, 1) << "the retitled book had unsaved changes";
+  EXPECT_TRUE(QFile::exists(folder_ + U("新书.vev")));
+  EXPECT_EQ(C().list_book->currentText(), U("新书"));
+  EXPECT_EQ(C().list_cap->count(), 0);
+  EXPECT_EQ(window.StatusText(0), U("加载资料库...完成!"));
+}
+
+TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
+  WriteBook("a", "", {{"开", "x", "ON"}, {"关", "y", "YES"}});
+  FormMain& window = Open();
+  const char* rule_items[] = {"NSaveToFile", "NCopyToClip",    "NFromClip",
+                              "NCode",       "NBindSpaceLine", "NDelSpaceLine",
+                              "NDelSource",  "NUseMark",       "NWrap"};
+  window.PopListPopup();
+  for (const char* name : rule_items) EXPECT_TRUE(Item(name)->isVisible()) << name;
+  EXPECT_TRUE(Item("NWrap")->isChecked()) << "WRAP ON";
+
+  window.Engine().ListCapClick(1);
+  window.PopListPopup();
+  EXPECT_FALSE(Item("NWrap")->isChecked()) << "WRAP YES";
+
+  window.Engine().DelSource();  // the last record: nothing selected afterwards
+  ASSERT_EQ(window.Engine().CurIndex(), -1);
+  window.PopListPopup();
+  for (const char* name : rule_items) EXPECT_FALSE(Item(name)->isVisible()) << name;
+  for (const char* name : {"NNewSource", "NNewFromClip", "NNewFromClipCapWrap", "NInsSource",
+                           "NSetHead", "NTrimAllLines", "NDelSpace", "NOther", "N3"}) {
+    EXPECT_TRUE(Item(name)->isVisible()) << name;
+  }
+  EXPECT_FALSE(Item("NBook")->isVisible());
+}
+
+TEST_F(MainWindow, FontAndBoldTogglesActOnTheFourTextControls) {
+  Open();
+  PanelLabel* font_button = C().btn_font;
+  const int hash_height = C().panel_key_hash->font().pixelSize();
+  QTest::mousePress(font_button, Qt::LeftButton);
+  EXPECT_TRUE(font_button->LooksPressed());
+  QTest::mouseRelease(font_button, Qt::LeftButton);
+  EXPECT_FALSE(font_button->LooksPressed());
+  EXPECT_EQ(font_button->text(), U("大字体"));
+  for (QWidget* w : std::initializer_list<QWidget*>{C().memo_source, C().edit_cap, C().edit_info,
+                                                    C().list_cap}) {
+    EXPECT_EQ(w->font().pixelSize(), 12) << w->objectName().toStdString();
+  }
+  EXPECT_EQ(C().panel_key_hash->font().pixelSize(), hash_height);
+  QTest::mouseClick(font_button, Qt::LeftButton);
+  EXPECT_EQ(font_button->text(), U("小字体"));
+  EXPECT_EQ(C().memo_source->font().pixelSize(), 14);
+
+  QTest::mouseClick(C().btn_bold, Qt::LeftButton);
+  EXPECT_EQ(C().btn_bold->text(), U("细字体"));
+  EXPECT_TRUE(C().list_cap->font().bold());
+  QFont italic = C().memo_source->font();
+  italic.setItalic(true);
+  C().memo_source->setFont(italic);
+  QTest::mouseClick(C().btn_bold, Qt::LeftButton);
+  EXPECT_EQ(C().btn_bold->text(), U("粗字体"));
+  EXPECT_FALSE(C().memo_source->font().bold());
+  EXPECT_FALSE(C().memo_source->font().italic());
+}
+
+TEST_F(MainWindow, CaretPositionCountsBytesAfterEveryKeyRelease) {
+  Open();
+  C().memo_source->setPlainText(U("中文\nab"));
+  const struct {
+    int position;
+    const char* line;
+    const char* column;
+  } cases[] = {{0, "行: 1", "列: 1"}, {1, "行: 1", "列: 3"}, {5, "行: 2", "列: 3"}};
+  for (const auto& c : cases) {
+    QTextCursor cursor = C().memo_source->textCursor();
+    cursor.setPosition(c.position);
+    C().memo_source->setTextCursor(cursor);
+    QTest::keyRelease(C().memo_source, Qt::Key_Shift);
+    EXPECT_EQ(window_->StatusText(1), U(c.line)) << c.position;
+    EXPECT_EQ(window_->StatusText(2), U(c.column)) << c.position;
+  }
+}
+
+TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
+  WriteBook("a", "", kTwoRecords);
+  FormMain& window = OpenShown();
+  QDir(folder_).mkdir("sub");
+  for (const char* name : {"one.txt", "two.txt"}) {
+    QFile file(folder_ + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(name) + "\n");
+  }
+  const auto drop = [&](const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(folder_ + path);
+    data.setUrls(urls);
+    // As from a real drag: Qt delivers a drop only to a widget that took the drag's entry.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &event);
+  };
+
+  drop({"sub"});
+  EXPECT_EQ(window.StatusText(3), folder_ + "sub");
+  EXPECT_EQ(C().list_cap->count(), 2);
+
+  drop({"one.txt", "sub", "missing.txt", "two.txt"});
+  EXPECT_EQ(window.StatusText(3), folder_ + "one.txt");
+  ASSERT_EQ(C().list_cap->count(), 4);
+  EXPECT_EQ(C().list_cap->item(2)->text(), "one");
+  EXPECT_EQ(C().list_cap->item(3)->text(), "two");
+  EXPECT_TRUE(errors_.isEmpty());
+}
+
+TEST_F(MainWindow, UnsavedChangesAreNeverDroppedWithoutAQuestion) {
+  WriteBook("a", "", kTwoRecords);
+  WriteBook("b", "", {{"乙", "bee"}});
+  FormMain& window = OpenShown();
+  EXPECT_TRUE(window.close()) << "nothing changed, nothing asked";
+  EXPECT_EQ(unsaved_questions_, 0);
+
+  FormMain& again = OpenShown();
+  SetEditorText("changed");
+  unsaved_answer_ = UnsavedAnswer::kCancel;
+  EXPECT_FALSE(again.close());
+  C().list_book->setCurrentIndex(1);
+  emit C().list_book->activated(1);
+  EXPECT_EQ(unsaved_questions_, 2);
+  EXPECT_EQ(C().list_book->currentIndex(), 0) << "Cancel keeps the book list's selection";
+  EXPECT_EQ(EditorText(), "changed");
+
+  unsaved_answer_ = UnsavedAnswer::kSave;
+  C().list_book->setCurrentIndex(1);
+  emit C().list_book->activated(1);
+  EXPECT_EQ(C().edit_cap->text(), U("乙"));
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "")[0], "changed");
+
+  SetEditorText("dropped");
+  unsaved_answer_ = UnsavedAnswer::kDiscard;
+  EXPECT_TRUE(again.close());
+  EXPECT_EQ(testing::ReadBodies(folder_, "b", "")[0], "bee");
+}
+
+TEST_F(MainWindow, LineCleanupAndConversionWorkOnTheRecord) {
+  if (!text::GbToSimplified(Gbk("這"))) GTEST_SKIP() << "no simplified/traditional tables";
+  WriteBook("a", "", {{"標題", "  這個  \r\n"}});
+  FormMain& window = Open();
+  Item("NTrimAllLines")->trigger();
+  EXPECT_EQ(EditorText(), Gbk("這個\r\n"));
+  EXPECT_TRUE(window.Engine().Modified());
+
+  Item("N8")->trigger();
+  EXPECT_EQ(EditorText(), Gbk("这个\r\n"));
+  EXPECT_EQ(C().edit_cap->text(), U("标题"));
+  EXPECT_EQ(C().list_cap->item(0)->text(), U("标题"));
+  EXPECT_EQ(window.StatusText(0), U("修改资料标题完成!"));
+}
+
+TEST_F(MainWindow, EditMenuActsOnTheActiveBoxButBlankLinesAlwaysOnTheEditor) {
+  WriteBook("a", "", {{"t", "a\r\n\r\n\r\nb\r\n"}});
+  Open();
+  C().edit_cap->setText(U("ab中cd"));
+  C().edit_cap->setFocus();
+  C().edit_cap->selectAll();
+  C().memo_source->selectAll();
+  Item("NDelSpaceLineInSel")->trigger();
+  EXPECT_EQ(EditorText(), "a\r\nb\r\n");
+  EXPECT_EQ(C().edit_cap->text(), U("ab中cd"));
+
+  Item("NUpCase")->trigger();
+  EXPECT_EQ(C().edit_cap->text(), U("AB中CD"));
+}
+
+TEST_F(MainWindow, TrayMenuFollowsTheMinimizedState) {
+  FormMain& window = OpenShown();
+  EXPECT_TRUE(Item("NMinimize")->isVisible());
+  EXPECT_FALSE(Item("NRestore")->isVisible());
+  window.showMinimized();
+  EXPECT_FALSE(Item("NMinimize")->isVisible());
+  EXPECT_TRUE(Item("NRestore")->isVisible());
+  Item("NRestore")->trigger();
+  EXPECT_TRUE(Item("NMinimize")->isVisible());
+  EXPECT_FALSE(Item("NRestore")->isVisible());
+}
+
+TEST_F(MainWindow, EveryWayOutRemovesTheTrayIcon) {
+  if (!TrayIcon::Available()) GTEST_SKIP() << "the desktop has no tray";
+  FormMain& window = Open();
+  EXPECT_TRUE(window.Tray().Present());
+  Item("NReSetTray")->trigger();
+  EXPECT_TRUE(window.Tray().Present());
+  Item("NQuit")->trigger();
+  EXPECT_FALSE(window.Tray().Present());
+}
+
+TEST_F(MainWindow, HidingTheListColumnHidesTheFingerprintLinesForGood) {
+  WriteBook("a", "", kTwoRecords);
+  OpenShown();
+  ASSERT_TRUE(C().panel_key_hash->isVisible());
+  emit C().panel_head_source->DoubleClicked();
+  EXPECT_FALSE(C().panel_list->isVisible());
+  EXPECT_FALSE(C().panel_key_hash->isVisible());
+  emit C().panel_head_source->DoubleClicked();
+  EXPECT_TRUE(C().panel_list->isVisible());
+  EXPECT_FALSE(C().panel_book_hash->isVisible());
+}
+
+TEST_F(MainWindow, TheListColumnNeverNarrowsBelowItsMinimum) {
+  OpenShown();
+  C().split_v->setSizes({40, 560});
+  QApplication::processEvents();
+  EXPECT_EQ(C().panel_list->width(), kMinListWidth);
+  EXPECT_EQ(C().bar_panels[0]->sizeHint().width(), kMinListWidth);
+}
+
+}  // namespace
+}  // namespace vev::app
