@@ -110,6 +110,8 @@ bool WriteAtomically(const std::string& path, const std::function<bool(int)>& wr
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return false;
+  // Renaming would replace a read-only file that could not be written in place; it stays.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return false;
   const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
 
   std::string temp = folder + "." + name + ".XXXXXX";

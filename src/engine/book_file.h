@@ -17,8 +17,8 @@ namespace vev::engine {
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Both replace the file at path as a whole: written to a temporary file in the same folder,
-// flushed to disk, then renamed over it with the old file's permissions. On failure the old
-// file is untouched and no temporary file stays behind.
+// flushed to disk, then renamed over it with the old file's permissions. A read-only file is
+// not replaced. On failure the old file is untouched and no temporary file stays behind.
 [[nodiscard]] bool WriteBookLines(const std::string& path, const format::Lines& lines);
 [[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes);
 

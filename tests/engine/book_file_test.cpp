@@ -81,10 +81,15 @@ TEST(BookFile, WritingThroughASymbolicLinkReplacesItsTarget) {
   EXPECT_EQ(ReadFile(target), "new");
 }
 
-TEST(BookFile, WritingIntoAMissingFolderFails) {
+TEST(BookFile, WritingIntoAMissingFolderOrOverAReadOnlyFileFails) {
   TempFolder dir;
   EXPECT_FALSE(WriteWholeFile(dir.path() + "gone/b.vev", "x"));
   EXPECT_FALSE(WriteBookLines(dir.path() + "gone/b.vev", {"x"}));
+  const std::string path = dir.path() + "b.vev";
+  WriteFile(path, "kept\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(WriteBookLines(path, {"x"}));
+  EXPECT_EQ(ReadFile(path), "kept\r\n");
 }
 
 TEST(BookFile, CreatingRefusesAnExistingFile) {

@@ -1,6 +1,7 @@
 // Saving, creating and deleting books; unsaved changes; the tool's operations.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -63,6 +64,17 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
   EXPECT_TRUE(engine.HasUnsavedChanges());
 
   EXPECT_EQ(engine.SaveBook(), Result::kOk) << "and saving can be tried again";
+}
+
+TEST_F(BookFiles, SavingOverAReadOnlyBookFails) {
+  OpenBook({{"A", "one"}});
+  const std::string before = ReadFile(PathOf("book"));
+  ASSERT_EQ(::chmod(PathOf("book").c_str(), 0444), 0);
+  engine.NewSource();
+  EXPECT_EQ(engine.SaveBook(), Result::kWriteFailed);
+  EXPECT_EQ(port.status, Gbk("保存失败!"));
+  EXPECT_EQ(ReadFile(PathOf("book")), before);
+  EXPECT_EQ(engine.Titles().size(), 2u);
 }
 
 TEST_F(BookFiles, SavingIntoAVanishedFolderFails) {
