@@ -22,8 +22,9 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "form_about_test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit it would outlive Qt's own globals that it still refers to.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 void SendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button) {
