@@ -174,7 +174,9 @@ TEST_F(Records, ClipboardRecordWithAutomaticTitleIsCutAtACharacterBoundary) {
   std::string line = "  x";
   while (line.size() < 200) line += Gbk("中");
   port.clipboard = "\r\n" + line + "\r\nsecond";
+  Type(port, engine, "one edited");
   engine.NewSourceFromClip(true);
+  EXPECT_EQ(BodyOf(0), "one edited") << "the pending edit goes to the record it was made in";
 
   ASSERT_EQ(engine.CurIndex(), 1);
   const std::string expected = line.substr(2, 127);  // byte 128 is the first half of a character
