@@ -15,6 +15,7 @@ RecordList::RecordList(QWidget* parent) : QListWidget(parent) {
   setFrameShape(QFrame::NoFrame);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformItemSizes(true);
+  setTextElideMode(Qt::ElideNone);
 }
 
 void RecordList::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "app/editor_positions.h"
+#include "app/form_about.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -438,6 +439,28 @@ TEST_F(MainWindow, HidingTheListColumnHidesTheFingerprintLinesForGood) {
   emit C().panel_head_source->DoubleClicked();
   EXPECT_TRUE(C().panel_list->isVisible());
   EXPECT_FALSE(C().panel_book_hash->isVisible());
+}
+
+TEST_F(MainWindow, ListHeadersSwitchBetweenListOnlyWidthAndTheFormerWidth) {
+  FormMain& window = OpenShown();
+  const int former_width = window.width();
+  const int list_width = C().panel_list->width();
+  emit C().panel_head_book->DoubleClicked();
+  QApplication::processEvents();
+  EXPECT_EQ(window.width(), list_width + C().split_v->handleWidth());
+  EXPECT_EQ(C().panel_list->width(), list_width);
+  emit C().panel_head_cap_list->DoubleClicked();
+  EXPECT_EQ(window.width(), former_width);
+}
+
+TEST_F(MainWindow, EachAboutClickShowsAnotherAboutWindow) {
+  Open();
+  QTest::mouseClick(C().btn_about, Qt::LeftButton);
+  QTest::mouseClick(C().btn_about, Qt::LeftButton);
+  const QList<FormAbout*> abouts = window_->findChildren<FormAbout*>();
+  ASSERT_EQ(abouts.size(), 2);
+  EXPECT_TRUE(abouts[0]->isVisible());
+  EXPECT_TRUE(abouts[1]->isVisible());
 }
 
 TEST_F(MainWindow, TheListColumnNeverNarrowsBelowItsMinimum) {
