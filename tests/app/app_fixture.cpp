@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 
 #include <QFile>
+#include <cassert>
 
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
@@ -14,12 +15,9 @@
 namespace vev::app::testing {
 
 QApplication& TestApp() {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "app_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  assert(app != nullptr && "test_main.cpp makes the application");
+  return *app;
 }
 
 std::string Gbk(const char* utf8) {

@@ -8,7 +8,7 @@
 
 namespace vev::app::testing {
 
-// The one QApplication of a test program, on the offscreen platform unless told otherwise.
+// The QApplication that test_main.cpp makes, on the offscreen platform unless told otherwise.
 QApplication& TestApp();
 
 // GBK bytes of a UTF-8 literal.
