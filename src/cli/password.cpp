@@ -128,7 +128,7 @@ bool PasswordReader::ReadNew(std::string_view prompt, std::string& password, std
   if (!Read(prompt, password, error)) return false;
   if (from_stdin_) return true;
   std::string again;
-  if (!Read("Repeat it: ", again, error)) return false;
+  if (!Read("Repeat the password: ", again, error)) return false;
   if (again != password) {
     error = "the two passwords differ";
     return false;
