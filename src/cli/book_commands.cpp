@@ -33,7 +33,7 @@ int Report(Result result, const std::string& path) {
     case Result::kReadFailed:
       return Fail("could not read " + path);
     case Result::kWriteFailed:
-      return Fail("could not write " + path + "; it was left as it was");
+      return Fail("could not write " + path + " (nothing was changed)");
     case Result::kExists:
       return Fail(path + " already exists");
     case Result::kBadName:
