@@ -15,9 +15,12 @@ const char* Find(const char* from, const char* end, char c) {
 }  // namespace
 
 Lines SplitLines(std::string_view bytes) {
+  if (bytes.empty()) return {};
   const char* begin = bytes.data();
   const char* end = Find(begin, begin + bytes.size(), '\0');
 
+  // Counting first keeps the vector from growing by doubling, which for short lines would
+  // cost more memory than the text itself.
   Lines lines;
   auto lf_count = static_cast<std::size_t>(std::count(begin, end, '\n'));
   lines.reserve(lf_count > 0 ? lf_count + 1
