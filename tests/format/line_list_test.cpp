@@ -39,6 +39,7 @@ TEST(LineList, SplitsEveryKindOfBreak) {
   for (const SplitCase& c : cases) {
     EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.what;
   }
+  EXPECT_TRUE(SplitLines(std::string_view()).empty());
 }
 
 TEST(LineList, JoinWritesCrLfAfterEveryLineTheLastIncluded) {
