@@ -147,8 +147,7 @@ void FormMain::BindButtonsAndKeys() {
   connect(c_.speed_add, &QToolButton::clicked, this, [this] { NewSourceFromClip(c_.speed_add); });
   connect(c_.speed_del, &QToolButton::clicked, this, [&e] { e.DelSource(); });
 
-  connect(c_.list_cap, &QListWidget::clicked, this,
-          [this](const QModelIndex& index) { ListCapClick(index.row()); });
+  connect(c_.list_cap, &RecordList::RowPickedByMouse, this, &FormMain::ListCapClick);
   connect(c_.list_cap, &RecordList::RowPickedByKey, this, &FormMain::ListCapClick);
   connect(c_.list_cap, &RecordList::KeyDown, this, &FormMain::ListCapKeyDown);
   connect(c_.list_book, &QComboBox::activated, this, &FormMain::SelBook);

@@ -3,6 +3,8 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <utility>
 
 namespace vev::app {
 
@@ -24,6 +26,31 @@ void RecordList::keyPressEvent(QKeyEvent* event) {
   const int row_before = currentRow();
   QListWidget::keyPressEvent(event);
   if (currentRow() != row_before && currentRow() >= 0) emit RowPickedByKey(currentRow());
+}
+
+void RecordList::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->accept();
+    return;
+  }
+  row_at_press_ = currentRow();
+  QListWidget::mousePressEvent(event);
+}
+
+void RecordList::mouseReleaseEvent(QMouseEvent* event) {
+  QListWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  // The release that ends a double-click picked its row already with the first click.
+  if (std::exchange(in_double_click_, false)) return;
+  const bool on_item = indexAt(event->position().toPoint()).isValid();
+  if (currentRow() >= 0 && (on_item || currentRow() != row_at_press_)) {
+    emit RowPickedByMouse(currentRow());
+  }
+}
+
+void RecordList::mouseDoubleClickEvent(QMouseEvent* event) {
+  in_double_click_ = event->button() == Qt::LeftButton;
+  QListWidget::mouseDoubleClickEvent(event);
 }
 
 SourceEditor::SourceEditor(QWidget* parent) : QPlainTextEdit(parent) {

@@ -12,7 +12,9 @@ namespace vev::app {
 bool IsExitFocusReason(Qt::FocusReason reason);
 
 // The record list ListCap: reports each key before the list handles it, then whether the key
-// moved the current row.
+// moved the current row, and the row a left click (or drag) leaves current. The right button
+// never moves the selection: the record menu acts on the record shown, and the highlighted row
+// must be that one.
 class RecordList : public QListWidget {
   Q_OBJECT
 
@@ -22,9 +24,17 @@ class RecordList : public QListWidget {
  signals:
   void KeyDown(int key);
   void RowPickedByKey(int row);
+  void RowPickedByMouse(int row);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  int row_at_press_ = -1;
+  bool in_double_click_ = false;
 };
 
 // The editor MemoSource.

@@ -176,6 +176,10 @@ TEST_F(MainWindow, ClickedRecordIsShownAndItsEditIsSavedToTheFile) {
   ClickRow(1);
   EXPECT_EQ(C().edit_cap->text(), U("第二"));
   EXPECT_EQ(EditorText(), "second");
+  QListWidget* list = C().list_cap;
+  QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                    list->visualItemRect(list->item(0)).center());
+  EXPECT_EQ(list->currentRow(), 1) << "the right button leaves the shown record highlighted";
 
   C().memo_source->moveCursor(QTextCursor::Start);
   QTest::keyClicks(C().memo_source, "X");
