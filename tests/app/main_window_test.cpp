@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -262,7 +263,8 @@ TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
 
   window.Engine().DelSource();  // the last record: nothing selected afterwards
   ASSERT_EQ(window.Engine().CurIndex(), -1);
-  window.PopListPopup();
+  window.Menus().pop_tray->popup(QPoint(0, 0));  // the tray menu's opening runs the rule too
+  window.Menus().pop_tray->hide();
   for (const char* name : rule_items) EXPECT_FALSE(Item(name)->isVisible()) << name;
   for (const char* name : {"NNewSource", "NNewFromClip", "NNewFromClipCapWrap", "NInsSource",
                            "NSetHead", "NTrimAllLines", "NDelSpace", "NOther", "N3"}) {
@@ -411,6 +413,32 @@ TEST_F(MainWindow, EditMenuActsOnTheActiveBoxButBlankLinesAlwaysOnTheEditor) {
   EXPECT_EQ(C().edit_cap->text(), U("AB中CD"));
 }
 
+// Stands in for the desktop: records what the window asks it to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(MainWindow, ShellOpenAndTheStripOpenTheirAddressesThroughTheDesktop) {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "Open");
+  Open();
+  C().edit_info->setText(U(" \t") + folder_ + U("  "));
+  C().edit_info->setFocus();
+  C().edit_info->selectAll();
+  Item("NShell")->trigger();
+  QTest::mouseClick(C().panel_ad, Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(catcher.opened.size(), 2);
+  EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(folder_));
+  EXPECT_TRUE(catcher.opened[1].path().endsWith("README.md"));
+}
+
 TEST_F(MainWindow, TrayMenuFollowsTheMinimizedState) {
   FormMain& window = OpenShown();
   EXPECT_TRUE(Item("NMinimize")->isVisible());
@@ -477,3 +505,5 @@ TEST_F(MainWindow, TheListColumnNeverNarrowsBelowItsMinimum) {
 
 }  // namespace
 }  // namespace vev::app
+
+#include "main_window_test.moc"
