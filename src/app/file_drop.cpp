@@ -21,7 +21,9 @@ int ImportDroppedFiles(const QStringList& paths,
   int imported = 0;
   for (const QString& path : paths) {
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir() || !info.isReadable()) continue;
+    // Folders, missing paths and anything but a regular file (a pipe or a device would never
+    // end) are skipped without a word.
+    if (!info.isFile() || !info.isReadable()) continue;
     if (!import(path)) break;
     ++imported;
   }

@@ -1,0 +1,37 @@
+#include "app/file_drop.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace vev::app {
+namespace {
+
+TEST(DroppedFiles, ImportStopsAtTheFirstFailureAndSkipsWhatIsNoRegularFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path() + "/";
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    QFile file(root + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  QDir(root).mkdir("folder");
+  ASSERT_EQ(mkfifo(QFile::encodeName(root + "pipe").constData(), 0600), 0);
+
+  QStringList tried;
+  const int imported = ImportDroppedFiles({root + "folder", root + "pipe", root + "a.txt",
+                                           root + "gone.txt", root + "b.txt", root + "c.txt"},
+                                          [&](const QString& path) {
+                                            tried << QFileInfo(path).fileName();
+                                            return !path.endsWith("b.txt");
+                                          });
+  EXPECT_EQ(imported, 1);
+  EXPECT_EQ(tried, (QStringList{"a.txt", "b.txt"}));
+}
+
+}  // namespace
+}  // namespace vev::app
