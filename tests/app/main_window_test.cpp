@@ -239,6 +239,7 @@ TEST_F(MainWindow, EnterInTheBoxesCommitsTitleAndInformationAndCreatesBooks) {
 
   unsaved_answer_ = UnsavedAnswer::kDiscard;
   C().edit_book_name->setText(U("新书"));
+  EXPECT_EQ(TextColour(C().edit_key, QPalette::Text), QColor(Qt::blue)) << "both boxes share it";
   QTest::keyClick(C().edit_book_name, Qt::Key_Return);
   EXPECT_EQ(unsaved_questions_, 1) << "the retitled book had unsaved changes";
   EXPECT_TRUE(QFile::exists(folder_ + U("新书.vev")));
@@ -459,6 +460,11 @@ TEST_F(MainWindow, EveryWayOutRemovesTheTrayIcon) {
   EXPECT_TRUE(window.Tray().Present());
   Item("NQuit")->trigger();
   EXPECT_FALSE(window.Tray().Present());
+
+  FormMain& another = Open();
+  ASSERT_TRUE(another.Tray().Present());
+  another.close();
+  EXPECT_FALSE(another.Tray().Present());
 }
 
 TEST_F(MainWindow, HidingTheListColumnHidesTheFingerprintLinesForGood) {
