@@ -51,6 +51,7 @@ void RecordList::mouseReleaseEvent(QMouseEvent* event) {
 void RecordList::mouseDoubleClickEvent(QMouseEvent* event) {
   in_double_click_ = event->button() == Qt::LeftButton;
   QListWidget::mouseDoubleClickEvent(event);
+  if (in_double_click_) emit DoubleClicked();
 }
 
 SourceEditor::SourceEditor(QWidget* parent) : QPlainTextEdit(parent) {

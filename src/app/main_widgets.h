@@ -25,6 +25,8 @@ class RecordList : public QListWidget {
   void KeyDown(int key);
   void RowPickedByKey(int row);
   void RowPickedByMouse(int row);
+  // Anywhere in the list, on an item or below the last one.
+  void DoubleClicked();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -39,7 +39,7 @@ void FormMain::BindViewEvents() {
   connect(c_.panel_head_book, &PanelLabel::DoubleClicked, this, &FormMain::SwitchSouceShow);
   connect(c_.panel_head_cap_list, &PanelLabel::DoubleClicked, this, &FormMain::SwitchSouceShow);
   connect(c_.panel_head_source, &PanelLabel::DoubleClicked, this, &FormMain::ExtendMemoSource);
-  connect(c_.list_cap, &QListWidget::doubleClicked, this, &FormMain::ExtendMemoSource);
+  connect(c_.list_cap, &RecordList::DoubleClicked, this, &FormMain::ExtendMemoSource);
   connect(c_.panel_key_hash, &PanelLabel::Clicked, this, &FormMain::PanelKeyHashClick);
   connect(c_.panel_book_hash, &PanelLabel::Clicked, this, &FormMain::PanelKeyHashClick);
   connect(c_.btn_font, &PanelLabel::Clicked, this, &FormMain::BtnFontSizeClick);

@@ -476,6 +476,8 @@ TEST_F(MainWindow, HidingTheListColumnHidesTheFingerprintLinesForGood) {
   EXPECT_FALSE(C().panel_key_hash->isVisible());
   emit C().panel_head_source->DoubleClicked();
   EXPECT_TRUE(C().panel_list->isVisible());
+  QTest::mouseDClick(C().list_cap->viewport(), Qt::LeftButton);
+  EXPECT_FALSE(C().panel_list->isVisible()) << "a double-click in the list hides it as well";
   EXPECT_FALSE(C().panel_book_hash->isVisible());
 }
 
