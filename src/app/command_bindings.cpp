@@ -117,8 +117,11 @@ void FormMain::BindEditMenu() {
   OnTriggered(menus_, "NPaste", this,
               edit_command([](QLineEdit& b) { b.paste(); }, [](QPlainTextEdit& b) { b.paste(); }));
   OnTriggered(menus_, "NDel", this,
-              edit_command([](QLineEdit& b) { b.del(); },
-                           [](QPlainTextEdit& b) { b.textCursor().removeSelectedText(); }));
+              edit_command(
+                  [](QLineEdit& b) {
+                    if (b.hasSelectedText()) b.del();  // deletes the selection, never a character
+                  },
+                  [](QPlainTextEdit& b) { b.textCursor().removeSelectedText(); }));
   OnTriggered(menus_, "NUndo", this,
               edit_command([](QLineEdit& b) { b.undo(); }, [](QPlainTextEdit& b) { b.undo(); }));
   OnTriggered(menus_, "NDelSpaceLineInSel", this,
@@ -221,10 +224,10 @@ void FormMain::EditKeyKeyPress() {
 }
 
 void FormMain::EditBookNameKeyPress() {
-  const std::string name = BytesFromQString(c_.edit_book_name->text());
   if (ShellTarget(c_.edit_book_name->text()).isEmpty()) return;  // an empty name creates nothing
   if (!MayDropChanges()) return;
-  engine_->NewBook(name);
+  // The engine reports the outcome itself, a name it refuses included.
+  (void)engine_->NewBook(BytesFromQString(c_.edit_book_name->text()));
 }
 
 void FormMain::ToggleWrapFromEditor() {

@@ -31,7 +31,6 @@ class FormMain : public QMainWindow {
   engine::Engine& Engine() { return *engine_; }
   DialogHooks& Hooks() { return hooks_; }
   TrayIcon& Tray() { return *tray_; }
-  bool RecordMenuAutoPopup() const { return port_->RecordMenuAutoPopup(); }
   QString StatusText(int panel) const;
 
   // Window commands that tests and the program's entry reach directly.
