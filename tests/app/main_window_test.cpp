@@ -440,6 +440,43 @@ TEST_F(MainWindow, ShellOpenAndTheStripOpenTheirAddressesThroughTheDesktop) {
   EXPECT_TRUE(catcher.opened[1].path().endsWith("README.md"));
 }
 
+TEST_F(MainWindow, EditMenuClipboardCommandsWorkOnTheActiveBoxSelection) {
+  Open();
+  QLineEdit* box = C().edit_info;
+  box->setText("abc");
+  box->setFocus();
+  box->setSelection(1, 1);
+  Item("NCut")->trigger();
+  EXPECT_EQ(box->text(), "ac");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "b");
+  Item("NPaste")->trigger();
+  EXPECT_EQ(box->text(), "abc");
+  Item("NUndo")->trigger();
+  EXPECT_EQ(box->text(), "ac");
+  box->setCursorPosition(0);
+  Item("NDel")->trigger();
+  EXPECT_EQ(box->text(), "ac") << "nothing selected, nothing deleted";
+  Item("NSelAll")->trigger();
+  Item("NDel")->trigger();
+  EXPECT_EQ(box->text(), "");
+}
+
+TEST_F(MainWindow, ClipboardRecordsTakeTheirTitleOnlyFromTaggedCommands) {
+  WriteBook("a", "", kTwoRecords);
+  Open();
+  QGuiApplication::clipboard()->setText(U("标题行\n正文"));
+  Item("NNewFromClip")->trigger();
+  EXPECT_EQ(C().list_cap->item(2)->text(), U("无标题"));
+  EXPECT_EQ(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
+  QTest::mouseClick(C().speed_add, Qt::LeftButton);
+  EXPECT_EQ(C().list_cap->item(3)->text(), U("标题行"));
+  EXPECT_NE(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+  window_->PopListPopup();   // opening the menu checks NWrap: the record's WRAP is ON now
+  Item("NWrap")->trigger();  // checks itself off, then stores that
+  EXPECT_EQ(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
 TEST_F(MainWindow, TrayMenuFollowsTheMinimizedState) {
   FormMain& window = OpenShown();
   EXPECT_TRUE(Item("NMinimize")->isVisible());
