@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -30,6 +31,10 @@ UnsavedAnswer AskUnsavedBox(QWidget* owner) {
                   QStringLiteral("当前电子书已修改，是否保存？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
   box.setDefaultButton(QMessageBox::Save);
+  // The window speaks Chinese whatever the desktop's language.
+  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
   switch (box.exec()) {
     case QMessageBox::Save:
       return UnsavedAnswer::kSave;
@@ -57,6 +62,8 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     return box.exec() == QMessageBox::Yes;
   };
   hooks.show_error = [owner](const QString& message) {
