@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ struct WholeTextCase {
   std::string trimmed;
   std::string without_spaces;
 };
+
+// Keeps the case's name, not its bytes, in the test list.
+void PrintTo(const WholeTextCase& c, std::ostream* os) { *os << c.name; }
 
 class WholeTextCommands : public testing::TestWithParam<WholeTextCase> {};
 
