@@ -197,6 +197,7 @@ class Engine {
   void AppendRecord(std::string title, std::string_view type, std::string body_line);
   void SetCurrentTitle(std::string title);
   std::string BookPathOfRow(int row) const;
+  int RowOfNewBook(const std::string& file_name, std::string_view name) const;
   void ShowFileError(const char* utf8_what, const std::string& path);
 
   WindowPort& port_;

@@ -2,6 +2,7 @@
 // re-keying.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "crypto/fast_hash.h"
@@ -246,15 +247,21 @@ Result Engine::NewBook(std::string_view name_box_text) {
     return created;
   }
   ScanBookFolder(book_folder_);
-  for (std::size_t i = 0; i < book_names_.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(book_names_[i], name)) {
-      selected_book_row_ = static_cast<int>(i);
-      break;
-    }
-  }
+  selected_book_row_ = RowOfNewBook(file_name + ".vev", name);
   port_.ShowBookList(book_names_, selected_book_row_);
   SelBook();
   return Result::kOk;
+}
+
+// The file just written, found by its exact name: books whose names differ only in letter case
+// are different files here. A name matched without letter case is the fallback.
+int Engine::RowOfNewBook(const std::string& file_name, std::string_view name) const {
+  const auto exact = std::find(book_files_.begin(), book_files_.end(), file_name);
+  if (exact != book_files_.end()) return static_cast<int>(exact - book_files_.begin());
+  for (std::size_t i = 0; i < book_names_.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(book_names_[i], name)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void Engine::DelBook() {

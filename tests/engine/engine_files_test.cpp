@@ -101,6 +101,16 @@ TEST_F(BookFiles, NewBookIsOneHeaderLineOpenedAndSelected) {
   EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
 }
 
+// "Notes" sorts before "notes", so a match that ignores letter case would open the old book.
+TEST_F(BookFiles, NewBookOpensTheNewFileWhenAnotherDiffersOnlyInLetterCase) {
+  WriteFile(PathOf("Notes"), format::JoinLines(MakeBookLines("other", {{"A", "one"}})));
+  ASSERT_EQ(engine.NewBook("notes"), Result::kOk);
+  EXPECT_EQ(port.book_list, (std::vector<std::string>{"Notes", "notes"}));
+  EXPECT_EQ(engine.SelectedBookRow(), 1);
+  EXPECT_EQ(engine.BookPath(), PathOf("notes"));
+  EXPECT_TRUE(engine.BookReady());
+}
+
 TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
   WriteFile(PathOf("old"), "precious\r\n");
   EXPECT_EQ(engine.NewBook("old"), Result::kExists);
