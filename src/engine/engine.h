@@ -129,7 +129,7 @@ class Engine {
   void CommitTitleEdit();
   // Information box text, trimmed, becomes the selected record's INF.
   void EditInfoExit();
-  // The editor's first non-blank display line (at most 256 bytes) becomes the title.
+  // The editor's first non-blank display line, trimmed and cut to 256 bytes, becomes the title.
   void NSetHeadClick();
   void SetRecordWrap(bool on);
   // Stores the editor's caret offset as MARK.

@@ -324,7 +324,7 @@ void Engine::NSetHeadClick() {
   auto line = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return !TrimLowBytes(l).empty(); });
   if (line == lines.end()) return;
-  std::string title(CutAtCharBoundary(*line, kHeadTitleMax));
+  std::string title(CutAtCharBoundary(TrimLowBytes(*line), kHeadTitleMax));
   if (title.empty()) return;
   port_.SetTitleBoxText(title);
   if (cur_header_.empty() || !RecordSelected()) return;

@@ -58,6 +58,11 @@ TEST_F(Fields, FirstLineAsTitleTakesAtMost256BytesEndingOnACharacter) {
   EXPECT_EQ(TitleInCapOf(0), expected);
   EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES");
 
+  port.editor_text = "\t  Chapter 1  \r\n";
+  engine.NSetHeadClick();
+  EXPECT_EQ(engine.Titles()[0], "Chapter 1") << "the line is taken trimmed";
+  EXPECT_EQ(port.title_box, "Chapter 1");
+
   const std::string full_width_spaces = "\xA1\xA1\xA1\xA1";
   port.editor_text = full_width_spaces + "\r\nnext";
   engine.NSetHeadClick();
