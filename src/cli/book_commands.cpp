@@ -83,6 +83,12 @@ int ParseRecordNumber(const std::string& text, std::size_t count, std::size_t& i
   return kExitOk;
 }
 
+// Opens the book and turns the record number of the second argument into an index.
+int OpenRecord(const Invocation& invocation, Session& session, std::size_t& index) {
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  return ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
+}
+
 int Write(std::string_view bytes) {
   return WriteStdout(bytes) ? kExitOk : Fail("could not write to standard output");
 }
@@ -166,12 +172,8 @@ int RunList(const Invocation& invocation) {
 
 int RunCat(const Invocation& invocation) {
   Session session;
-  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
   std::size_t index = 0;
-  if (int code = ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
-      code != kExitOk) {
-    return code;
-  }
+  if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   return Write(ToOutput(session.engine.RecordText(index), invocation.encoding));
 }
 
@@ -189,12 +191,8 @@ int RunAdd(const Invocation& invocation) {
 
 int RunExport(const Invocation& invocation) {
   Session session;
-  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
   std::size_t index = 0;
-  if (int code = ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
-      code != kExitOk) {
-    return code;
-  }
+  if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   const std::string& file = invocation.args[2];
   return Report(session.engine.ExportRecord(index, file), file);
 }

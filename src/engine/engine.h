@@ -199,6 +199,7 @@ class Engine {
   std::string BookPathOfRow(int row) const;
   int RowOfNewBook(const std::string& file_name, std::string_view name) const;
   void ShowFileError(const char* utf8_what, const std::string& path);
+  [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
 
   WindowPort& port_;
   std::string app_folder_;

@@ -157,15 +157,24 @@ void Engine::NewSource() {
   AppendRecord(text::BytesFromUtf8(texts::kUntitled), "SRC", {});
 }
 
-Result Engine::ImportTextFile(const std::string& path) {
+// A file that is to become a record of the open book, read whole; a file that cannot be read is
+// reported to the user.
+Result Engine::ReadRecordSource(const std::string& path, std::string& bytes) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
-  std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) {
+  std::optional<std::string> read = ReadWholeFile(path);
+  if (!read) {
     ShowFileError(texts::kReadFailed, path);
     return Result::kReadFailed;
   }
-  const std::string body = format::JoinLines(format::SplitLines(ImportedText(std::move(*bytes))));
+  bytes = std::move(*read);
+  return Result::kOk;
+}
+
+Result Engine::ImportTextFile(const std::string& path) {
+  std::string bytes;
+  if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
+  const std::string body = format::JoinLines(format::SplitLines(ImportedText(std::move(bytes))));
   std::string title(TrimLowBytes(NameFromFileName(FileStem(path))));
   AppendRecord(std::move(title), "TXT", crypto::EncryptToHex(body, book_key_));
   return Result::kOk;
@@ -275,14 +284,9 @@ void Engine::NIncludeBookClick() {
 }
 
 Result Engine::IncludeBookFile(const std::string& path) {
-  if (busy_) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
-  std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) {
-    ShowFileError(texts::kReadFailed, path);
-    return Result::kReadFailed;
-  }
-  std::string body = FlattenLineBreaks(format::JoinLines(format::SplitLines(*bytes)));
+  std::string bytes;
+  if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
+  std::string body = FlattenLineBreaks(format::JoinLines(format::SplitLines(bytes)));
   AppendRecord(NameFromFileName(FileStem(path)), "BOOK", std::move(body));
   return Result::kOk;
 }
