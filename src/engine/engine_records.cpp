@@ -127,7 +127,10 @@ void Engine::CommitRecordBody() {
 
 void Engine::CommitRecordHeader() {
   if (busy_ || cur_header_.empty() || !RecordSelected()) return;
-  SetLine(HeaderLineOf(static_cast<std::size_t>(cur_index_)), cur_header_);
+  const auto index = static_cast<std::size_t>(cur_index_);
+  if (book_lines_[HeaderLineOf(index)] == cur_header_) return;
+  if (!HasBody(index)) CompleteLastRecord();
+  SetLine(HeaderLineOf(index), cur_header_);
 }
 
 void Engine::MemoSourceChange() {

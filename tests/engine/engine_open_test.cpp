@@ -173,6 +173,24 @@ TEST_F(Opening, ARecordWithoutBodyLineShowsAnEmptyTextAndIsCompletedByItsFirstWr
   EXPECT_EQ(BodyOf(1), "new");
 }
 
+TEST_F(Opening, AHeaderChangeAlsoCompletesARecordWithoutBodyLine) {
+  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
+  lines.pop_back();
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  engine.ListCapClick(1);
+  port.caret = 1;
+  engine.SetMark();  // the MARK it already has
+  EXPECT_EQ(engine.BookLines().size(), 4u) << "an unchanged header writes nothing";
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+
+  port.title_box = "B2";
+  engine.CommitTitleEdit();
+  ASSERT_EQ(engine.BookLines().size(), 5u);
+  EXPECT_EQ(TitleInCapOf(1), "B2");
+  EXPECT_EQ(engine.BookLines()[4], "");
+}
+
 TEST_F(Opening, RecordsAddedToABookWithoutLastBodyLineKeepTheLayout) {
   format::Lines lines = MakeBookLines("", {{"A", "one"}});
   lines.pop_back();
