@@ -202,7 +202,11 @@ void Engine::PasteFromClip() {
 void Engine::NewSourceFromClip(bool automatic_title) {
   if (busy_ || !book_ready_) return;
   NewSource();
-  SelectAndShow(static_cast<int>(titles_.size()) - 1);
+  const int row = static_cast<int>(titles_.size()) - 1;
+  SelectAndShow(row);
+  // A selection the user made while the new record was being shown has run after it; the
+  // clipboard text must not replace that record's text.
+  if (cur_index_ != row) return;
   PasteFromClip();
   if (!automatic_title || cap_max_len_ <= 0) return;
   const std::string text = port_.EditorText();

@@ -74,6 +74,20 @@ TEST_F(Records, ASelectionAskedForDuringAYieldRunsAfterTheCurrentOne) {
   EXPECT_FALSE(engine.Busy());
 }
 
+TEST_F(Records, AClipboardRecordLeavesARecordPickedDuringItsSelectionAlone) {
+  OpenBook({{"A", "one"}});
+  port.on_yield = [&] {
+    port.on_yield = nullptr;
+    engine.ListCapClick(0);
+  };
+  port.clipboard = "clip";
+  engine.NewSourceFromClip(true);
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.editor_text, "one");
+  EXPECT_EQ(BodyOf(0), "one");
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", Gbk("无标题")}));
+}
+
 TEST_F(Records, HeaderCommitWithoutCurrentRecordChangesNothing) {
   OpenBook({{"A", "one"}});
   const format::Lines before = engine.BookLines();
