@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -160,11 +161,16 @@ const Tables& GetTables() {
   return tables;
 }
 
-// Output buffer that writes through a raw pointer and grows rarely; each step needs at most
-// four bytes.
+// Appends to a string through a raw pointer and grows it rarely; each step needs at most four
+// bytes. The string is cut to what was written when the writer goes.
 class Writer {
  public:
-  explicit Writer(std::size_t expected) { out_.resize(expected + 16); }
+  Writer(std::string& out, std::size_t expected) : out_(out), used_(out.size()) {
+    out_.resize(used_ + expected + 16);
+  }
+  ~Writer() { out_.resize(used_); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
 
   char* Room(std::size_t n) {
     if (out_.size() - used_ < n) out_.resize(out_.size() * 2 + n);
@@ -175,14 +181,10 @@ class Writer {
     std::memcpy(Room(n), data, n);
     used_ += n;
   }
-  std::string Take() {
-    out_.resize(used_);
-    return std::move(out_);
-  }
 
  private:
-  std::string out_;
-  std::size_t used_ = 0;
+  std::string& out_;
+  std::size_t used_;
 };
 
 void PutUtf8(Writer& w, char32_t cp) {
@@ -208,19 +210,27 @@ void PutUtf8(Writer& w, char32_t cp) {
   }
 }
 
-void PutPacked(Writer& w, Packed packed) {
+// The bytes one code point encodes to, packed big-endian, and how many there are. Every encoder
+// and length count goes through here, so they cannot disagree.
+struct Encoded {
+  Packed packed;
+  std::size_t length;
+};
+
+Encoded EncodeCodePoint(const Tables& tables, char32_t cp) {
+  if (cp < 0x80) return {cp, 1};
+  if (IsEscaped(cp)) return {cp - kEscapeBase, 1};
+  const Packed packed = tables.Encode(cp);
+  if (packed == 0) return {'?', 1};
+  return {packed, packed < 0x10000 ? std::size_t{2} : std::size_t{4}};
+}
+
+void PutEncoded(Writer& w, Encoded e) {
   char* p = w.Room(4);
-  if (packed < 0x10000) {
-    p[0] = static_cast<char>(packed >> 8);
-    p[1] = static_cast<char>(packed);
-    w.Advance(2);
-  } else {
-    p[0] = static_cast<char>(packed >> 24);
-    p[1] = static_cast<char>(packed >> 16);
-    p[2] = static_cast<char>(packed >> 8);
-    p[3] = static_cast<char>(packed);
-    w.Advance(4);
+  for (std::size_t i = 0; i < e.length; ++i) {
+    p[i] = static_cast<char>(e.packed >> (8 * (e.length - 1 - i)));
   }
+  w.Advance(e.length);
 }
 
 std::size_t AsciiRun(const unsigned char* p, std::size_t n) {
@@ -255,13 +265,28 @@ std::size_t ReadUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
   return len;
 }
 
-}  // namespace
+constexpr bool IsHighSurrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
 
-std::string Utf8FromBytes(std::string_view bytes) {
+// The code point at `p` and the units it takes. A lone surrogate reads as '?', as a conversion
+// of the text to UTF-8 makes it.
+char32_t ReadUtf16(const char16_t* p, std::size_t n, std::size_t& units) {
+  units = 1;
+  if (p[0] < 0xD800 || p[0] > 0xDFFF) return p[0];
+  if (!IsHighSurrogate(p[0]) || n < 2 || !IsLowSurrogate(p[1])) return '?';
+  units = 2;
+  return 0x10000 + (static_cast<char32_t>(p[0] - 0xD800) << 10) + (p[1] - 0xDC00);
+}
+
+void AppendUtf8FromBytes(std::string_view bytes, std::string& out) {
   const Tables& tables = GetTables();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  Writer w(n + n / 2);
+  Writer w(out, n + n / 2);
   std::size_t i = 0;
   while (i < n) {
     const std::size_t run = AsciiRun(p + i, n - i);
@@ -288,14 +313,13 @@ std::string Utf8FromBytes(std::string_view bytes) {
     PutUtf8(w, cp);
     i += len;
   }
-  return w.Take();
 }
 
-std::string BytesFromUtf8(std::string_view utf8) {
+void AppendBytesFromUtf8(std::string_view utf8, std::string& out) {
   const Tables& tables = GetTables();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  Writer w(n);
+  Writer w(out, n);
   std::size_t i = 0;
   while (i < n) {
     const std::size_t run = AsciiRun(p + i, n - i);
@@ -311,17 +335,66 @@ std::string BytesFromUtf8(std::string_view utf8) {
       ++i;
       continue;
     }
+    PutEncoded(w, EncodeCodePoint(tables, cp));
     i += len;
-    if (IsEscaped(cp)) {
-      const char byte = static_cast<char>(cp - kEscapeBase);
-      w.Append(&byte, 1);
-    } else if (const Packed packed = tables.Encode(cp); packed != 0) {
-      PutPacked(w, packed);
-    } else {
-      w.Append("?", 1);
-    }
   }
-  return w.Take();
+}
+
+}  // namespace
+
+std::string Utf8FromBytes(std::string_view bytes) {
+  std::string out;
+  AppendUtf8FromBytes(bytes, out);
+  return out;
+}
+
+std::string BytesFromUtf8(std::string_view utf8) {
+  std::string out;
+  AppendBytesFromUtf8(utf8, out);
+  return out;
+}
+
+void AppendBytesFromUtf16(std::u16string_view utf16, std::string& out) {
+  const Tables& tables = GetTables();
+  const char16_t* p = utf16.data();
+  const std::size_t n = utf16.size();
+  Writer w(out, n + n / 2);
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t units = 1;
+    PutEncoded(w, EncodeCodePoint(tables, ReadUtf16(p + i, n - i, units)));
+    i += units;
+  }
+}
+
+std::string BytesFromUtf16(std::u16string_view utf16) {
+  std::string out;
+  AppendBytesFromUtf16(utf16, out);
+  return out;
+}
+
+std::size_t EncodedLength(std::u16string_view utf16) {
+  return PrefixCoveringBytes(utf16, std::numeric_limits<std::size_t>::max()).bytes;
+}
+
+Utf16Prefix PrefixCoveringBytes(std::u16string_view utf16, std::size_t bytes) {
+  const Tables& tables = GetTables();
+  const char16_t* p = utf16.data();
+  const std::size_t n = utf16.size();
+  Utf16Prefix prefix;
+  while (prefix.units < n && prefix.bytes < bytes) {
+    const char16_t u = p[prefix.units];
+    if (u < 0x80) {
+      ++prefix.units;
+      ++prefix.bytes;
+      continue;
+    }
+    std::size_t units = 1;
+    const char32_t cp = ReadUtf16(p + prefix.units, n - prefix.units, units);
+    prefix.units += units;
+    prefix.bytes += EncodeCodePoint(tables, cp).length;
+  }
+  return prefix;
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,23 @@ namespace vev::text {
 // BytesFromUtf8(Utf8FromBytes(b)) == b for every byte string b.
 std::string Utf8FromBytes(std::string_view bytes);
 std::string BytesFromUtf8(std::string_view utf8);
+
+// The same bytes from UTF-16 text: BytesFromUtf16(t) == BytesFromUtf8(UTF-8 of t), where a lone
+// surrogate becomes '?' as a UTF-8 conversion makes it. The Append form adds to the end of `out`.
+std::string BytesFromUtf16(std::u16string_view utf16);
+void AppendBytesFromUtf16(std::u16string_view utf16, std::string& out);
+
+// BytesFromUtf16(utf16).size(), counted without building the bytes.
+[[nodiscard]] std::size_t EncodedLength(std::u16string_view utf16);
+
+// The shortest leading part of `utf16` whose bytes number at least `bytes` (all of it when the
+// whole text encodes to fewer), never splitting a surrogate pair: its length in UTF-16 units and
+// in bytes. `bytes` may fall inside a character's bytes; the prefix then takes that character.
+struct Utf16Prefix {
+  std::size_t units = 0;
+  std::size_t bytes = 0;
+};
+[[nodiscard]] Utf16Prefix PrefixCoveringBytes(std::u16string_view utf16, std::size_t bytes);
 
 // True when `s` is well-formed UTF-8: no stray or missing continuation bytes, overlong forms,
 // surrogates or code points past U+10FFFF. BytesFromUtf8 writes '?' for each byte that is not.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace vev::text {
 namespace {
@@ -105,7 +108,7 @@ TEST(GbCodec, EscapesBytesThatDoNotDecode) {
   } cases[] = {
       {"\x80", Escaped(0x80)},
       {"\xFF", Escaped(0xFF)},
-      {"a\x81", "a" + Escaped(0x81)},                                   // lone lead byte at the end
+      {"a\x81", "a"s + Escaped(0x81)},                                  // lone lead byte at the end
       {"\x81\x7F", Escaped(0x81) + "\x7F"},                             // no such trail byte
       {"\x81\x30\x81", Escaped(0x81) + "0" + Escaped(0x81)},            // cut four-byte sequence
       {"\xFE\x39\xFE\x39", Escaped(0xFE) + "9" + Escaped(0xFE) + "9"},  // beyond U+10FFFF
@@ -133,6 +136,138 @@ TEST(GbCodec, EncodesInvalidUtf8AsQuestionMarks) {
   EXPECT_EQ(BytesFromUtf8("\xC0\xAF"), "??");            // overlong
   EXPECT_EQ(BytesFromUtf8("\xED\xA0\x80z"), "???z");     // surrogate
   EXPECT_EQ(BytesFromUtf8("\xF4\x90\x80\x80"), "????");  // beyond U+10FFFF
+}
+
+// UTF-8 of UTF-16 text as a UTF-16 to UTF-8 conversion makes it: a lone surrogate becomes '?'.
+std::string Utf8Of(std::u16string_view utf16) {
+  std::string out;
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t cp = utf16[i];
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      const bool pair =
+          cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF;
+      if (!pair) {
+        out += '?';
+        continue;
+      }
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    } else if (cp < 0x10000) {
+      out += {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+              static_cast<char>(0x80 | (cp & 0x3F))};
+    } else {
+      out += {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+              static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+    }
+  }
+  return out;
+}
+
+std::u16string Utf16Of(std::string_view utf8) {
+  std::u16string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    i += len;
+    if (cp < 0x10000) {
+      out += static_cast<char16_t>(cp);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
+// Random UTF-16: half of the texts any units at all (lone surrogates included), half Chinese,
+// Latin, private-use, supplementary and escape characters with line breaks.
+std::u16string RandomUtf16(std::mt19937& rng, bool any_unit) {
+  static const char32_t kPool[] = {'a',      '\r',     '\n',     0,       0x80,    0xE9,
+                                   0x4E2D,   0x6587,   0x3000,   0x20AC,  0xE000,  0xE5E5,
+                                   0xFFFF,   0x2028,   0x1F600,  0x20000, 0x10000, 0x10FF00,
+                                   0x10FF81, 0x10FFFF, 0x10FEFF, 0xD800,  0xDC00};
+  std::u16string text;
+  const std::size_t count = rng() % 40;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char32_t cp = any_unit ? static_cast<char16_t>(rng()) : kPool[rng() % std::size(kPool)];
+    if (cp < 0x10000) {
+      text += static_cast<char16_t>(cp);
+    } else {
+      text += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return text;
+}
+
+TEST(GbCodecUtf16, EncodesAndCountsAsTheUtf8FormDoes) {
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 20000; ++round) {
+    const std::u16string text = RandomUtf16(rng, round % 2 == 0);
+    const std::string expected = BytesFromUtf8(Utf8Of(text));
+    ASSERT_EQ(BytesFromUtf16(text), expected) << testing::PrintToString(Utf8Of(text));
+    ASSERT_EQ(EncodedLength(text), expected.size()) << testing::PrintToString(Utf8Of(text));
+  }
+}
+
+TEST(GbCodecUtf16, EveryByteStringComesBackFromItsUtf16Form) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes(rng() % 32, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    const std::u16string text = Utf16Of(Utf8FromBytes(bytes));
+    ASSERT_EQ(BytesFromUtf16(text), bytes) << testing::PrintToString(bytes);
+    ASSERT_EQ(EncodedLength(text), bytes.size()) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(GbCodecUtf16, AppendKeepsWhatIsThere) {
+  std::string out = "x\0"s;
+  AppendBytesFromUtf16(u"中a", out);
+  EXPECT_EQ(out,
+            "x\0\xD6\xD0"
+            "a"s);
+}
+
+TEST(GbCodecUtf16, PrefixCoveringBytesTakesTheCharacterAByteFallsIn) {
+  // a: 1 byte, 中: 2, U+1F600: 4 in two units, the escape of byte 0x81: 1 in two units.
+  const std::u16string text = u"a中\U0001F600\U0010FF81";
+  const struct {
+    std::size_t bytes;
+    std::size_t units;
+    std::size_t covered;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 3}, {3, 2, 3},  {4, 4, 7},
+               {6, 4, 7}, {7, 4, 7}, {8, 6, 8}, {100, 6, 8}};
+  for (const auto& c : cases) {
+    const Utf16Prefix prefix = PrefixCoveringBytes(text, c.bytes);
+    EXPECT_EQ(prefix.units, c.units) << c.bytes;
+    EXPECT_EQ(prefix.bytes, c.covered) << c.bytes;
+  }
+}
+
+TEST(GbCodecUtf16, PrefixCoveringBytesIsTheShortestCoveringPrefix) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 2000; ++round) {
+    const std::u16string text = RandomUtf16(rng, round % 2 == 0);
+    const std::size_t total = EncodedLength(text);
+    for (std::size_t bytes = 0; bytes <= total + 1; ++bytes) {
+      const Utf16Prefix prefix = PrefixCoveringBytes(text, bytes);
+      const std::u16string_view taken = std::u16string_view(text).substr(0, prefix.units);
+      ASSERT_EQ(EncodedLength(taken), prefix.bytes);
+      ASSERT_GE(prefix.bytes, std::min(bytes, total));
+      if (prefix.units == 0) continue;
+      // One character less falls short: the last character taken holds byte `bytes`.
+      const bool pair = prefix.units >= 2 && taken.back() >= 0xDC00 && taken.back() <= 0xDFFF &&
+                        taken[prefix.units - 2] >= 0xD800 && taken[prefix.units - 2] <= 0xDBFF;
+      ASSERT_LT(EncodedLength(taken.substr(0, prefix.units - (pair ? 2 : 1))), bytes);
+    }
+  }
 }
 
 TEST(IsValidUtf8, AcceptsOnlyWellFormedText) {
