@@ -72,6 +72,14 @@ void EngineTest::OpenBook(const std::vector<RecordSpec>& records, std::string_vi
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
 }
 
+void EngineTest::OpenBookWithoutLastBodyLine(const std::vector<RecordSpec>& records) {
+  format::Lines lines = MakeBookLines("", records);
+  lines.pop_back();
+  WriteFile(PathOf("book"), format::JoinLines(lines));
+  engine.SetPassword("");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+}
+
 std::string EngineTest::BodyOf(std::size_t i) const {
   return crypto::DecryptFromHex(engine.BookLines().at(format::BodyLineOf(i)), Key());
 }

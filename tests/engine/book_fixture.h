@@ -60,6 +60,9 @@ class EngineTest : public ::testing::Test {
   }
   // Writes book "book" with these records and opens it with password.
   void OpenBook(const std::vector<RecordSpec>& records, std::string_view password = "");
+  // The same with the empty password, but the last record has no body line (the book has an
+  // even number of lines).
+  void OpenBookWithoutLastBodyLine(const std::vector<RecordSpec>& records);
   // Record i deciphered straight from BookLines.
   std::string BodyOf(std::size_t i) const;
   std::string TitleInCapOf(std::size_t i) const;

@@ -154,10 +154,7 @@ TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
 
 // A book with an even number of lines ends in a record without body line.
 TEST_F(Opening, ARecordWithoutBodyLineShowsAnEmptyTextAndIsCompletedByItsFirstWrite) {
-  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
-  lines.pop_back();
-  WriteFile(PathOf("book"), format::JoinLines(lines));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  OpenBookWithoutLastBodyLine({{"A", "one"}, {"B", "two"}});
   ASSERT_EQ(engine.Titles().size(), 2u);
 
   engine.ListCapClick(1);
@@ -174,10 +171,7 @@ TEST_F(Opening, ARecordWithoutBodyLineShowsAnEmptyTextAndIsCompletedByItsFirstWr
 }
 
 TEST_F(Opening, AHeaderChangeAlsoCompletesARecordWithoutBodyLine) {
-  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
-  lines.pop_back();
-  WriteFile(PathOf("book"), format::JoinLines(lines));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  OpenBookWithoutLastBodyLine({{"A", "one"}, {"B", "two"}});
   engine.ListCapClick(1);
   port.caret = 1;
   engine.SetMark();  // the MARK it already has
@@ -192,10 +186,7 @@ TEST_F(Opening, AHeaderChangeAlsoCompletesARecordWithoutBodyLine) {
 }
 
 TEST_F(Opening, RecordsAddedToABookWithoutLastBodyLineKeepTheLayout) {
-  format::Lines lines = MakeBookLines("", {{"A", "one"}});
-  lines.pop_back();
-  WriteFile(PathOf("book"), format::JoinLines(lines));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  OpenBookWithoutLastBodyLine({{"A", "one"}});
   engine.NewSource();
   ASSERT_EQ(engine.BookLines().size(), 5u);
   EXPECT_EQ(TitleInCapOf(0), "A");

@@ -173,10 +173,7 @@ TEST_F(Records, DeletingShowsTheFollowingRecordOrNothing) {
 }
 
 TEST_F(Records, DeletingARecordWithoutBodyLineRemovesOnlyItsHeader) {
-  format::Lines lines = MakeBookLines("", {{"A", "one"}, {"B", "two"}});
-  lines.pop_back();
-  WriteFile(PathOf("book"), format::JoinLines(lines));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  OpenBookWithoutLastBodyLine({{"A", "one"}, {"B", "two"}});
   engine.ListCapClick(1);
   engine.DelSource();
   EXPECT_EQ(engine.BookLines().size(), 3u);
