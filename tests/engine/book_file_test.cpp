@@ -103,11 +103,12 @@ TEST(BookFile, CreatingRefusesAnExistingFile) {
 
 TEST(BookFile, ListingTakesBookFilesSortedAndSkipsFolders) {
   TempFolder dir;
-  for (const char* name : {"b.vev", "a.b.vev", "notes.txt", "c.vev.bak"}) {
+  for (const char* name : {"b.vev", "a.b.vev", "notes.txt", "c.vev.bak", ".hidden.vev"}) {
     WriteFile(dir.path() + name, "");
   }
   std::filesystem::create_directory(dir.path() + "x.vev");
-  EXPECT_EQ(ListBookFiles(dir.path()), (std::vector<std::string>{"a.b.vev", "b.vev"}));
+  EXPECT_EQ(ListBookFiles(dir.path()),
+            (std::vector<std::string>{".hidden.vev", "a.b.vev", "b.vev"}));
   EXPECT_TRUE(ListBookFiles(dir.path() + "missing/").empty());
 }
 
