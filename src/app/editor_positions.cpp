@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/gbk_text.h"
 
@@ -36,6 +37,32 @@ DisplayLine DisplayLineAt(const QTextDocument& document, int position) {
   return line;
 }
 
+// Between blocks, and at each line separator inside one, the engine's text has a CR LF.
+constexpr std::size_t kLineBreakBytes = 2;
+
+// A block's text up to its next line separator, taken off the front of `rest` with the separator.
+struct Run {
+  QStringView text;
+  bool ends_in_break = false;
+};
+
+Run TakeRun(QStringView& rest) {
+  const qsizetype at = rest.indexOf(QChar::LineSeparator);
+  if (at < 0) return {std::exchange(rest, QStringView()), false};
+  const Run run{rest.first(at), true};
+  rest = rest.sliced(at + 1);
+  return run;
+}
+
+std::size_t TextBytes(QStringView rest) {
+  std::size_t bytes = 0;
+  while (!rest.isEmpty()) {
+    const Run run = TakeRun(rest);
+    bytes += text::EncodedLength(Utf16Of(run.text)) + (run.ends_in_break ? kLineBreakBytes : 0);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 QString CrLfText(QString text) {
@@ -45,7 +72,21 @@ QString CrLfText(QString text) {
 }
 
 std::string EditorBytes(const QPlainTextEdit& editor) {
-  return BytesFromQString(CrLfText(editor.document()->toRawText()));
+  const QTextDocument& document = *editor.document();
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(document.characterCount() + document.blockCount()));
+  const QTextBlock first = document.begin();
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
+    if (block != first) bytes += "\r\n";
+    const QString text = block.text();
+    QStringView rest(text);
+    while (!rest.isEmpty()) {
+      const Run run = TakeRun(rest);
+      text::AppendBytesFromUtf16(Utf16Of(run.text), bytes);
+      if (run.ends_in_break) bytes += "\r\n";
+    }
+  }
+  return bytes;
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
@@ -63,17 +104,35 @@ void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes) {
 }
 
 std::size_t ByteOffsetOf(const QTextDocument& document, int position) {
-  QTextCursor cursor(const_cast<QTextDocument*>(&document));
-  cursor.setPosition(std::clamp(position, 0, document.characterCount() - 1),
-                     QTextCursor::KeepAnchor);
-  return BytesFromQString(CrLfText(cursor.selectedText())).size();
+  position = std::clamp(position, 0, document.characterCount() - 1);
+  const QTextBlock target = document.findBlock(position);
+  std::size_t bytes = 0;
+  for (QTextBlock block = document.begin(); block != target; block = block.next()) {
+    bytes += TextBytes(block.text()) + kLineBreakBytes;
+  }
+  return bytes + TextBytes(QStringView(target.text()).first(position - target.position()));
 }
 
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset) {
-  const std::string bytes = BytesFromQString(CrLfText(document.toRawText()));
-  const QString prefix = QStringFromBytes(std::string_view(bytes).substr(0, offset));
-  const int position = static_cast<int>(prefix.size() - prefix.count(QStringLiteral("\r\n")));
-  return std::min(position, document.characterCount() - 1);
+  int position = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QString text = block.text();
+    const bool last_block = !block.next().isValid();
+    QStringView rest(text);
+    Run run;
+    do {
+      run = TakeRun(rest);
+      const text::Utf16Prefix prefix = text::PrefixCoveringBytes(Utf16Of(run.text), offset);
+      position += static_cast<int>(prefix.units);
+      if (prefix.bytes >= offset || (last_block && !run.ends_in_break)) return position;
+      offset -= prefix.bytes;
+      // An offset inside a line break lands after it, as one inside a character does.
+      ++position;
+      if (offset <= kLineBreakBytes) return position;
+      offset -= kLineBreakBytes;
+    } while (run.ends_in_break);
+  }
+  return position;
 }
 
 CaretPlace CaretPlaceOf(const QPlainTextEdit& editor) {
@@ -82,7 +141,7 @@ CaretPlace CaretPlaceOf(const QPlainTextEdit& editor) {
   const DisplayLine line = DisplayLineAt(document, p);
   const QTextBlock block = document.findBlock(p);
   const QString before = block.text().mid(line.start - block.position(), p - line.start);
-  return {line.number + 1, static_cast<int>(BytesFromQString(before).size()) + 1};
+  return {line.number + 1, static_cast<int>(text::EncodedLength(Utf16Of(before))) + 1};
 }
 
 int SelectCurrentLine(QPlainTextEdit& editor) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,12 @@ inline QString QStringFromBytes(std::string_view bytes) {
   return QString::fromStdString(text::Utf8FromBytes(bytes));
 }
 
-inline std::string BytesFromQString(const QString& s) {
-  return text::BytesFromUtf8(s.toStdString());
+inline std::u16string_view Utf16Of(QStringView s) {
+  return {s.utf16(), static_cast<std::size_t>(s.size())};
+}
+
+inline std::string BytesFromQString(QStringView s) {
+  return text::BytesFromUtf16(Utf16Of(s));
 }
 
 }  // namespace vev::app

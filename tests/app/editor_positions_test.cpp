@@ -4,7 +4,9 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextDocument>
 
+#include "app/gbk_text.h"
 #include "app_fixture.h"
 
 namespace vev::app {
@@ -46,6 +48,45 @@ TEST_F(EditorPositions, ByteOffsetsAndEditorPositionsMapBothWays) {
     EXPECT_EQ(PositionOfByteOffset(*editor_.document(), c.offset), c.position) << c.offset;
   }
   EXPECT_EQ(PositionOfByteOffset(*editor_.document(), 1000), 5);
+}
+
+TEST_F(EditorPositions, OffsetsCountWideEscapedAndSeparatedCharactersOnEveryLine) {
+  // 中a, U+1F600 (four bytes, two units); a lone lead byte (one byte, two units); an empty line;
+  // 文, a line separator, the byte FF (one byte, two units) and b.
+  SetEditorBytes(editor_,
+                 Gbk("中a") + "\x94\x39\xFC\x36\r\n\x81\r\n\r\n" + Gbk("文") + "\xFF" + "b");
+  PutCaret(10);
+  editor_.textCursor().insertText(QString(QChar::LineSeparator));
+  const QTextDocument& document = *editor_.document();
+  ASSERT_EQ(document.characterCount() - 1, 14);
+  EXPECT_EQ(EditorBytes(editor_),
+            Gbk("中a") + "\x94\x39\xFC\x36\r\n\x81\r\n\r\n" + Gbk("文") + "\r\n\xFF" + "b");
+
+  const struct {
+    int position;
+    std::size_t offset;
+  } boundaries[] = {{0, 0},  {1, 2},  {2, 3},   {4, 7},   {5, 9},   {7, 10},
+                    {8, 12}, {9, 14}, {10, 16}, {11, 18}, {13, 19}, {14, 20}};
+  for (const auto& c : boundaries) {
+    EXPECT_EQ(ByteOffsetOf(document, c.position), c.offset) << c.position;
+    EXPECT_EQ(PositionOfByteOffset(document, c.offset), c.position) << c.offset;
+  }
+  // An offset inside a character or a line break puts the caret after it.
+  const struct {
+    std::size_t offset;
+    int position;
+  } inside[] = {{1, 1}, {4, 4}, {8, 5}, {15, 10}, {17, 11}, {1000, 14}};
+  for (const auto& c : inside) {
+    EXPECT_EQ(PositionOfByteOffset(document, c.offset), c.position) << c.offset;
+  }
+  // Every position, halves of surrogate pairs included, counts what its prefix encodes to.
+  for (int position = 0; position <= 14; ++position) {
+    QTextCursor prefix(editor_.document());
+    prefix.setPosition(position, QTextCursor::KeepAnchor);
+    EXPECT_EQ(ByteOffsetOf(document, position),
+              BytesFromQString(CrLfText(prefix.selectedText())).size())
+        << position;
+  }
 }
 
 TEST_F(EditorPositions, CaretColumnCountsBytesOfTheLine) {
