@@ -1,8 +1,10 @@
 #include "app/main_widgets.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <utility>
 
@@ -10,6 +12,10 @@ namespace vev::app {
 
 bool IsExitFocusReason(Qt::FocusReason reason) {
   return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+bool CarriesFileNames(const QMimeData* data) {
+  return data != nullptr && data->hasUrls();
 }
 
 RecordList::RecordList(QWidget* parent) : QListWidget(parent) {
@@ -86,6 +92,10 @@ void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
   emit ContextMenuAt(event->globalPos());
 }
 
+bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
+  return !CarriesFileNames(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
 BoxEdit::BoxEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
   setObjectName(name);
   setFrame(false);
@@ -106,6 +116,14 @@ void BoxEdit::focusOutEvent(QFocusEvent* event) {
 
 void BoxEdit::contextMenuEvent(QContextMenuEvent* event) {
   emit ContextMenuAt(event->globalPos());
+}
+
+void BoxEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (CarriesFileNames(event->mimeData())) {
+    event->ignore();  // the window takes it
+    return;
+  }
+  QLineEdit::dragEnterEvent(event);
 }
 
 StatusPanel::StatusPanel(const QString& name, int width, QWidget* parent)

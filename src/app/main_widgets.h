@@ -39,6 +39,10 @@ class RecordList : public QListWidget {
   bool in_double_click_ = false;
 };
 
+// Dropped files belong to the window, which imports them: the boxes and the editor refuse a drag
+// that carries file names, so it reaches the window instead of inserting the names as text.
+bool CarriesFileNames(const QMimeData* data);
+
 // The editor MemoSource.
 class SourceEditor : public QPlainTextEdit {
   Q_OBJECT
@@ -59,6 +63,7 @@ class SourceEditor : public QPlainTextEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
 };
 
 // A one-line box (EditKey, EditBookName, EditCap, EditInfo): borderless and white, its
@@ -77,6 +82,7 @@ class BoxEdit : public QLineEdit {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
 };
 
 // A panel of the status bar: as wide as its width asks while the window has room, narrower (its

@@ -331,16 +331,19 @@ TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(name) + "\n");
   }
-  const auto drop = [&](const QStringList& paths) {
+  const auto drop = [&](const QStringList& paths, QWidget* over = nullptr) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(folder_ + path);
     data.setUrls(urls);
-    // As from a real drag: Qt delivers a drop only to a widget that took the drag's entry.
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &event);
+    data.setText(paths.join('\n'));  // file managers offer the names as text as well
+    // As from a real drag: the widget under the mouse is offered the drag first, and Qt delivers
+    // the drop to whichever widget took the drag's entry.
+    QWidget* target = over != nullptr ? over : &window;
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
   };
 
   drop({"sub"});
@@ -353,6 +356,15 @@ TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
   EXPECT_EQ(C().list_cap->item(2)->text(), "one");
   EXPECT_EQ(C().list_cap->item(3)->text(), "two");
   EXPECT_TRUE(errors_.isEmpty());
+
+  // Dropped on the editor or a box, files are imported too, never typed in as their names.
+  const std::string text = EditorText();
+  drop({"one.txt"}, C().memo_source->viewport());
+  drop({"two.txt"}, C().edit_cap);
+  EXPECT_EQ(C().list_cap->count(), 6);
+  EXPECT_EQ(EditorText(), text);
+  EXPECT_EQ(C().edit_cap->text(), U("第一"));
+  EXPECT_FALSE(window.Engine().Modified());
 }
 
 TEST_F(MainWindow, UnsavedChangesAreNeverDroppedWithoutAQuestion) {
