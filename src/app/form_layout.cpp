@@ -1,6 +1,7 @@
 #include "app/form_layout.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -70,6 +71,20 @@ QToolButton* SpeedButton(const QString& name, const QString& caption, int left, 
   return button;
 }
 
+// The faces that stand in for the design's may draw wider glyphs: a caption that would touch or
+// cross its panel's edge is set a pixel smaller at a time until it clears the edges.
+void FitCaption(PanelLabel* label) {
+  constexpr int kClearance = 2;  // pixels left free at each side
+  constexpr int kSmallest = 12;  // never smaller than this
+  QFont font = label->font();
+  const int room = label->contentsRect().width() - 2 * kClearance;
+  while (font.pixelSize() > kSmallest &&
+         QFontMetrics(font).horizontalAdvance(label->text()) > room) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  label->setFont(font);
+}
+
 PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left, int width,
                           QWidget* parent) {
   auto* button = new PanelLabel(name, caption, parent);
@@ -77,6 +92,7 @@ PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left,
   button->setFont(DesignFont(QStringLiteral("Dotum"), 14));
   SetTextColour(button, QPalette::WindowText, Qt::blue);
   button->setGeometry(left, 3, width, 24);
+  FitCaption(button);
   return button;
 }
 

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "app/editor_positions.h"
+#include "app/font_setup.h"
 #include "app/form_about.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
@@ -272,6 +273,17 @@ TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
     EXPECT_TRUE(Item(name)->isVisible()) << name;
   }
   EXPECT_FALSE(Item("NBook")->isVisible());
+}
+
+TEST_F(MainWindow, ConsoleCaptionsFitTheirPanelsWithRoomToSpare) {
+  InstallFontSubstitutions();  // the faces the program draws with
+  Open();
+  for (const PanelLabel* button :
+       {C().btn_save, C().btn_font, C().btn_bold, C().btn_about, C().btn_min, C().btn_exit}) {
+    const int caption = button->fontMetrics().horizontalAdvance(button->text());
+    EXPECT_LE(caption + 4, button->contentsRect().width()) << button->objectName().toStdString();
+    EXPECT_GE(button->font().pixelSize(), 12) << button->objectName().toStdString();
+  }
 }
 
 TEST_F(MainWindow, FontAndBoldTogglesActOnTheFourTextControls) {
