@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "app/gbk_text.h"
@@ -63,6 +64,55 @@ std::size_t TextBytes(QStringView rest) {
   return bytes;
 }
 
+// Each block's byte count, without the break after it, is kept in the block's user state once
+// counted (-1: not known), so a caret mark stored again does not encode the whole text again. A
+// watcher on the document forgets the counts of the blocks an edit touches.
+constexpr char kBlockBytesWatcher[] = "vev_block_bytes_watcher";
+
+void ForgetBlockBytes(const QTextDocument& document, int from, int added) {
+  const QTextBlock last = document.findBlock(from + added);  // invalid past the end
+  for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
+    block.setUserState(-1);
+    if (block == last) break;
+  }
+}
+
+void WatchBlockBytes(const QTextDocument& document) {
+  auto& watched = const_cast<QTextDocument&>(document);
+  if (watched.findChild<QObject*>(kBlockBytesWatcher, Qt::FindDirectChildrenOnly)) return;
+  auto* watcher = new QObject(&watched);
+  watcher->setObjectName(kBlockBytesWatcher);
+  QObject::connect(
+      &watched, &QTextDocument::contentsChange, watcher,
+      [&watched](int from, int, int added) { ForgetBlockBytes(watched, from, added); });
+  ForgetBlockBytes(watched, 0, watched.characterCount());
+}
+
+std::size_t BlockBytes(QTextBlock block) {
+  if (block.userState() >= 0) return static_cast<std::size_t>(block.userState());
+  const std::size_t bytes = TextBytes(block.text());
+  if (bytes <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    block.setUserState(static_cast<int>(bytes));
+  }
+  return bytes;
+}
+
+// The position in a block's text that a byte offset into it falls at or inside of.
+int PositionInText(QStringView rest, std::size_t offset) {
+  int position = 0;
+  for (;;) {
+    const Run run = TakeRun(rest);
+    const text::Utf16Prefix prefix = text::PrefixCoveringBytes(Utf16Of(run.text), offset);
+    position += static_cast<int>(prefix.units);
+    if (prefix.bytes >= offset || !run.ends_in_break) return position;
+    offset -= prefix.bytes;
+    // An offset inside a line break lands after it, as one inside a character does.
+    ++position;
+    if (offset <= kLineBreakBytes) return position;
+    offset -= kLineBreakBytes;
+  }
+}
+
 }  // namespace
 
 QString CrLfText(QString text) {
@@ -104,35 +154,28 @@ void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes) {
 }
 
 std::size_t ByteOffsetOf(const QTextDocument& document, int position) {
+  WatchBlockBytes(document);
   position = std::clamp(position, 0, document.characterCount() - 1);
   const QTextBlock target = document.findBlock(position);
   std::size_t bytes = 0;
   for (QTextBlock block = document.begin(); block != target; block = block.next()) {
-    bytes += TextBytes(block.text()) + kLineBreakBytes;
+    bytes += BlockBytes(block) + kLineBreakBytes;
   }
   return bytes + TextBytes(QStringView(target.text()).first(position - target.position()));
 }
 
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset) {
-  int position = 0;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    const QString text = block.text();
-    const bool last_block = !block.next().isValid();
-    QStringView rest(text);
-    Run run;
-    do {
-      run = TakeRun(rest);
-      const text::Utf16Prefix prefix = text::PrefixCoveringBytes(Utf16Of(run.text), offset);
-      position += static_cast<int>(prefix.units);
-      if (prefix.bytes >= offset || (last_block && !run.ends_in_break)) return position;
-      offset -= prefix.bytes;
-      // An offset inside a line break lands after it, as one inside a character does.
-      ++position;
-      if (offset <= kLineBreakBytes) return position;
-      offset -= kLineBreakBytes;
-    } while (run.ends_in_break);
+  WatchBlockBytes(document);
+  for (QTextBlock block = document.begin();; block = block.next()) {
+    const std::size_t bytes = BlockBytes(block);
+    const QTextBlock next = block.next();
+    if (offset <= bytes || !next.isValid()) {
+      return block.position() + PositionInText(block.text(), offset);
+    }
+    offset -= bytes;
+    if (offset <= kLineBreakBytes) return next.position();
+    offset -= kLineBreakBytes;
   }
-  return position;
 }
 
 CaretPlace CaretPlaceOf(const QPlainTextEdit& editor) {

@@ -18,8 +18,11 @@ void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
 std::string SelectedBytes(const QPlainTextEdit& editor);
 void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);
 
+// These two remember each line's byte count in its block's user state (a watcher on the document
+// forgets it when the line changes), so the document's block user states are theirs alone.
 std::size_t ByteOffsetOf(const QTextDocument& document, int position);
-// A byte offset beyond the end gives the end of the text.
+// A byte offset inside a character or a line break gives the position after it; one beyond the
+// end gives the end of the text.
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset);
 
 struct CaretPlace {

@@ -89,6 +89,45 @@ TEST_F(EditorPositions, OffsetsCountWideEscapedAndSeparatedCharactersOnEveryLine
   }
 }
 
+TEST_F(EditorPositions, OffsetsFollowEveryKindOfEdit) {
+  SetEditorBytes(editor_, Gbk("第一行\r\nab\r\n中文c"));
+  QTextDocument& document = *editor_.document();
+  // Each check also makes the line lengths known, so the next edit has something to outdate.
+  const auto expect_offsets_of_the_text = [&](const char* after) {
+    for (int position = 0; position < document.characterCount(); ++position) {
+      QTextCursor prefix(&document);
+      prefix.setPosition(position, QTextCursor::KeepAnchor);
+      const std::size_t offset = BytesFromQString(CrLfText(prefix.selectedText())).size();
+      EXPECT_EQ(ByteOffsetOf(document, position), offset) << after << ", position " << position;
+      EXPECT_EQ(PositionOfByteOffset(document, offset), position) << after << ", offset " << offset;
+    }
+  };
+  const auto edit_at = [&](int position, int anchor_end, const QString& text) {
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    cursor.setPosition(anchor_end, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+  };
+  expect_offsets_of_the_text("loading");
+  edit_at(5, 5, QStringLiteral("中"));
+  expect_offsets_of_the_text("typing in a line");
+  edit_at(1, 1, QStringLiteral("\n"));
+  expect_offsets_of_the_text("splitting a line");
+  edit_at(4, 5, QString());
+  expect_offsets_of_the_text("joining two lines");
+  edit_at(2, 9, QStringLiteral("x"));
+  expect_offsets_of_the_text("replacing across lines");
+  edit_at(1, 1, QString(QChar::LineSeparator));
+  expect_offsets_of_the_text("adding a line separator");
+  document.undo();
+  document.undo();
+  expect_offsets_of_the_text("undoing");
+  document.redo();
+  expect_offsets_of_the_text("redoing");
+  SetEditorBytes(editor_, Gbk("新\r\n\r\n文本"));
+  expect_offsets_of_the_text("loading another text");
+}
+
 TEST_F(EditorPositions, CaretColumnCountsBytesOfTheLine) {
   SetEditorBytes(editor_, Gbk("中文ab\r\nx中y"));
   const struct {
