@@ -89,7 +89,10 @@ void FormMain::BindTrayAndMainMenu() {
   OnTriggered(menus_, "NSave", this, [this] { SaveBook(); });
   OnTriggered(menus_, "NExit", this, [this] { close(); });
   OnTriggered(menus_, "NMinimize", this, [this] { showMinimized(); });
-  OnTriggered(menus_, "NRestore", this, [this] { showNormal(); });
+  // Back to the state before minimizing: a maximized window comes back maximized.
+  OnTriggered(menus_, "NRestore", this, [this] {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  });
   OnTriggered(menus_, "NSaveBook", this, [this] { SaveBook(); });
   OnTriggered(menus_, "NDelBook", this, [&e] { e.DelBook(); });
   OnTriggered(menus_, "NQuit", this, [this] { NQuitClick(); });

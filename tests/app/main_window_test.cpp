@@ -511,6 +511,12 @@ TEST_F(MainWindow, TrayMenuFollowsTheMinimizedState) {
   Item("NRestore")->trigger();
   EXPECT_TRUE(Item("NMinimize")->isVisible());
   EXPECT_FALSE(Item("NRestore")->isVisible());
+
+  window.showMaximized();
+  window.showMinimized();
+  Item("NRestore")->trigger();
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isMaximized()) << "restored to the state before minimizing";
 }
 
 TEST_F(MainWindow, EveryWayOutRemovesTheTrayIcon) {
