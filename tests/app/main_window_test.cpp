@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QUrl>
 
@@ -332,6 +333,28 @@ TEST_F(MainWindow, CaretPositionCountsBytesAfterEveryKeyRelease) {
     EXPECT_EQ(window_->StatusText(1), U(c.line)) << c.position;
     EXPECT_EQ(window_->StatusText(2), U(c.column)) << c.position;
   }
+}
+
+TEST_F(MainWindow, DoubleClickInTheEditorSelectsTheWholeLine) {
+  OpenShown();
+  SourceEditor* editor = C().memo_source;
+  editor->setPlainText(U("ab cd\n\n中文 x"));
+  const auto double_click_line = [&](int block) {
+    QTextCursor cursor(editor->document()->findBlockByNumber(block));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    const QPoint at = editor->cursorRect(cursor).center() - QPoint(2, 0);
+    QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, at);  // the double-click's own
+  };
+  double_click_line(0);
+  EXPECT_EQ(editor->textCursor().selectedText(), U("ab cd"));
+  double_click_line(2);
+  EXPECT_EQ(editor->textCursor().selectedText(), U("中文 x"));
+  EXPECT_EQ(window_->StatusText(1), U("行: 3")) << "the release shows where the selection starts";
+  EXPECT_EQ(window_->StatusText(2), U("列: 1"));
+  double_click_line(1);
+  EXPECT_FALSE(editor->textCursor().hasSelection());
+  EXPECT_EQ(editor->textCursor().position(), 6);
 }
 
 TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
