@@ -113,6 +113,31 @@ int PositionInText(QStringView rest, std::size_t offset) {
   }
 }
 
+// The document takes these characters for line, paragraph or frame breaks, and a break comes back
+// as CR LF. A text that holds their bytes gets the escapes of those bytes instead, which come
+// back as the same bytes.
+bool IsDocumentBreak(QChar c) {
+  return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 ||
+         c.unicode() == 0xFDD1;
+}
+
+QString EditorTextFromBytes(std::string_view bytes) {
+  QString text = QStringFromBytes(bytes);
+  if (std::none_of(text.cbegin(), text.cend(), IsDocumentBreak)) return text;
+  QString kept;
+  kept.reserve(text.size() + 16);
+  for (const QChar c : std::as_const(text)) {
+    if (!IsDocumentBreak(c)) {
+      kept += c;
+      continue;
+    }
+    for (const char byte : text::BytesFromUtf16(Utf16Of(QStringView(&c, 1)))) {
+      kept += QStringFromBytes(std::string_view(&byte, 1));
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 QString CrLfText(QString text) {
@@ -140,7 +165,7 @@ std::string EditorBytes(const QPlainTextEdit& editor) {
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
-  editor.setPlainText(QStringFromBytes(bytes));
+  editor.setPlainText(EditorTextFromBytes(bytes));
 }
 
 std::string SelectedBytes(const QPlainTextEdit& editor) {
@@ -149,7 +174,7 @@ std::string SelectedBytes(const QPlainTextEdit& editor) {
 
 void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes) {
   QTextCursor cursor = editor.textCursor();
-  cursor.insertText(QStringFromBytes(bytes));
+  cursor.insertText(EditorTextFromBytes(bytes));
   editor.setTextCursor(cursor);
 }
 

@@ -37,6 +37,19 @@ TEST_F(EditorPositions, EditorTextKeepsEveryByteAndEndsLinesWithCrLf) {
   EXPECT_EQ(EditorBytes(editor_), "a\r\nb\r\nc");
 }
 
+TEST_F(EditorPositions, CharactersTheDocumentTakesForBreaksKeepTheirBytes) {
+  // Line separator, paragraph separator and the two frame marks, as four-byte sequences.
+  const std::string breaks = "\x81\x36\xA6\x35\x81\x36\xA6\x36\x84\x30\xFA\x32\x84\x30\xFA\x33";
+  const std::string bytes = Gbk("中") + breaks + "\r\n" + breaks;
+  SetEditorBytes(editor_, bytes);
+  EXPECT_EQ(editor_.document()->blockCount(), 2);
+  EXPECT_EQ(EditorBytes(editor_), bytes);
+
+  PutCaret(1);
+  ReplaceSelectionBytes(editor_, breaks);
+  EXPECT_EQ(EditorBytes(editor_), Gbk("中") + breaks + breaks + "\r\n" + breaks);
+}
+
 TEST_F(EditorPositions, ByteOffsetsAndEditorPositionsMapBothWays) {
   SetEditorBytes(editor_, Gbk("中a\r\n文b"));
   const struct {
