@@ -209,6 +209,8 @@ void FormMain::ListCapClick(int row) {
 }
 
 void FormMain::SelBook(int row) {
+  // The list reports a pick of the entry already chosen too; that is no change of book.
+  if (row == engine_->SelectedBookRow()) return;
   if (!MayDropChanges()) {
     const QSignalBlocker blocker(c_.list_book);
     c_.list_book->setCurrentIndex(engine_->SelectedBookRow());

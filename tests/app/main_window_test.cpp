@@ -411,6 +411,9 @@ TEST_F(MainWindow, UnsavedChangesAreNeverDroppedWithoutAQuestion) {
 
   FormMain& again = OpenShown();
   SetEditorText("changed");
+  emit C().list_book->activated(0);
+  EXPECT_EQ(unsaved_questions_, 0) << "picking the open book again changes nothing";
+  EXPECT_EQ(EditorText(), "changed");
   unsaved_answer_ = UnsavedAnswer::kCancel;
   EXPECT_FALSE(again.close());
   C().list_book->setCurrentIndex(1);
