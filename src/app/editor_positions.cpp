@@ -97,6 +97,24 @@ std::size_t BlockBytes(QTextBlock block) {
   return bytes;
 }
 
+// The line byte counts of a text just loaded come from its bytes: the document breaks lines at
+// CR LF, a lone CR and a lone LF, and no character's bytes hold either. Should its lines ever
+// not match the document's blocks, nothing is kept.
+void RememberLineBytes(const QTextDocument& document, std::string_view bytes) {
+  std::size_t at = 0;
+  QTextBlock block = document.begin();
+  for (; block.isValid() && at <= bytes.size(); block = block.next()) {
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+    if (end - at <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      block.setUserState(static_cast<int>(end - at));
+    }
+    at = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  if (block.isValid() || at <= bytes.size())
+    ForgetBlockBytes(document, 0, document.characterCount());
+}
+
 // The position in a block's text that a byte offset into it falls at or inside of.
 int PositionInText(QStringView rest, std::size_t offset) {
   int position = 0;
@@ -165,7 +183,9 @@ std::string EditorBytes(const QPlainTextEdit& editor) {
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
+  WatchBlockBytes(*editor.document());
   editor.setPlainText(EditorTextFromBytes(bytes));
+  RememberLineBytes(*editor.document(), bytes);
 }
 
 std::string SelectedBytes(const QPlainTextEdit& editor) {

@@ -13,6 +13,7 @@ namespace vev::app {
 namespace {
 
 using testing::Gbk;
+using namespace std::string_literals;
 
 class EditorPositions : public ::testing::Test {
  protected:
@@ -112,6 +113,7 @@ TEST_F(EditorPositions, OffsetsFollowEveryKindOfEdit) {
       prefix.setPosition(position, QTextCursor::KeepAnchor);
       const std::size_t offset = BytesFromQString(CrLfText(prefix.selectedText())).size();
       EXPECT_EQ(ByteOffsetOf(document, position), offset) << after << ", position " << position;
+      if (document.characterAt(position).isLowSurrogate()) continue;  // inside a pair
       EXPECT_EQ(PositionOfByteOffset(document, offset), position) << after << ", offset " << offset;
     }
   };
@@ -137,7 +139,8 @@ TEST_F(EditorPositions, OffsetsFollowEveryKindOfEdit) {
   expect_offsets_of_the_text("undoing");
   document.redo();
   expect_offsets_of_the_text("redoing");
-  SetEditorBytes(editor_, Gbk("新\r\n\r\n文本"));
+  // Line lengths of a loaded text are counted from its bytes, over every kind of line break.
+  SetEditorBytes(editor_, Gbk("新\r\n\r文\n\n\r本") + "\0\x81\r\x81\x36\xA6\x35\xFF\r\n"s);
   expect_offsets_of_the_text("loading another text");
 }
 
