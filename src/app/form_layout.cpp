@@ -20,7 +20,7 @@ namespace {
 
 const QString kSongTi = QStringLiteral("宋体");
 
-void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(role, colour);
   widget->setPalette(palette);
@@ -56,7 +56,7 @@ PanelLabel* Header(const QString& name, const QString& caption, int height, QWid
 BoxEdit* Box(const QString& name, bool blue, QWidget* parent) {
   auto* box = new BoxEdit(name, parent);
   box->setFont(DesignFont(kSongTi, 14));
-  if (blue) SetTextColour(box, QPalette::Text, Qt::blue);
+  if (blue) SetColour(box, QPalette::Text, Qt::blue);
   return box;
 }
 
@@ -90,7 +90,7 @@ PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left,
   auto* button = new PanelLabel(name, caption, parent);
   button->SetActsAsButton(true);
   button->setFont(DesignFont(QStringLiteral("Dotum"), 14));
-  SetTextColour(button, QPalette::WindowText, Qt::blue);
+  SetColour(button, QPalette::WindowText, Qt::blue);
   button->setGeometry(left, 3, width, 24);
   FitCaption(button);
   return button;
@@ -123,6 +123,8 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.list_book->setMaxVisibleItems(20);
   c.list_book->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   c.list_book->setMinimumContentsLength(4);
+  SetColour(c.list_book, QPalette::Button, Qt::white);  // a flat white box like the others
+  SetColour(c.list_book, QPalette::Base, Qt::white);
   c.panel_book = BoxHolder("PanelBook", 26, c.list_book, 22, c.panel_list);
 
   c.panel_head_cap_list =
@@ -137,7 +139,7 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.speed_add = SpeedButton("SpeedAdd", QStringLiteral("加入"), 88, 29, c.panel_btn);
   c.speed_add->setProperty("tag", 1);
   c.speed_del = SpeedButton("SpeedDel", QStringLiteral("删除"), 117, 31, c.panel_btn);
-  SetTextColour(c.speed_del, QPalette::ButtonText, Qt::red);
+  SetColour(c.speed_del, QPalette::ButtonText, Qt::red);
 
   c.panel_list_cap = SunkenPanel("PanelListCap", c.panel_list);
   auto* list_layout = new QVBoxLayout(c.panel_list_cap);
@@ -203,7 +205,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   for (PanelLabel* line : {c.panel_key_hash, c.panel_book_hash}) {
     line->setFont(small_sans);
     line->setFrameStyle(QFrame::NoFrame);
-    SetTextColour(line, QPalette::WindowText, Qt::blue);
+    SetColour(line, QPalette::WindowText, Qt::blue);
   }
   c.panel_ad = Header("PanelAD", QString::fromUtf8(kAdCaption), 16, c.panel_source);
   QFont underlined = small_sans;
@@ -211,7 +213,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   c.panel_ad->setFont(underlined);
   c.panel_ad->setFrameStyle(QFrame::NoFrame);
   c.panel_ad->setCursor(Qt::PointingHandCursor);
-  SetTextColour(c.panel_ad, QPalette::WindowText, Qt::blue);
+  SetColour(c.panel_ad, QPalette::WindowText, Qt::blue);
 
   for (QWidget* w : std::initializer_list<QWidget*>{c.panel_console, c.panel_head_cur_cap,
                                                     c.panel_top, c.panel_head_source}) {
