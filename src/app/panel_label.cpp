@@ -1,6 +1,7 @@
 #include "app/panel_label.h"
 
 #include <QMouseEvent>
+#include <utility>
 
 namespace vev::app {
 
@@ -29,13 +30,14 @@ void PanelLabel::mousePressEvent(QMouseEvent* event) {
 void PanelLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (acts_as_button_) setFrameShadow(QFrame::Raised);
   QLabel::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    emit Clicked();
-  }
+  if (event->button() != Qt::LeftButton) return;
+  if (std::exchange(in_double_click_, false)) return;
+  if (rect().contains(event->position().toPoint())) emit Clicked();
 }
 
 void PanelLabel::mouseDoubleClickEvent(QMouseEvent* event) {
   QLabel::mouseDoubleClickEvent(event);
+  in_double_click_ = event->button() == Qt::LeftButton;
   emit DoubleClicked();
 }
 

@@ -5,7 +5,8 @@
 namespace vev::app {
 
 // A captioned panel: reports clicks and double-clicks, and when it acts as a button it looks
-// pressed (sunken) while a mouse button is held on it and raised otherwise.
+// pressed (sunken) while a mouse button is held on it and raised otherwise. The second click of
+// a double-click is the double-click alone, so a double-click runs a button's command once.
 class PanelLabel : public QLabel {
   Q_OBJECT
 
@@ -28,6 +29,7 @@ class PanelLabel : public QLabel {
 
  private:
   bool acts_as_button_ = false;
+  bool in_double_click_ = false;
 };
 
 }  // namespace vev::app

@@ -596,6 +596,22 @@ TEST_F(MainWindow, EachAboutClickShowsAnotherAboutWindow) {
   EXPECT_TRUE(abouts[1]->isVisible());
 }
 
+TEST_F(MainWindow, ADoubleClickOnAPanelButtonRunsItsCommandOnce) {
+  Open();
+  const auto double_click = [](QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseDClick(button, Qt::LeftButton);
+    QTest::mouseRelease(button, Qt::LeftButton);  // the double-click's own release
+  };
+  double_click(C().btn_about);
+  EXPECT_EQ(window_->findChildren<FormAbout*>().size(), 1);
+  double_click(C().btn_font);
+  EXPECT_EQ(C().btn_font->text(), U("大字体"));
+  EXPECT_FALSE(C().btn_font->LooksPressed());
+  QTest::mouseClick(C().btn_font, Qt::LeftButton);
+  EXPECT_EQ(C().btn_font->text(), U("小字体")) << "the next single click counts again";
+}
+
 TEST_F(MainWindow, TheListColumnNeverNarrowsBelowItsMinimum) {
   OpenShown();
   C().split_v->setSizes({40, 560});
