@@ -227,8 +227,19 @@ Encoded EncodeCodePoint(const Tables& tables, char32_t cp) {
 
 void PutEncoded(Writer& w, Encoded e) {
   char* p = w.Room(4);
-  for (std::size_t i = 0; i < e.length; ++i) {
-    p[i] = static_cast<char>(e.packed >> (8 * (e.length - 1 - i)));
+  switch (e.length) {
+    case 1:
+      p[0] = static_cast<char>(e.packed);
+      break;
+    case 2:
+      p[0] = static_cast<char>(e.packed >> 8);
+      p[1] = static_cast<char>(e.packed);
+      break;
+    default:
+      p[0] = static_cast<char>(e.packed >> 24);
+      p[1] = static_cast<char>(e.packed >> 16);
+      p[2] = static_cast<char>(e.packed >> 8);
+      p[3] = static_cast<char>(e.packed);
   }
   w.Advance(e.length);
 }
@@ -358,9 +369,15 @@ void AppendBytesFromUtf16(std::u16string_view utf16, std::string& out) {
   const Tables& tables = GetTables();
   const char16_t* p = utf16.data();
   const std::size_t n = utf16.size();
-  Writer w(out, n + n / 2);
+  // Chinese text takes two bytes a unit; anything longer grows the buffer.
+  Writer w(out, 2 * n);
   std::size_t i = 0;
   while (i < n) {
+    if (p[i] < 0x80) {
+      *w.Room(1) = static_cast<char>(p[i++]);
+      w.Advance(1);
+      continue;
+    }
     std::size_t units = 1;
     PutEncoded(w, EncodeCodePoint(tables, ReadUtf16(p + i, n - i, units)));
     i += units;
