@@ -103,7 +103,7 @@ void FormMain::changeEvent(QEvent* event) {
 }
 
 void FormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (CarriesFileNames(event->mimeData())) event->acceptProposedAction();
 }
 
 void FormMain::dropEvent(QDropEvent* event) {

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
 #include <utility>
 
 namespace vev::app {
@@ -15,7 +17,10 @@ bool IsExitFocusReason(Qt::FocusReason reason) {
 }
 
 bool CarriesFileNames(const QMimeData* data) {
-  return data != nullptr && data->hasUrls();
+  if (data == nullptr || !data->hasUrls()) return false;
+  // A web link dragged from a browser is text for the box it lands on.
+  const QList<QUrl> urls = data->urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 RecordList::RecordList(QWidget* parent) : QListWidget(parent) {

@@ -400,6 +400,18 @@ TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
   EXPECT_EQ(EditorText(), text);
   EXPECT_EQ(C().edit_cap->text(), U("第一"));
   EXPECT_FALSE(window.Engine().Modified());
+
+  // A web link dragged from a browser is no file: the editor takes it as text.
+  QMimeData link;
+  link.setUrls({QUrl("https://example.org/")});
+  link.setText("https://example.org/");
+  QWidget* editor = C().memo_source->viewport();
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor, &enter);
+  QDropEvent event(QPointF(5, 5), Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor, &event);
+  EXPECT_NE(EditorText().find("https://example.org/"), std::string::npos);
+  EXPECT_EQ(C().list_cap->count(), 6);
 }
 
 TEST_F(MainWindow, UnsavedChangesAreNeverDroppedWithoutAQuestion) {
