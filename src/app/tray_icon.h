@@ -10,7 +10,7 @@ class QSystemTrayIcon;
 namespace vev::app {
 
 // The icon in the desktop's notification area. A left or right press opens the tray menu at the
-// mouse; a double-click adds nothing. Where the desktop has no tray, every call does nothing.
+// mouse; a double-click adds nothing. While the desktop has no tray, every call does nothing.
 class TrayIcon : public QObject {
   Q_OBJECT
 
@@ -25,7 +25,11 @@ class TrayIcon : public QObject {
   bool Present() const;
 
  private:
+  void Create();
+
   QMenu& pop_tray_;
+  QIcon picture_;
+  QString tip_;
   QSystemTrayIcon* icon_ = nullptr;
 };
 
