@@ -82,13 +82,15 @@ class Tables {
   }
 
   // Zero when GB18030 has no sequence for `cp` that decodes back to it.
-  Packed Encode(char32_t cp) const {
-    if (cp < 0x10000) return bmp_[cp];
+  Packed Encode(char32_t cp) const { return cp < 0x10000 ? bmp_[cp] : EncodeSupplementary(cp); }
+
+ private:
+  // Kept out of line so that the common two-byte path stays small enough to inline.
+  [[gnu::noinline]] Packed EncodeSupplementary(char32_t cp) const {
     if (const auto it = supplementary_.find(cp); it != supplementary_.end()) return it->second;
     return PackFour(static_cast<int>(cp - 0x10000) + (kSupplementaryLead - 0x81) * kFourPerLead);
   }
 
- private:
   void Fill(iconv_t decoder, iconv_t encoder) {
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
       for (int trail = 0x40; trail <= 0xFE; ++trail) {
