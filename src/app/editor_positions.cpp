@@ -111,8 +111,9 @@ void RememberLineBytes(const QTextDocument& document, std::string_view bytes) {
     }
     at = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
   }
-  if (block.isValid() || at <= bytes.size())
+  if (block.isValid() || at <= bytes.size()) {
     ForgetBlockBytes(document, 0, document.characterCount());
+  }
 }
 
 // The position in a block's text that a byte offset into it falls at or inside of.

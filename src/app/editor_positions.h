@@ -11,15 +11,17 @@ class QTextDocument;
 namespace vev::app {
 
 // The editor keeps lines as blocks; the engine sees its text as GBK bytes whose lines end in
-// CR LF. Positions the engine keeps (the caret mark) are byte offsets into that text.
+// CR LF. Positions the engine keeps (the caret mark) are byte offsets into that text. Bytes that
+// the document would read as a line, paragraph or frame break are shown as escapes, so the text
+// comes back unchanged.
 QString CrLfText(QString text);
 std::string EditorBytes(const QPlainTextEdit& editor);
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
 std::string SelectedBytes(const QPlainTextEdit& editor);
 void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);
 
-// These two remember each line's byte count in its block's user state (a watcher on the document
-// forgets it when the line changes), so the document's block user states are theirs alone.
+// SetEditorBytes and these two keep each line's byte count in its block's user state (a watcher
+// on the document forgets it when the line changes), so the block user states are theirs alone.
 std::size_t ByteOffsetOf(const QTextDocument& document, int position);
 // A byte offset inside a character or a line break gives the position after it; one beyond the
 // end gives the end of the text.
