@@ -118,8 +118,16 @@ std::size_t Utf8CharLength(std::string_view s) {
   return n;
 }
 
-std::size_t SkipOneByte(std::string_view) {
-  return 1;
+// Length of the BIG5 character that begins `rest`: a lead byte and a valid trail byte are one
+// character even where the code page has nothing for them (the user-defined areas), so skipping
+// it never takes its trail byte for the start of the next character.
+std::size_t Big5CharLength(std::string_view rest) {
+  if (rest.size() < 2) return 1;
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  const auto trail = static_cast<unsigned char>(rest[1]);
+  const bool is_lead = lead >= 0x81 && lead <= 0xFE;
+  const bool is_trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+  return is_lead && is_trail ? 2 : 1;
 }
 
 // The UTF-8 characters of a text, as views into it.
@@ -254,7 +262,7 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
     if (big5.empty()) return std::string();
     Iconv from_big5("UTF-8", "CP950");
     if (!from_big5.ok()) return std::nullopt;
-    const std::string utf8 = from_big5.Convert(big5, SkipOneByte);
+    const std::string utf8 = from_big5.Convert(big5, Big5CharLength);
     const std::optional<std::string> mapped = MapUtf8(TaiwanToSimplified(), utf8, GbkHolds);
     if (!mapped) return std::nullopt;
     return EncodeGbk(*mapped);

@@ -88,6 +88,11 @@ TEST_F(ChineseConvert, WhatTheTargetCannotHoldBecomesAQuestionMark) {
                      "b"),
             "a?b");
   EXPECT_EQ(Big5ToGb("a\xA4"), "a?");  // lead byte at the end
+  // A pair the code page has no character for is one character: its trail byte neither shows
+  // up as text nor starts the next character.
+  EXPECT_EQ(Big5ToGb("\xFA\x40x"), "?x");
+  EXPECT_EQ(Big5ToGb("\x81\xA1\xA4\xA4"), "?\xD6\xD0");  // then 中
+  EXPECT_EQ(Big5ToGb("\xA4\x20x"), "? x");               // no trail byte: the space stays
 }
 
 }  // namespace
