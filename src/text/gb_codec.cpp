@@ -1,25 +1,22 @@
 #include "text/gb_codec.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
-#include <vector>
+
+#include "text/gb18030_tables.h"
 
 namespace vev::text {
 namespace {
 
+using gb18030::kNone;
+using gb18030::Packed;
+
 // Bytes that do not decode become U+10FF00 + byte (plane 16 private use); encoding reverses it.
 constexpr char32_t kEscapeBase = 0x10FF00;
-constexpr char32_t kNone = 0xFFFFFFFF;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-
-constexpr int kTrailCount = 0xFE - 0x40 + 1;    // second byte of a two-byte sequence, 0x7F unused
-constexpr int kFourPerLead = 10 * 126 * 10;     // four-byte sequences that share one lead byte
-constexpr int kFourBmpLeads = 0x84 - 0x81 + 1;  // leads of the BMP part, the rest is linear
 constexpr int kSupplementaryLead = 0x90;
 
 bool IsEscaped(char32_t cp) {
@@ -39,123 +36,43 @@ int FourIndex(const unsigned char* p) {
   return (((p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
 }
 
-// GB18030 byte sequences packed big-endian into one number: two-byte ones are below 0x10000.
-using Packed = std::uint32_t;
-
-Packed PackFour(int index) {
-  const Packed d = 0x30 + index % 10;
-  index /= 10;
-  const Packed c = 0x81 + index % 126;
-  index /= 126;
-  const Packed b = 0x30 + index % 10;
-  const Packed a = 0x81 + index / 10;
-  return a << 24 | b << 16 | c << 8 | d;
-}
-
-// The mapping as glibc's GB18030 converter sees it, kept only where decoding and encoding agree:
-// glibc reads some four-byte sequences as characters it encodes with two bytes, and those
-// sequences must be escaped to stay lossless.
+// The tables written at build time (gb18030_tables.h), read in place.
 class Tables {
  public:
-  Tables() : two_(126 * kTrailCount, kNone), four_bmp_(kFourBmpLeads * kFourPerLead, kNone) {
-    const iconv_t decoder = iconv_open("UTF-32LE", "GB18030");
-    const iconv_t encoder = iconv_open("GB18030", "UTF-32LE");
-    if (decoder != reinterpret_cast<iconv_t>(-1) && encoder != reinterpret_cast<iconv_t>(-1)) {
-      Fill(decoder, encoder);
-    }
-    if (decoder != reinterpret_cast<iconv_t>(-1)) iconv_close(decoder);
-    if (encoder != reinterpret_cast<iconv_t>(-1)) iconv_close(encoder);
-  }
-
   char32_t DecodeTwo(unsigned char lead, unsigned char trail) const {
-    return two_[(lead - 0x81) * kTrailCount + (trail - 0x40)];
+    return gb18030::kTwoByte[(lead - 0x81) * gb18030::kTrailCount + (trail - 0x40)];
   }
 
   char32_t DecodeFour(const unsigned char* p) const {
     const int index = FourIndex(p);
-    if (index < static_cast<int>(four_bmp_.size())) return four_bmp_[index];
-    const int linear = index - (kSupplementaryLead - 0x81) * kFourPerLead;
+    if (index < static_cast<int>(gb18030::kFourBmpCount)) return gb18030::kFourBmp[index];
+    const int linear = index - (kSupplementaryLead - 0x81) * gb18030::kFourPerLead;
     if (linear < 0) return kNone;
     const char32_t cp = 0x10000 + static_cast<char32_t>(linear);
-    if (cp > kMaxCodePoint || IsEscaped(cp) || supplementary_.contains(cp)) return kNone;
+    if (cp > kMaxCodePoint || IsEscaped(cp) || FindSupplementary(cp) != nullptr) return kNone;
     return cp;
   }
 
   // Zero when GB18030 has no sequence for `cp` that decodes back to it.
-  Packed Encode(char32_t cp) const { return cp < 0x10000 ? bmp_[cp] : EncodeSupplementary(cp); }
+  Packed Encode(char32_t cp) const {
+    return cp < 0x10000 ? gb18030::kBmpEncode[cp] : EncodeSupplementary(cp);
+  }
 
  private:
+  static const gb18030::SupplementaryEntry* FindSupplementary(char32_t cp) {
+    const auto* end = gb18030::kSupplementary + gb18030::kSupplementaryCount;
+    const auto* it = std::lower_bound(
+        gb18030::kSupplementary, end, cp,
+        [](const gb18030::SupplementaryEntry& e, char32_t value) { return e.cp < value; });
+    return it != end && it->cp == cp ? it : nullptr;
+  }
+
   // Kept out of line so that the common two-byte path stays small enough to inline.
-  [[gnu::noinline]] Packed EncodeSupplementary(char32_t cp) const {
-    if (const auto it = supplementary_.find(cp); it != supplementary_.end()) return it->second;
-    return PackFour(static_cast<int>(cp - 0x10000) + (kSupplementaryLead - 0x81) * kFourPerLead);
+  [[gnu::noinline]] static Packed EncodeSupplementary(char32_t cp) {
+    if (const auto* entry = FindSupplementary(cp)) return entry->packed;
+    return gb18030::PackFour(static_cast<int>(cp - 0x10000) +
+                             (kSupplementaryLead - 0x81) * gb18030::kFourPerLead);
   }
-
-  void Fill(iconv_t decoder, iconv_t encoder) {
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail == 0x7F) continue;
-        const unsigned char seq[2] = {static_cast<unsigned char>(lead),
-                                      static_cast<unsigned char>(trail)};
-        two_[(lead - 0x81) * kTrailCount + (trail - 0x40)] = Admit(decoder, encoder, seq, 2);
-      }
-    }
-    for (int index = 0; index < static_cast<int>(four_bmp_.size()); ++index) {
-      const Packed packed = PackFour(index);
-      const unsigned char seq[4] = {
-          static_cast<unsigned char>(packed >> 24), static_cast<unsigned char>(packed >> 16),
-          static_cast<unsigned char>(packed >> 8), static_cast<unsigned char>(packed)};
-      four_bmp_[index] = Admit(decoder, encoder, seq, 4);
-    }
-  }
-
-  // The code point of one sequence when it survives decoding and encoding unchanged.
-  char32_t Admit(iconv_t decoder, iconv_t encoder, const unsigned char* seq, std::size_t len) {
-    const char32_t cp = Convert1(decoder, seq, len);
-    if (cp == kNone || IsEscaped(cp) || cp < 0x80) return kNone;
-    unsigned char back[8];
-    const std::size_t back_len = ConvertBack(encoder, cp, back);
-    if (back_len != len || std::memcmp(back, seq, len) != 0) return kNone;
-    Packed packed = 0;
-    for (std::size_t i = 0; i < len; ++i) packed = packed << 8 | seq[i];
-    if (cp < 0x10000) {
-      bmp_[cp] = packed;
-    } else {
-      supplementary_[cp] = packed;
-    }
-    return cp;
-  }
-
-  static char32_t Convert1(iconv_t decoder, const unsigned char* seq, std::size_t len) {
-    iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-    char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(seq));
-    std::size_t in_left = len;
-    char32_t out[2];
-    char* out_ptr = reinterpret_cast<char*>(out);
-    std::size_t out_left = sizeof(out);
-    if (iconv(decoder, &in, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0 || out_left != sizeof(out) - sizeof(char32_t)) {
-      return kNone;
-    }
-    return out[0];
-  }
-
-  static std::size_t ConvertBack(iconv_t encoder, char32_t cp, unsigned char* back) {
-    iconv(encoder, nullptr, nullptr, nullptr, nullptr);
-    char* in = reinterpret_cast<char*>(&cp);
-    std::size_t in_left = sizeof(cp);
-    char* out_ptr = reinterpret_cast<char*>(back);
-    std::size_t out_left = 8;
-    if (iconv(encoder, &in, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-      return 0;
-    }
-    return 8 - out_left;
-  }
-
-  std::vector<char32_t> two_;
-  std::vector<char32_t> four_bmp_;
-  std::vector<Packed> bmp_ = std::vector<Packed>(0x10000, 0);
-  std::unordered_map<char32_t, Packed> supplementary_;
 };
 
 const Tables& GetTables() {
