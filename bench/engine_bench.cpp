@@ -1,4 +1,5 @@
-// Opening, saving and selecting in a book of 10,000 records and about 100 MB.
+// Opening, listing, saving, selecting and re-keying in a book of 1,000 records and about 100 MB,
+// one of whose records holds 20 MB of text. The book is written before any benchmark is timed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,10 +20,10 @@ using vev::engine::Engine;
 using vev::engine::HeadlessPort;
 using vev::engine::Result;
 
-constexpr std::size_t kRecords = 10'000;
+constexpr std::size_t kRecords = 1'000;
 constexpr std::size_t kLargeRecord = kRecords / 2;
 constexpr std::size_t kLargeText = 20u << 20;
-constexpr std::size_t kSmallText = 3'000;  // 9,999 of these and the large one: about 100 MB
+constexpr std::size_t kSmallText = 30'000;  // 999 of these and the large one: about 100 MB
 
 std::string TextOf(std::size_t size, std::size_t seed) {
   std::string text(size, '\0');
@@ -69,48 +70,108 @@ const BigBook& Book() {
   return book;
 }
 
+// Every benchmark makes the book before its timed loop, runs for at least this long after a
+// warm-up, so that one slow first pass over cold pages does not decide the figure.
+constexpr double kMinTime = 2.0;
+constexpr double kWarmUp = 0.5;
+
+#define VEV_BENCHMARK(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->MinWarmUpTime(kWarmUp)->MinTime(kMinTime)
+
 void BM_ReadFile(benchmark::State& state) {
+  const BigBook& book = Book();
   for (auto _ : state) {
-    auto bytes = vev::engine::ReadWholeFile(Book().path());
+    auto bytes = vev::engine::ReadWholeFile(book.path());
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(state.iterations() * Book().size());
+  state.SetBytesProcessed(state.iterations() * book.size());
 }
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+VEV_BENCHMARK(BM_ReadFile);
 
 void BM_LoadBook(benchmark::State& state) {
+  const BigBook& book = Book();
   HeadlessPort port;
   Engine engine(port, "/tmp/");
   engine.SetPassword("");
   for (auto _ : state) {
-    if (engine.LoadBook(Book().path()) != Result::kOk) state.SkipWithError("not opened");
+    if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   }
-  state.SetBytesProcessed(state.iterations() * Book().size());
+  state.SetBytesProcessed(state.iterations() * book.size());
 }
-BENCHMARK(BM_LoadBook)->Unit(benchmark::kMillisecond);
+VEV_BENCHMARK(BM_LoadBook);
 
-void BM_SaveBook(benchmark::State& state) {
+// What `vev list` does: the book read and its titles deciphered, no record shown.
+void BM_ListBook(benchmark::State& state) {
+  const BigBook& book = Book();
   HeadlessPort port;
   Engine engine(port, "/tmp/");
   engine.SetPassword("");
-  if (engine.LoadBook(Book().path()) != Result::kOk) state.SkipWithError("not opened");
+  for (auto _ : state) {
+    if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+    benchmark::DoNotOptimize(engine.Titles().data());
+  }
+  if (engine.RecordCount() != kRecords) state.SkipWithError("wrong record count");
+  state.SetBytesProcessed(state.iterations() * book.size());
+}
+VEV_BENCHMARK(BM_ListBook);
+
+// What `vev cat` of the large record does: the book read, then that record deciphered.
+void BM_CatLargeRecord(benchmark::State& state) {
+  const BigBook& book = Book();
+  HeadlessPort port;
+  Engine engine(port, "/tmp/");
+  engine.SetPassword("");
+  std::size_t size = 0;
+  for (auto _ : state) {
+    if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+    size = engine.RecordText(kLargeRecord).size();
+  }
+  if (size != kLargeText) state.SkipWithError("wrong record");
+  state.SetBytesProcessed(state.iterations() * book.size());
+}
+VEV_BENCHMARK(BM_CatLargeRecord);
+
+void BM_SaveBook(benchmark::State& state) {
+  const BigBook& book = Book();
+  HeadlessPort port;
+  Engine engine(port, "/tmp/");
+  engine.SetPassword("");
+  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   for (auto _ : state) {
     if (engine.SaveBook() != Result::kOk) state.SkipWithError("not saved");
   }
-  state.SetBytesProcessed(state.iterations() * Book().size());
+  state.SetBytesProcessed(state.iterations() * book.size());
 }
-BENCHMARK(BM_SaveBook)->Unit(benchmark::kMillisecond);
+VEV_BENCHMARK(BM_SaveBook);
 
 void BM_SelectLargeRecord(benchmark::State& state) {
+  const BigBook& book = Book();
   HeadlessPort port;
   Engine engine(port, "/tmp/");
   engine.SetPassword("");
-  if (engine.LoadBook(Book().path()) != Result::kOk) state.SkipWithError("not opened");
+  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   for (auto _ : state) engine.ListCapClick(static_cast<int>(kLargeRecord));
   if (port.editor_text.size() != kLargeText) state.SkipWithError("wrong record");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeText));
 }
-BENCHMARK(BM_SelectLargeRecord)->Unit(benchmark::kMillisecond);
+VEV_BENCHMARK(BM_SelectLargeRecord);
+
+// Every title, information and body enciphered again under another key, in memory; each pass
+// switches between two passwords so that the book stays readable.
+void BM_ReKeyBook(benchmark::State& state) {
+  const BigBook& book = Book();
+  HeadlessPort port;
+  Engine engine(port, "/tmp/");
+  engine.SetPassword("");
+  if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    if (engine.ReKey(other ? "other" : "") != Result::kOk) state.SkipWithError("not re-keyed");
+  }
+  state.SetBytesProcessed(state.iterations() * book.size());
+}
+VEV_BENCHMARK(BM_ReKeyBook);
 
 }  // namespace
 
