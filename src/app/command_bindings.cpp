@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -67,13 +68,7 @@ void FormMain::BindRecordMenu() {
                                                             {"BIG51", text::GbToBig5},
                                                             {"BIG52", text::Big5ToGb}};
   for (const auto& [name, convert] : conversions) {
-    OnTriggered(menus_, name, this, [this, convert] {
-      if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
-        ReportConversionFailure();
-        return;
-      }
-      engine_->CommitTitleEdit();
-    });
+    OnTriggered(menus_, name, this, [this, convert] { ConvertWholeRecord(convert); });
   }
   OnTriggered(menus_, "NUseMark", this, [&e] { e.NUseMarkClick(); });
   OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
@@ -244,6 +239,7 @@ void FormMain::NewSourceFromClip(const QObject* raiser) {
 }
 
 void FormMain::SaveBook() {
+  if (tasks_->Running()) return;
   // The outcome is the status text.
   (void)engine_->SaveBook();
 }

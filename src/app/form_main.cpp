@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QScreen>
 
+#include "app/background_task.h"
 #include "app/file_drop.h"
 #include "app/font_setup.h"
 #include "app/form_about.h"
@@ -32,6 +33,7 @@ FormMain::FormMain(const QString& book_folder, QWidget* parent) : QMainWindow(pa
   tray_ = new TrayIcon(*menus_.pop_tray, windowIcon(), windowTitle(), this);
   BindViewEvents();
   BindCommands();
+  BindBackgroundTasks();
   FormCreate(book_folder);
 }
 
@@ -112,7 +114,7 @@ void FormMain::dropEvent(QDropEvent* event) {
 }
 
 void FormMain::WMDropFiles(const QStringList& paths) {
-  if (paths.isEmpty()) return;
+  if (paths.isEmpty() || tasks_->Running()) return;
   c_.bar_panels[3]->setText(paths.first());
   // The engine reports a file it cannot read itself; the drop then ends, keeping what came in.
   ImportDroppedFiles(paths, [this](const QString& path) {

@@ -5,11 +5,14 @@
 
 #include "app/form_layout.h"
 #include "app/main_menus.h"
+#include "app/task_lock.h"
 #include "app/window_port_impl.h"
 #include "engine/engine.h"
+#include "text/convert_in_pieces.h"
 
 namespace vev::app {
 
+class BackgroundTasks;
 class TrayIcon;
 
 inline constexpr int kDesignOuterWidth = 618;
@@ -31,6 +34,9 @@ class FormMain : public QMainWindow {
   engine::Engine& Engine() { return *engine_; }
   DialogHooks& Hooks() { return hooks_; }
   TrayIcon& Tray() { return *tray_; }
+  BackgroundTasks& Tasks() { return *tasks_; }
+  // Texts of at least this many bytes are converted off the window's thread.
+  void SetBackgroundFromBytes(std::size_t bytes) { background_from_bytes_ = bytes; }
   QString StatusText(int panel) const;
 
   // Window commands that tests and the program's entry reach directly.
@@ -82,12 +88,19 @@ class FormMain : public QMainWindow {
   QWidget* ActiveBox() const;
   void ReportConversionFailure();
 
+  // background_commands.cpp: long work run by the background tasks.
+  void BindBackgroundTasks();
+  void ConvertWholeRecord(text::Conversion convert);
+
   MainControls c_;
   MainMenus menus_;
   DialogHooks hooks_;
   std::unique_ptr<MainWindowPort> port_;
   std::unique_ptr<engine::Engine> engine_;
   TrayIcon* tray_ = nullptr;
+  BackgroundTasks* tasks_ = nullptr;
+  TaskLock task_lock_;
+  std::size_t background_from_bytes_ = std::size_t{1} << 20;
   int remembered_client_width_ = 0;
 };
 

@@ -1,0 +1,76 @@
+// Long work of the window run by its background tasks: the window stays responsive, shows the
+// progress in the status bar and takes no conflicting command until the work is done.
+#include <QLineEdit>
+#include <QMenu>
+#include <memory>
+
+#include "app/background_task.h"
+#include "app/editor_positions.h"
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/text_commands.h"
+#include "app/tray_icon.h"
+
+namespace vev::app {
+
+void FormMain::BindBackgroundTasks() {
+  tasks_ = new BackgroundTasks(*c_.bar_info, *this);
+  connect(tasks_, &BackgroundTasks::RunningChanged, this, [this](bool running) {
+    if (running) {
+      task_lock_.Lock(c_, menus_);
+      menus_.pop_tray->setEnabled(false);
+    } else {
+      task_lock_.Release();
+      menus_.pop_tray->setEnabled(true);
+    }
+  });
+  connect(tasks_, &BackgroundTasks::Cancelled, this,
+          [this] { c_.bar_panels[0]->setText(tr("已取消，文本未作改动!")); });
+}
+
+// The editor's text and the title box converted together; a long text off the window's thread.
+// A cancelled or failed conversion leaves both as they were.
+void FormMain::ConvertWholeRecord(text::Conversion convert) {
+  if (tasks_->Running()) return;
+  auto before = std::make_shared<const std::string>(EditorBytes(*c_.memo_source));
+  if (before->size() < background_from_bytes_) {
+    if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
+      ReportConversionFailure();
+      return;
+    }
+    engine_->CommitTitleEdit();
+    return;
+  }
+  struct Converted {
+    std::optional<std::string> text;
+    std::optional<std::string> title;
+  };
+  const std::string title = BytesFromQString(c_.edit_cap->text());
+  const int record = engine_->CurIndex();
+  c_.bar_panels[0]->setText(tr("正在转换..."));
+  tasks_->Start<Converted>(
+      tr("正在转换..."), true,
+      [before, title, convert](TaskControl& control) {
+        Converted out;
+        out.text = text::ConvertInPieces(*before, convert, [&control](auto done, auto total) {
+          control.Progress(done, total);
+          return !control.Cancelled();
+        });
+        if (out.text) out.title = convert(title);
+        return out;
+      },
+      [this, before, record](Converted out) {
+        if (!out.text || !out.title) {
+          ReportConversionFailure();
+          return;
+        }
+        if (engine_->CurIndex() != record) return;
+        c_.bar_panels[0]->setText(QString());
+        if (*out.text != *before) SetEditorBytes(*c_.memo_source, *out.text);
+        c_.edit_cap->setText(QStringFromBytes(*out.title));
+        engine_->CommitTitleEdit();
+      });
+}
+
+}  // namespace vev::app
