@@ -212,6 +212,23 @@ char32_t ReadUtf16(const char16_t* p, std::size_t n, std::size_t& units) {
   return 0x10000 + (static_cast<char32_t>(p[0] - 0xD800) << 10) + (p[1] - 0xDC00);
 }
 
+// The character at `p`, whose first byte is not ASCII.
+GbChar DecodeNonAscii(const Tables& tables, const unsigned char* p, std::size_t n) {
+  char32_t cp = kNone;
+  std::size_t len = 1;
+  if (IsLead(p[0]) && n > 1) {
+    if (IsTwoByteTrail(p[1])) {
+      cp = tables.DecodeTwo(p[0], p[1]);
+      len = 2;
+    } else if (IsDigit(p[1]) && n > 3 && IsLead(p[2]) && IsDigit(p[3])) {
+      cp = tables.DecodeFour(p);
+      len = 4;
+    }
+  }
+  if (cp == kNone) return {kEscapeBase + p[0], 1};
+  return {cp, len};
+}
+
 void AppendUtf8FromBytes(std::string_view bytes, std::string& out) {
   const Tables& tables = GetTables();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -225,23 +242,9 @@ void AppendUtf8FromBytes(std::string_view bytes, std::string& out) {
       i += run;
       continue;
     }
-    char32_t cp = kNone;
-    std::size_t len = 1;
-    if (IsLead(p[i]) && i + 1 < n) {
-      if (IsTwoByteTrail(p[i + 1])) {
-        cp = tables.DecodeTwo(p[i], p[i + 1]);
-        len = 2;
-      } else if (IsDigit(p[i + 1]) && i + 3 < n && IsLead(p[i + 2]) && IsDigit(p[i + 3])) {
-        cp = tables.DecodeFour(p + i);
-        len = 4;
-      }
-    }
-    if (cp == kNone) {
-      cp = kEscapeBase + p[i];
-      len = 1;
-    }
-    PutUtf8(w, cp);
-    i += len;
+    const GbChar c = DecodeNonAscii(tables, p + i, n - i);
+    PutUtf8(w, c.code_point);
+    i += c.length;
   }
 }
 
@@ -331,6 +334,12 @@ Utf16Prefix PrefixCoveringBytes(std::u16string_view utf16, std::size_t bytes) {
     prefix.bytes += EncodeCodePoint(tables, cp).length;
   }
   return prefix;
+}
+
+GbChar CharAt(std::string_view bytes, std::size_t pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  if (p[0] < 0x80) return {p[0], 1};
+  return DecodeNonAscii(GetTables(), p, bytes.size() - pos);
 }
 
 bool IsValidUtf8(std::string_view s) {

@@ -29,6 +29,15 @@ struct Utf16Prefix {
 };
 [[nodiscard]] Utf16Prefix PrefixCoveringBytes(std::u16string_view utf16, std::size_t bytes);
 
+// The character that begins at byte `pos` (< bytes.size()) as Utf8FromBytes reads it: its code
+// point, or for a byte that does not decode the private-use one reserved for it, and its length
+// in bytes (1, 2 or 4). Walking a text with it finds the same character boundaries.
+struct GbChar {
+  char32_t code_point = 0;
+  std::size_t length = 1;
+};
+[[nodiscard]] GbChar CharAt(std::string_view bytes, std::size_t pos);
+
 // True when `s` is well-formed UTF-8: no stray or missing continuation bytes, overlong forms,
 // surrogates or code points past U+10FFFF. BytesFromUtf8 writes '?' for each byte that is not.
 [[nodiscard]] bool IsValidUtf8(std::string_view s);

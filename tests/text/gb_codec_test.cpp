@@ -54,6 +54,26 @@ TEST(GbCodec, EveryByteStringRoundTrips) {
   }
 }
 
+// CharAt walks a text in the steps the decoder takes: the characters it reads, one at a time,
+// decode to the same text.
+TEST(GbCodec, CharAtReadsTheCharactersTheDecoderReads) {
+  std::mt19937 rng(1216);
+  const std::string alphabet = "\x80\x81\x84\x90\xE3\xFE\xFF\x30\x39\x40\x7F\xA1\xB0 a"s;
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes(rng() % 16, '\0');
+    for (char& c : bytes) c = alphabet[rng() % alphabet.size()];
+    std::string pieces;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      const GbChar c = CharAt(bytes, pos);
+      ASSERT_TRUE(c.length == 1 || c.length == 2 || c.length == 4);
+      const std::string piece = Utf8FromBytes(bytes.substr(pos, c.length));
+      pieces += piece;
+      pos += c.length;
+    }
+    ASSERT_EQ(pieces, Utf8FromBytes(bytes)) << testing::PrintToString(bytes);
+  }
+}
+
 TEST(GbCodec, EveryTwoByteStringRoundTrips) {
   std::string all;
   for (int a = 0; a < 256; ++a) {

@@ -1,0 +1,154 @@
+#include "text/char_fold.h"
+
+#include <algorithm>
+#include <opencc/Config.hpp>
+#include <opencc/Conversion.hpp>
+#include <opencc/ConversionChain.hpp>
+#include <opencc/Converter.hpp>
+#include <opencc/Dict.hpp>
+#include <opencc/Lexicon.hpp>
+#include <string>
+#include <string_view>
+
+#include "text/gb_codec.h"
+
+namespace vev::text {
+namespace {
+
+constexpr char32_t kFullWidthFirst = 0xFF01;  // ！, then the ASCII letters up to ～ in order
+constexpr char32_t kFullWidthLast = 0xFF5E;
+constexpr char32_t kFullWidthOffset = 0xFF01 - 0x21;
+
+char32_t LowerLatin(char32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xFF21 && c <= 0xFF3A)) return c + 0x20;
+  return c;
+}
+
+// The code point of a UTF-8 text holding exactly one character that book bytes can hold; 0
+// otherwise.
+char32_t SoleCodePoint(std::string_view utf8) {
+  const std::string bytes = BytesFromUtf8(utf8);
+  if (bytes.empty() || Utf8FromBytes(bytes) != utf8) return 0;
+  const GbChar c = CharAt(bytes, 0);
+  if (c.length != bytes.size()) return 0;
+  return c.code_point;
+}
+
+// The one-character entries of an OpenCC character table, each key with the value a conversion
+// picks. The other candidates are left out: they would chain unrelated characters (炼 and 链
+// through 鍊) into one group.
+template <typename F>
+void ForEachCharacterPair(const char* table_file, F&& pair) {
+  const std::string file(table_file);
+  const std::string json = R"({"name":"fold","segmentation":{"type":"mmseg","dict":{"type":"ocd2",)"
+                           R"("file":")" +
+                           file +
+                           R"("}},"conversion_chain":[{"dict":{"type":)"
+                           R"("ocd2","file":")" +
+                           file + R"("}}]})";
+  opencc::Config config;
+  const opencc::ConverterPtr converter = config.NewFromString(json, "");
+  for (const opencc::ConversionPtr& conversion :
+       converter->GetConversionChain()->GetConversions()) {
+    const opencc::LexiconPtr lexicon = conversion->GetDict()->GetLexicon();
+    for (const auto& entry : *lexicon) {
+      const char32_t key = SoleCodePoint(entry->Key());
+      if (key == 0) continue;
+      if (const char32_t v = SoleCodePoint(entry->GetDefault()); v != 0 && v != key) {
+        pair(key, v);
+      }
+    }
+  }
+}
+
+// Union-find over code points; each group's key is its smallest member.
+class Groups {
+ public:
+  void Join(char32_t a, char32_t b) {
+    a = Root(a);
+    b = Root(b);
+    if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+  }
+  char32_t Root(char32_t c) {
+    auto it = parent_.find(c);
+    if (it == parent_.end()) {
+      parent_.emplace(c, c);
+      return c;
+    }
+    while (it->second != c) {
+      const auto up = parent_.find(it->second);
+      it->second = up->second;  // path halving
+      c = it->second;
+      it = parent_.find(c);
+    }
+    return c;
+  }
+  std::unordered_map<char32_t, char32_t> Keys() {
+    std::unordered_map<char32_t, char32_t> keys;
+    std::vector<char32_t> members;
+    for (const auto& [c, ignored] : parent_) members.push_back(c);
+    for (const char32_t c : members) {
+      if (const char32_t root = Root(c); root != c) keys.emplace(c, root);
+    }
+    return keys;
+  }
+
+ private:
+  std::unordered_map<char32_t, char32_t> parent_;
+};
+
+}  // namespace
+
+const CharFold& CharFold::Get() {
+  static const CharFold fold;
+  return fold;
+}
+
+CharFold::CharFold() {
+  JoinVariants();
+  for (unsigned b = 0; b < 0x80; ++b) {
+    ascii_[0][b] = b;
+    ascii_[1][b] = LowerLatin(b);
+  }
+  for (std::size_t t = 0; t < two_byte_.size(); ++t) {
+    const FindOptions options{.case_sensitive = (t & 1) == 0, .variants = (t & 2) != 0};
+    std::vector<char32_t>& keys = two_byte_[t];
+    keys.assign(kTwoByteCount, kNotOneCharacter);
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const GbChar c = CharAt(std::string_view(pair, 2), 0);
+        if (c.length != 2) continue;
+        keys[TwoByteIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
+            Key(c.code_point, options);
+      }
+    }
+  }
+}
+
+// Characters that OpenCC's tables turn into each other, either way, become one group;
+// a missing table leaves the characters apart.
+void CharFold::JoinVariants() {
+  Groups groups;
+  for (const char* table : {"TSCharacters.ocd2", "STCharacters.ocd2"}) {
+    try {
+      ForEachCharacterPair(table, [&](char32_t a, char32_t b) { groups.Join(a, b); });
+    } catch (...) {
+    }
+  }
+  variant_of_ = groups.Keys();
+}
+
+char32_t CharFold::Key(char32_t code_point, FindOptions options) const {
+  char32_t key = code_point;
+  if (options.variants) {
+    if (key >= kFullWidthFirst && key <= kFullWidthLast) {
+      key -= kFullWidthOffset;
+    } else if (const auto it = variant_of_.find(key); it != variant_of_.end()) {
+      key = it->second;
+    }
+  }
+  return options.case_sensitive ? key : LowerLatin(key);
+}
+
+}  // namespace vev::text

@@ -1,0 +1,108 @@
+#include "text/find_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vev::text {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr FindOptions kDefault{};
+constexpr FindOptions kCase{.case_sensitive = true, .variants = true};
+constexpr FindOptions kExact{.case_sensitive = true, .variants = false};
+constexpr FindOptions kNoVariants{.case_sensitive = false, .variants = false};
+
+struct Case {
+  const char* what;
+  std::string pattern;  // GBK
+  std::string text;     // GBK
+  FindOptions options;
+  std::vector<TextMatch> expected;
+};
+
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const FindPattern pattern(c.pattern, c.options);
+    EXPECT_EQ(pattern.FindAll(c.text), c.expected) << c.what;
+    const std::optional<TextMatch> first = pattern.FindFirst(c.text);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(first) << c.what;
+    } else {
+      EXPECT_EQ(first, c.expected.front()) << c.what;
+    }
+  }
+}
+
+TEST(FindPattern, MatchesWholeCharactersWithCaseAndWidthRules) {
+  ExpectCases({
+      {"letters without regard to case", "abc", "xABCx", kDefault, {{1, 3}}},
+      {"case-sensitive", "abc", "xABCx abc", kCase, {{6, 3}}},
+      {"full-width letters as ASCII", "ABC", "\xA3\xC1\xA3\xC2\xA3\xC3", kDefault, {{0, 6}}},
+      {"full-width lower case, any case", "\xA3\xE1\xA3\xE2", "xAB", kDefault, {{1, 2}}},
+      {"full-width, case-sensitive", "\xA3\xE1", "A a", kCase, {{2, 1}}},
+      {"full-width digits", "12", "\xA3\xB1\xA3\xB2", kDefault, {{0, 4}}},
+      {"full-width only with variants", "12", "\xA3\xB1\xA3\xB2", kNoVariants, {}},
+      {"full-width letters fold case without variants",
+       "\xA3\xC1",
+       "\xA3\xE1",
+       kNoVariants,
+       {{0, 2}}},
+      {"exact", "aB", "ab AB aB", kExact, {{6, 2}}},
+      {"'@' is no trail byte of 81 40", "@", "\x81\x40@\x81\x40", kDefault, {{2, 1}}},
+      {"'\\' is no trail byte of 81 5C", "\\", "\x81\x5C\\", kDefault, {{2, 1}}},
+      {"a two-byte character is no pair of halves", "\x40\x81", "\x81\x40\x81\x40", kDefault, {}},
+      {"digits inside a four-byte character",
+       "0",
+       "\x81\x39\xEE\x39"
+       "0",
+       kDefault,
+       {{4, 1}}},
+      {"four-byte characters", "\x81\x39\xEE\x39", "a\x81\x39\xEE\x39", kDefault, {{1, 4}}},
+      {"a stray lead byte matches itself only", "\x81", "\x81\x40\x81", kDefault, {{2, 1}}},
+      {"empty pattern", "", "abc", kDefault, {}},
+      {"pattern longer than text", "abcd", "abc", kDefault, {}},
+      {"empty text", "a", "", kDefault, {}},
+      {"at the start and the end", "ab", "abxab", kDefault, {{0, 2}, {3, 2}}},
+      {"whole text", "\xCD\xB7", "\xCD\xB7", kDefault, {{0, 2}}},
+      {"matches do not overlap", "aa", "aaaaa", kDefault, {{0, 2}, {2, 2}}},
+      {"a failed start is read again", "aab", "aaab", kDefault, {{1, 3}}},
+      {"end of a CR LF line", "b", "ab\r\nb\r\n", kDefault, {{1, 1}, {4, 1}}},
+      {"across a CR LF", "b\r\nc", "ab\r\ncd", kDefault, {{1, 4}}},
+  });
+}
+
+class FindVariants : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (CharFold::Get().VariantCount() == 0) GTEST_SKIP() << "OpenCC's tables are not installed";
+  }
+};
+
+TEST_F(FindVariants, SimplifiedAndTraditionalFindEachOther) {
+  const std::string hair = "\xCD\xB7\xB7\xA2";              // 头发
+  const std::string hair_traditional = "\xEE\x5E\xF3\x8C";  // 頭髮
+  const std::string after = "\xE1\xE1";                     // 後
+  const std::string queen = "\xBA\xF3";                     // 后
+  const std::string issue = "\xB0\x6C";                     // 發
+  ExpectCases({
+      {"头发 finds 頭髮", hair, "x" + hair_traditional, kDefault, {{1, 4}}},
+      {"頭髮 finds 头发", hair_traditional, hair + "x", kDefault, {{0, 4}}},
+      {"後 finds 后", after, queen + after, kCase, {{0, 2}, {2, 2}}},
+      {"发 finds 發 and 髮", "\xB7\xA2", issue + "\xF3\x8C", kDefault, {{0, 2}, {2, 2}}},
+      {"里 finds 裡 and 裏", "\xC0\xEF", "\xD1\x65\xD1\x59", kDefault, {{0, 2}, {2, 2}}},
+      {"off: only the same form", hair, hair_traditional + hair, kNoVariants, {{4, 4}}},
+      {"different characters stay apart", hair, "\xCD\xB7\xB0\xD7", kDefault, {}},
+  });
+}
+
+TEST_F(FindVariants, FoldsOneCharacterToOneSoOffsetsStayInTheText) {
+  const FindPattern pattern("\xBA\xF3", kDefault);  // 后
+  const std::string text = "ab\r\n\xE1\xE1\xE1\xE1";
+  EXPECT_EQ(pattern.FindAll(text), (std::vector<TextMatch>{{4, 2}, {6, 2}}));
+}
+
+}  // namespace
+}  // namespace vev::text
