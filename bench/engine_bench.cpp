@@ -1,5 +1,6 @@
 // Opening, listing, saving, selecting and re-keying in a book of 1,000 records and about 100 MB,
-// one of whose records holds 20 MB of text. The book is written before any benchmark is timed.
+// one of whose records holds 20 MB of text; deciphering and searching all of a book of 10,000
+// records and about 100 MB, one of them 20 MB. The books are written before anything is timed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "engine/engine.h"
 #include "engine/headless_port.h"
 #include "format/book_layout.h"
+#include "format/tag_fields.h"
+#include "text/find_pattern.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ constexpr std::size_t kRecords = 1'000;
 constexpr std::size_t kLargeRecord = kRecords / 2;
 constexpr std::size_t kLargeText = 20u << 20;
 constexpr std::size_t kSmallText = 30'000;  // 999 of these and the large one: about 100 MB
+constexpr std::size_t kManyRecords = 10'000;
+constexpr std::size_t kManySmallText = 3'000;  // 9,999 of these and a large one: about 100 MB
 
 std::string TextOf(std::size_t size, std::size_t seed) {
   std::string text(size, '\0');
@@ -36,17 +41,17 @@ std::string TextOf(std::size_t size, std::size_t seed) {
 // The book file, written once per run and removed at exit.
 class BigBook {
  public:
-  BigBook() {
+  BigBook(std::size_t records, std::size_t small_text) {
     char folder[] = "/tmp/vev-bench-XXXXXX";
     if (::mkdtemp(folder) == nullptr) std::abort();
     folder_ = folder;
     path_ = folder_ + "/big.vev";
     const std::string key = vev::crypto::DeriveBookKey("");
     vev::format::Lines lines{vev::format::NewBookHeader(vev::crypto::FastHash16Hex(key))};
-    for (std::size_t i = 0; i < kRecords; ++i) {
+    for (std::size_t i = 0; i < records; ++i) {
       const std::string title = "record " + std::to_string(i);
       lines.push_back(vev::format::NewRecordHeader(vev::crypto::EncryptToHex(title, key), "SRC"));
-      const std::size_t size = i == kLargeRecord ? kLargeText : kSmallText;
+      const std::size_t size = i == records / 2 ? kLargeText : small_text;
       lines.push_back(vev::crypto::EncryptToHex(TextOf(size, i), key));
     }
     if (!vev::engine::WriteBookLines(path_, lines)) std::abort();
@@ -66,7 +71,12 @@ class BigBook {
 };
 
 const BigBook& Book() {
-  static const BigBook book;
+  static const BigBook book(kRecords, kSmallText);
+  return book;
+}
+
+const BigBook& ManyRecordBook() {
+  static const BigBook book(kManyRecords, kManySmallText);
   return book;
 }
 
@@ -172,6 +182,72 @@ void BM_ReKeyBook(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * book.size());
 }
 VEV_BENCHMARK(BM_ReKeyBook);
+
+// The many-record book opened, ready for a search.
+class OpenManyRecordBook {
+ public:
+  explicit OpenManyRecordBook(benchmark::State& state) : engine_(port_, "/tmp/") {
+    engine_.SetPassword("");
+    if (engine_.LoadBook(ManyRecordBook().path(), false) != Result::kOk) {
+      state.SkipWithError("not opened");
+    }
+  }
+  const Engine& engine() const { return engine_; }
+
+ private:
+  HeadlessPort port_;
+  Engine engine_;
+};
+
+// Every information and body of the many-record book deciphered once (its titles are deciphered
+// when it opens): what a search of the whole book must read.
+void BM_DecipherBook(benchmark::State& state) {
+  const OpenManyRecordBook open(state);
+  const vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+  std::string plain;
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < book.titles.size(); ++i) {
+      const std::string& header = book.lines[vev::format::HeaderLineOf(i)];
+      book.open_field(vev::format::GetTagValue(header, "INF"), plain);
+      book.open_body(book.lines[vev::format::BodyLineOf(i)], plain);
+      bytes += plain.size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * ManyRecordBook().size());
+}
+VEV_BENCHMARK(BM_DecipherBook);
+
+// The same records searched: argument 0 looks for a word the book does not hold, 1 for one it
+// holds many times (the "hits" counter). The copy of the book that a search works on is made
+// outside the timing; BM_SearchSnapshot measures it.
+void BM_SearchBook(benchmark::State& state) {
+  const OpenManyRecordBook open(state);
+  const std::string word = state.range(0) == 0 ? "\xCD\xB7\xB7\xA2" : TextOf(4, 0);
+  const vev::text::FindPattern pattern(word, {});
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+    state.ResumeTiming();
+    hits = vev::engine::SearchBook(std::move(book), pattern, {}).hits.size();
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.SetBytesProcessed(state.iterations() * ManyRecordBook().size());
+}
+VEV_BENCHMARK(BM_SearchBook)->Arg(0)->Arg(1);
+
+// The copy of the book a search takes on the window's thread before it runs elsewhere.
+void BM_SearchSnapshot(benchmark::State& state) {
+  const OpenManyRecordBook open(state);
+  for (auto _ : state) {
+    vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+    benchmark::DoNotOptimize(book);
+  }
+  state.SetBytesProcessed(state.iterations() * ManyRecordBook().size());
+}
+VEV_BENCHMARK(BM_SearchSnapshot);
 
 }  // namespace
 

@@ -22,6 +22,7 @@ struct Invocation {
   bool password_stdin = false;
   Encoding encoding = Encoding::kUtf8;
   bool encoding_given = false;
+  std::vector<std::string> flags;  // the "--name" switches the command's usage line offers
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
@@ -42,5 +43,6 @@ struct Command {
 std::span<const Command> KeyCommands();
 std::span<const Command> TextCommands();
 std::span<const Command> BookCommands();
+std::span<const Command> GrepCommands();
 
 }  // namespace vev::cli

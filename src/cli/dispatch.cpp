@@ -14,7 +14,8 @@
 namespace vev::cli {
 namespace {
 
-constexpr std::span<const Command> (*kGroups[])() = {KeyCommands, TextCommands, BookCommands};
+constexpr std::span<const Command> (*kGroups[])() = {KeyCommands, TextCommands, BookCommands,
+                                                     GrepCommands};
 
 const Command* FindCommand(std::string_view name) {
   for (auto group : kGroups) {
@@ -76,6 +77,11 @@ int UsageError(const Command& command, std::string_view message) {
   return Fail(text);
 }
 
+// A switch the command takes: its usage line shows it as "[--name]".
+bool OffersFlag(const Command& command, std::string_view arg) {
+  return command.usage.find("[" + std::string(arg) + "]") != std::string_view::npos;
+}
+
 [[nodiscard]] bool ParseEncoding(std::string_view value, Invocation& invocation) {
   if (value == "utf8" || value == "utf-8") {
     invocation.encoding = Encoding::kUtf8;
@@ -112,6 +118,8 @@ int RunCommand(const Command& command, std::span<char* const> args) {
       if (!ParseEncoding(value, invocation)) {
         return UsageError(command, "unknown encoding '" + std::string(value) + "' (utf8 or gbk)");
       }
+    } else if (arg.starts_with("--") && OffersFlag(command, arg)) {
+      invocation.flags.emplace_back(arg);
     } else {
       return UsageError(command, "unknown option '" + std::string(arg) + "'");
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_search.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
 
@@ -152,6 +153,12 @@ class Engine {
   // Re-enciphers every title, information and body (BOOK bodies stay plain) under the key of
   // new_password, which becomes the key in force, and sets KEYHASH. Does not save.
   [[nodiscard]] Result ReKey(std::string_view new_password);
+
+  // ---- Finding ----
+
+  // A copy of the open book for SearchBook (engine/book_search.h), with the text of a pending
+  // edit; empty without a verified book.
+  [[nodiscard]] BookSnapshot SearchSnapshot() const;
 
   // ---- State ----
 

@@ -105,4 +105,9 @@ std::vector<TextMatch> FindPattern::FindAll(std::string_view text) const {
   return all;
 }
 
+void FindPattern::ForEach(std::string_view text,
+                          const std::function<bool(const TextMatch&)>& found) const {
+  Scan(text, found);
+}
+
 }  // namespace vev::text

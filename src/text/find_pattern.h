@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ class FindPattern {
   [[nodiscard]] std::optional<TextMatch> FindFirst(std::string_view text) const;
   // Every match from left to right; each starts after the end of the one before.
   [[nodiscard]] std::vector<TextMatch> FindAll(std::string_view text) const;
+  // Calls found for each match of FindAll in turn until it returns false.
+  void ForEach(std::string_view text, const std::function<bool(const TextMatch&)>& found) const;
 
  private:
   template <typename Found>

@@ -1,0 +1,137 @@
+// vev grep: the lines of every record of one or more books that hold a text.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/password.h"
+#include "cli/terminal_io.h"
+#include "engine/book_search.h"
+#include "engine/engine.h"
+#include "engine/headless_port.h"
+#include "format/book_layout.h"
+#include "text/find_pattern.h"
+
+namespace vev::cli {
+namespace {
+
+enum GrepExit : int { kMatched = 0, kNoMatch = 1, kBookNotOpened = 2 };
+
+bool HasFlag(const Invocation& invocation, std::string_view flag) {
+  return std::find(invocation.flags.begin(), invocation.flags.end(), flag) !=
+         invocation.flags.end();
+}
+
+std::string OneLine(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+struct BookGrep {
+  const std::string& book;
+  const text::FindPattern& pattern;
+  bool titles;
+  Encoding encoding;
+  std::string out;
+  bool matched = false;
+
+  void Add(std::size_t record, std::size_t line, std::string_view text) {
+    out += book + ":" + std::to_string(record + 1) + ":" + std::to_string(line) + ":" +
+           ToOutput(text, encoding) + "\n";
+    matched = true;
+  }
+
+  void Record(const engine::Engine& engine, std::size_t i) {
+    std::vector<engine::SearchHit> hits;
+    if (titles) {
+      engine::FindInText(engine.Titles()[i], pattern, i, engine::HitField::kTitle, hits, 1);
+      if (!hits.empty()) Add(i, 0, OneLine(engine.Titles()[i]));
+      hits.clear();
+    }
+    if (!engine::BodyIsText(engine.BookLines()[format::HeaderLineOf(i)])) return;
+    const std::string text = engine.RecordText(i);
+    engine::FindInText(text, pattern, i, engine::HitField::kBody, hits);
+    std::size_t last_line = 0;
+    for (const engine::SearchHit& hit : hits) {
+      if (hit.line == last_line) continue;
+      last_line = hit.line;
+      Add(i, hit.line, std::string_view(text).substr(hit.line_offset, hit.line_length));
+    }
+  }
+};
+
+int RunGrep(const Invocation& invocation) {
+  std::string pattern_bytes;
+  if (!FromInput(invocation.args[0], invocation.encoding, pattern_bytes)) {
+    return Fail("PATTERN is not valid UTF-8; use --encoding gbk for GBK bytes");
+  }
+  const text::FindPattern pattern(pattern_bytes,
+                                  {.case_sensitive = HasFlag(invocation, "--case-sensitive"),
+                                   .variants = !HasFlag(invocation, "--no-variants")});
+  PasswordReader reader(invocation.password_stdin);
+  std::string password;
+  std::string error;
+  if (!reader.Read("Password: ", password, error)) return Fail(error);
+
+  bool matched = false;
+  bool all_opened = true;
+  for (std::size_t b = 1; b < invocation.args.size(); ++b) {
+    const std::string& book = invocation.args[b];
+    engine::HeadlessPort port;
+    engine::Engine engine(port);
+    engine.SetPassword(password);
+    const engine::Result opened = engine.LoadBook(book, /*select_first=*/false);
+    if (opened != engine::Result::kOk) {
+      all_opened = false;
+      Fail(opened == engine::Result::kLocked ? "wrong password for " + book
+                                             : "could not read " + book);
+      continue;
+    }
+    BookGrep grep{.book = book,
+                  .pattern = pattern,
+                  .titles = HasFlag(invocation, "--titles"),
+                  .encoding = invocation.encoding,
+                  .out = {},
+                  .matched = false};
+    for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
+      grep.Record(engine, i);
+      if (grep.out.size() > (1u << 16) || i + 1 == engine.RecordCount()) {
+        if (!WriteStdout(grep.out)) return Fail("could not write to standard output");
+        grep.out.clear();
+      }
+    }
+    matched = matched || grep.matched;
+  }
+  if (!all_opened) return kBookNotOpened;
+  return matched ? kMatched : kNoMatch;
+}
+
+constexpr Command kCommands[] = {
+    {"grep",
+     "[--case-sensitive] [--no-variants] [--titles] PATTERN BOOK... [--password-stdin] "
+     "[--encoding utf8|gbk]",
+     "print the lines of records that hold a text",
+     "Prints BOOK:RECORD:LINE:TEXT for every line of a record that holds PATTERN, with\n"
+     "record and line numbers from 1. PATTERN is a plain text, not a regular expression.\n"
+     "Latin letters match in any case; simplified and traditional characters match each\n"
+     "other, and so do full-width and half-width letters and digits. One password opens\n"
+     "all the books.\n"
+     "Exit status: 0 when something matched, 1 when nothing did, 2 when a book could not\n"
+     "be opened with the password or read (the other books are still searched).\n\n"
+     "  --case-sensitive     letters match only in the same case\n"
+     "  --no-variants        characters match only in the same form\n"
+     "  --titles             search the titles too: BOOK:RECORD:0:TITLE\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --encoding utf8|gbk  encoding of PATTERN and of the printed lines (default utf8)\n",
+     2, kAnyNumber, true, true, RunGrep},
+};
+
+}  // namespace
+
+std::span<const Command> GrepCommands() {
+  return kCommands;
+}
+
+}  // namespace vev::cli

@@ -1,0 +1,123 @@
+// Finding text in every record of the open book.
+#include "engine/book_search.h"
+
+#include <atomic>
+
+#include "book_fixture.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine::testing {
+namespace {
+
+using Search = EngineTest;
+
+text::FindPattern Pattern(std::string_view utf8, text::FindOptions options = {}) {
+  return text::FindPattern(Gbk(utf8), options);
+}
+
+BookSearchResult SearchAll(const Engine& engine, std::string_view utf8,
+                           SearchControl control = {}) {
+  return SearchBook(engine.SearchSnapshot(), Pattern(utf8), std::move(control));
+}
+
+TEST_F(Search, FindsTitlesInformationAndBodyLinesInRecordOrder) {
+  OpenBook({{Gbk("苹果"), "no match here"},
+            {"B", Gbk("第一行\r\n有苹果\r\n\r\n苹果和苹果"), "YES", Gbk("苹果信息")}});
+  const BookSearchResult result = SearchAll(engine, "苹果");
+  ASSERT_EQ(result.hits.size(), 5u);
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_FALSE(result.truncated);
+  const SearchHit& title = result.hits[0];
+  EXPECT_EQ(title.record, 0u);
+  EXPECT_EQ(title.field, HitField::kTitle);
+  EXPECT_EQ(title.line, 0u);
+  EXPECT_EQ(title.excerpt, Gbk("苹果"));
+  EXPECT_EQ(result.hits[1].field, HitField::kInfo);
+  EXPECT_EQ(result.hits[1].record, 1u);
+  const SearchHit& second_line = result.hits[2];
+  EXPECT_EQ(second_line.field, HitField::kBody);
+  EXPECT_EQ(second_line.line, 2u);
+  EXPECT_EQ(second_line.offset, 10u);  // 第一行 CR LF 有
+  EXPECT_EQ(second_line.length, 4u);
+  EXPECT_EQ(second_line.excerpt, Gbk("有苹果"));
+  EXPECT_EQ(second_line.excerpt_offset, 8u);
+  EXPECT_EQ(result.hits[3].line, 4u);
+  EXPECT_EQ(result.hits[4].line, 4u);
+  EXPECT_EQ(result.hits[4].offset - result.hits[4].line_offset, 6u);
+}
+
+TEST_F(Search, CountsLinesAtCrLfLoneCrAndLoneLf) {
+  OpenBook({{"A", "x\ry\nx\r\n\nx"}});
+  std::vector<std::size_t> lines;
+  for (const SearchHit& hit : SearchAll(engine, "x").hits) lines.push_back(hit.line);
+  EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 5}));
+}
+
+TEST_F(Search, ReadsAPendingEdit) {
+  OpenBook({{"A", "old text"}, {"B", "old"}});
+  port.editor_text = "new text";
+  engine.MemoSourceChange();
+  const BookSearchResult result = SearchAll(engine, "new");
+  ASSERT_EQ(result.hits.size(), 1u);
+  EXPECT_EQ(result.hits[0].record, 0u);
+  EXPECT_TRUE(SearchAll(engine, "old text").hits.empty());
+}
+
+TEST_F(Search, SkipsTheBodiesOfEmbeddedBooks) {
+  OpenBook({{"A", "text"}});
+  BookSnapshot book = engine.SearchSnapshot();
+  format::SetTagValue(book.lines[format::HeaderLineOf(0)], "TYPE", "BOOK");
+  EXPECT_TRUE(SearchBook(std::move(book), Pattern("text"), {}).hits.empty());
+}
+
+TEST_F(Search, LongLinesGiveAPieceAroundTheMatch) {
+  const std::string before(300, 'a');
+  const std::string line = Gbk("中") + before + "X" + std::string(300, 'b');
+  OpenBook({{"A", line}});
+  const BookSearchResult result = SearchAll(engine, "x");
+  ASSERT_EQ(result.hits.size(), 1u);
+  const SearchHit& hit = result.hits[0];
+  EXPECT_EQ(hit.line_length, line.size());
+  EXPECT_LT(hit.excerpt.size(), 250u);
+  EXPECT_EQ(line.substr(hit.excerpt_offset, hit.excerpt.size()), hit.excerpt);
+  EXPECT_LE(hit.excerpt_offset, hit.offset);
+  EXPECT_GE(hit.excerpt_offset + hit.excerpt.size(), hit.offset + hit.length);
+}
+
+TEST_F(Search, StopsAtTheLimitAndWhenCancelled) {
+  OpenBook({{"A", "xxxx"}, {"B", "xx"}});
+  SearchControl limited;
+  limited.max_hits = 3;
+  const BookSearchResult truncated = SearchAll(engine, "x", limited);
+  EXPECT_EQ(truncated.hits.size(), 3u);
+  EXPECT_TRUE(truncated.truncated);
+
+  std::atomic<bool> cancel{true};
+  SearchControl cancelled;
+  cancelled.cancel = &cancel;
+  const BookSearchResult stopped = SearchAll(engine, "x", cancelled);
+  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_TRUE(stopped.hits.empty());
+}
+
+TEST_F(Search, ReportsProgressUpToTheWholeBook) {
+  OpenBook({{"A", "a"}, {"B", "b"}, {"C", "c"}});
+  std::vector<std::size_t> done;
+  SearchControl control;
+  control.progress = [&](std::size_t n, std::size_t total) {
+    EXPECT_EQ(total, 3u);
+    done.push_back(n);
+  };
+  (void)SearchAll(engine, "a", control);
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), 3u);
+}
+
+TEST_F(Search, NothingWithoutAVerifiedBook) {
+  EXPECT_TRUE(engine.SearchSnapshot().titles.empty());
+  EXPECT_TRUE(SearchAll(engine, "a").hits.empty());
+}
+
+}  // namespace
+}  // namespace vev::engine::testing
