@@ -16,6 +16,7 @@
 #include <QTextLayout>
 
 #include "app/editor_positions.h"
+#include "app/engine_texts.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
@@ -201,7 +202,7 @@ void MainWindowPort::SetInfoBoxText(std::string_view text) {
 }
 
 void MainWindowPort::SetStatusText(std::string_view text) {
-  c_.bar_panels[0]->setText(QStringFromBytes(text));
+  c_.bar_panels[0]->setText(TranslateEngineText(QStringFromBytes(text)));
 }
 
 void MainWindowPort::ShowFingerprints(std::string_view key_line, std::string_view book_line,
@@ -209,7 +210,7 @@ void MainWindowPort::ShowFingerprints(std::string_view key_line, std::string_vie
   const QColor qcolour = colour == engine::FingerprintColour::kRed ? Qt::red : Qt::blue;
   for (auto [panel, text] :
        {std::pair{c_.panel_key_hash, key_line}, std::pair{c_.panel_book_hash, book_line}}) {
-    panel->setText(QStringFromBytes(text));
+    panel->setText(TranslateEngineText(QStringFromBytes(text)));
     QPalette palette = panel->palette();
     palette.setColor(QPalette::WindowText, qcolour);
     panel->setPalette(palette);
@@ -255,11 +256,12 @@ std::string MainWindowPort::AskTextFileToSave(std::string_view suggested_name) {
 }
 
 bool MainWindowPort::AskYesNo(std::string_view text, std::string_view caption) {
-  return hooks_.ask_yes_no(QStringFromBytes(text), QStringFromBytes(caption));
+  return hooks_.ask_yes_no(TranslateEngineText(QStringFromBytes(text)),
+                           TranslateEngineText(QStringFromBytes(caption)));
 }
 
 void MainWindowPort::ShowError(std::string_view message) {
-  hooks_.show_error(QStringFromBytes(message));
+  hooks_.show_error(TranslateEngineText(QStringFromBytes(message)));
 }
 
 void MainWindowPort::Yield() {

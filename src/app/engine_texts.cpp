@@ -1,0 +1,69 @@
+#include "app/engine_texts.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace vev::app {
+namespace {
+
+constexpr char kContext[] = "EngineText";
+
+// The texts of engine/status_texts.h, written out for scripts/translations, which reads only
+// literals. The translation tests check that every text there has its English.
+[[maybe_unused]] constexpr const char* kWholeTexts[] = {
+    QT_TRANSLATE_NOOP("EngineText", "加载资料库..."),
+    QT_TRANSLATE_NOOP("EngineText", "加载资料库...完成!"),
+    QT_TRANSLATE_NOOP("EngineText", "输入的密钥未通过验证!"),
+    QT_TRANSLATE_NOOP("EngineText", "资料文件未找到或读取资料文件出错!"),
+    QT_TRANSLATE_NOOP("EngineText", "正在解密..."),
+    QT_TRANSLATE_NOOP("EngineText", "解密完成, 正在准备显示!"),
+    QT_TRANSLATE_NOOP("EngineText", "已加密更新当前资料!"),
+    QT_TRANSLATE_NOOP("EngineText", "保存成功!"),
+    QT_TRANSLATE_NOOP("EngineText", "保存失败!"),
+    QT_TRANSLATE_NOOP("EngineText", "没有打开的资料库，无法保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "当前电子书已从硬盘上删除，但是任在内存中，还可以浏览。"),
+    QT_TRANSLATE_NOOP("EngineText", "修改资料标题完成!"),
+    QT_TRANSLATE_NOOP("EngineText", "修改附加信息完成!"),
+    QT_TRANSLATE_NOOP("EngineText", "同名电子书已存在!"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书名称无效!"),
+    QT_TRANSLATE_NOOP("EngineText", "确认要删除当前电子书吗？"),
+    QT_TRANSLATE_NOOP("EngineText", "询问"),
+};
+
+// Texts that a file name, a number or a fingerprint follows: the leading part is translated and
+// the rest kept.
+constexpr const char* kLeadingParts[] = {
+    QT_TRANSLATE_NOOP("EngineText", "新建电子书失败: "),
+    QT_TRANSLATE_NOOP("EngineText", "读取文件失败: "),
+    QT_TRANSLATE_NOOP("EngineText", "写入文件失败: "),
+    QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
+    QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),
+};
+
+// The length of a record's text: "共" n "个字节".
+constexpr char kByteCount[] = QT_TRANSLATE_NOOP("EngineText", "共%1个字节");
+
+QString Translate(const char* source) {
+  return QCoreApplication::translate(kContext, source);
+}
+
+}  // namespace
+
+QString TranslateEngineText(const QString& text) {
+  const QByteArray utf8 = text.toUtf8();
+  const QString whole = Translate(utf8.constData());
+  if (whole != text) return whole;
+  for (const char* part : kLeadingParts) {
+    const QString head = QString::fromUtf8(part);
+    if (text.startsWith(head) && text.size() > head.size()) {
+      return Translate(part) + text.mid(head.size());
+    }
+  }
+  static const QRegularExpression byte_count(QStringLiteral("^共(\\d+)个字节$"));
+  if (const QRegularExpressionMatch m = byte_count.match(text); m.hasMatch()) {
+    return Translate(kByteCount).arg(m.captured(1));
+  }
+  return text;
+}
+
+}  // namespace vev::app

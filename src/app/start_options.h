@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/translations.h"
+
+namespace vev::app {
+
+// What the command line asks of the window:
+//   veltrax [--lang en|zh] [--reset-settings] [--user-data | FOLDER | BOOK.vev]
+struct StartOptions {
+  std::optional<Language> language;  // nothing: the desktop's language
+  bool reset_settings = false;
+  bool user_data = false;
+  QString place;  // a book folder or a book file, as given; empty when none was
+  QString error;  // empty when the command line made sense
+  bool help = false;
+  QString help_text;
+
+  // The arguments the book folder is resolved from (ResolveBookFolder): the program, then the
+  // folder or --user-data.
+  [[nodiscard]] QStringList FolderArguments(const QString& program) const;
+};
+
+[[nodiscard]] StartOptions ParseStartOptions(const QStringList& args);
+
+}  // namespace vev::app
