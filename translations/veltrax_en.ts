@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>Dialogs</name>
+    <message>
+        <source>文本文件(*.txt);;所有文件(*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>电子书文件(*.vev);;所有文件(*.*)</source>
+        <translation>Books (*.vev);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>当前电子书已修改，是否保存？</source>
+        <translation>The current book was changed. Save it?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Don&apos;t save</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>文本文件导入</source>
+        <translation>Import text files</translation>
+    </message>
+    <message>
+        <source>保存为文本文件</source>
+        <translation>Save as a text file</translation>
+    </message>
+    <message>
+        <source>打开TXT电子书文件</source>
+        <translation>Open a book file</translation>
+    </message>
+</context>
+<context>
     <name>EngineText</name>
     <message>
         <source>加载资料库...</source>
@@ -97,6 +144,292 @@
     </message>
 </context>
 <context>
+    <name>MainLayout</name>
+    <message>
+        <source>电子书密码</source>
+        <translation>Book password</translation>
+    </message>
+    <message>
+        <source>新建电子书名</source>
+        <translation>New book name</translation>
+    </message>
+    <message>
+        <source>电子书列表</source>
+        <translation>Books</translation>
+    </message>
+    <message>
+        <source>资料列表(双击收缩/还原)</source>
+        <translation>Records (double-click: fold)</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>换行</source>
+        <translation>Wrap</translation>
+    </message>
+    <message>
+        <source>加入</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>当前资料附加信息</source>
+        <translation>Additional information</translation>
+    </message>
+    <message>
+        <source>保存當前電子書</source>
+        <translation>Save the book</translation>
+    </message>
+    <message>
+        <source>小字體</source>
+        <translation>Small text</translation>
+    </message>
+    <message>
+        <source>粗字體</source>
+        <translation>Bold text</translation>
+    </message>
+    <message>
+        <source>开发商...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>当前资料标题</source>
+        <translation>Title of the record</translation>
+    </message>
+    <message>
+        <source>资料内容(双击展开/还原)</source>
+        <translation>Text of the record (double-click: widen/restore)</translation>
+    </message>
+    <message>
+        <source>使用说明：点击打开用户指南</source>
+        <translation>Help: click to open the user guide</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenus</name>
+    <message>
+        <source>新建空白资料</source>
+        <translation>New blank record</translation>
+    </message>
+    <message>
+        <source>新建资料从剪贴板</source>
+        <translation>New record from the clipboard</translation>
+    </message>
+    <message>
+        <source>新建资料从剪贴板(自动取标题并换行)</source>
+        <translation>New record from the clipboard (titled, wrapped)</translation>
+    </message>
+    <message>
+        <source>新建资料从文本文件...</source>
+        <translation>New records from text files...</translation>
+    </message>
+    <message>
+        <source>将该资料另存为文本文件...</source>
+        <translation>Save this record as a text file...</translation>
+    </message>
+    <message>
+        <source>【删除该资料】</source>
+        <translation>[Delete this record]</translation>
+    </message>
+    <message>
+        <source>复制到剪贴板</source>
+        <translation>Copy to the clipboard</translation>
+    </message>
+    <message>
+        <source>粘贴自剪贴板</source>
+        <translation>Paste from the clipboard</translation>
+    </message>
+    <message>
+        <source>首行作标题</source>
+        <translation>First line as title</translation>
+    </message>
+    <message>
+        <source>合并资料中的连续空白行</source>
+        <translation>Merge runs of blank lines</translation>
+    </message>
+    <message>
+        <source>删除资料中的所有空白行</source>
+        <translation>Delete all blank lines</translation>
+    </message>
+    <message>
+        <source>删除每行首尾全部空格</source>
+        <translation>Trim spaces at both ends of every line</translation>
+    </message>
+    <message>
+        <source>删除全部空格</source>
+        <translation>Delete all spaces</translation>
+    </message>
+    <message>
+        <source>内码转换</source>
+        <translation>Code conversion</translation>
+    </message>
+    <message>
+        <source>简体转繁体</source>
+        <translation>Simplified to traditional</translation>
+    </message>
+    <message>
+        <source>繁体转简体</source>
+        <translation>Traditional to simplified</translation>
+    </message>
+    <message>
+        <source>国标转BIG5</source>
+        <translation>GB to BIG5</translation>
+    </message>
+    <message>
+        <source>BIG5转国标</source>
+        <translation>BIG5 to GB</translation>
+    </message>
+    <message>
+        <source>转到上次光标处</source>
+        <translation>Go to the last caret position</translation>
+    </message>
+    <message>
+        <source>内嵌电子书</source>
+        <translation>Embedded books</translation>
+    </message>
+    <message>
+        <source>嵌入电子书...</source>
+        <translation>Embed a book...</translation>
+    </message>
+    <message>
+        <source>展开电子书</source>
+        <translation>Open the embedded book</translation>
+    </message>
+    <message>
+        <source>返回上层电子书</source>
+        <translation>Back to the outer book</translation>
+    </message>
+    <message>
+        <source>当前电子书内容更新到上级电子书里</source>
+        <translation>Update the outer book with this one</translation>
+    </message>
+    <message>
+        <source>资料自动换行</source>
+        <translation>Word wrap</translation>
+    </message>
+    <message>
+        <source>其它命令</source>
+        <translation>Other commands</translation>
+    </message>
+    <message>
+        <source>重置托盘图标</source>
+        <translation>Reset the tray icon</translation>
+    </message>
+    <message>
+        <source>从剪贴板追加到当前资料尾</source>
+        <translation>Append the clipboard to the record</translation>
+    </message>
+    <message>
+        <source>保存当前对电子书的全部改动</source>
+        <translation>Save all changes to the book</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>最小化窗口</source>
+        <translation>Minimize the window</translation>
+    </message>
+    <message>
+        <source>恢复窗口</source>
+        <translation>Restore the window</translation>
+    </message>
+    <message>
+        <source>全选(&amp;A)</source>
+        <translation>Select &amp;all</translation>
+    </message>
+    <message>
+        <source>剪切(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>粘贴(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>删除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>撤消(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>删除空白行(&amp;S)</source>
+        <translation>Delete blank line&amp;s</translation>
+    </message>
+    <message>
+        <source>大写(&amp;H)</source>
+        <translation>Upper case (&amp;H)</translation>
+    </message>
+    <message>
+        <source>小写(&amp;L)</source>
+        <translation>&amp;Lower case</translation>
+    </message>
+    <message>
+        <source>繁体(&amp;F)</source>
+        <translation>Traditional (&amp;F)</translation>
+    </message>
+    <message>
+        <source>简体(&amp;J)</source>
+        <translation>Simplified (&amp;J)</translation>
+    </message>
+    <message>
+        <source>用资源管理器或IE打开</source>
+        <translation>Open with the desktop&apos;s program</translation>
+    </message>
+    <message>
+        <source>电子书(&amp;F)</source>
+        <translation>&amp;Book</translation>
+    </message>
+    <message>
+        <source>新建电子书文件...</source>
+        <translation>New book file...</translation>
+    </message>
+    <message>
+        <source>保存当前电子书</source>
+        <translation>Save the current book</translation>
+    </message>
+    <message>
+        <source>删除当前电子书</source>
+        <translation>Delete the current book</translation>
+    </message>
+    <message>
+        <source>选项(&amp;O)</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>文件拖拽添加</source>
+        <translation>Dropped files</translation>
+    </message>
+    <message>
+        <source>文本文件</source>
+        <translation>Text files</translation>
+    </message>
+    <message>
+        <source>电子书文件</source>
+        <translation>Book files</translation>
+    </message>
+</context>
+<context>
     <name>StartOptions</name>
     <message>
         <source>VELTRAX加密文本资料浏览器</source>
@@ -116,7 +449,7 @@
     </message>
     <message>
         <source>电子书放在用户的数据文件夹。</source>
-        <translation>Keep the books in the user's data folder.</translation>
+        <translation>Keep the books in the user&apos;s data folder.</translation>
     </message>
     <message>
         <source>电子书文件夹或电子书文件。</source>
@@ -129,6 +462,79 @@
     <message>
         <source>只能给出一个文件夹或电子书文件。</source>
         <translation>Give only one folder or book file.</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::BackgroundTasks</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::FormAbout</name>
+    <message>
+        <source>开发商</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>VELTRAX加密文本资料浏览器</source>
+        <translation>VELTRAX Encrypted Text Browser</translation>
+    </message>
+    <message>
+        <source>工作室主页</source>
+        <translation>Home page</translation>
+    </message>
+    <message>
+        <source>百度VELTRAX贴吧(技术交流共享VEV电子书专用)</source>
+        <translation>VELTRAX forum (sharing VEV books and know-how)</translation>
+    </message>
+    <message>
+        <source>确  定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::FormMain</name>
+    <message>
+        <source>已取消，文本未作改动!</source>
+        <translation>Cancelled, the text is unchanged!</translation>
+    </message>
+    <message>
+        <source>正在转换...</source>
+        <translation>Converting...</translation>
+    </message>
+    <message>
+        <source>内码转换失败，文本未作改动。</source>
+        <translation>The conversion failed; the text is unchanged.</translation>
+    </message>
+    <message>
+        <source>VELTRAX加密文本资料浏览器</source>
+        <translation>VELTRAX Encrypted Text Browser</translation>
+    </message>
+    <message>
+        <source>小字体</source>
+        <translation>Small text</translation>
+    </message>
+    <message>
+        <source>大字体</source>
+        <translation>Large text</translation>
+    </message>
+    <message>
+        <source>粗字体</source>
+        <translation>Bold text</translation>
+    </message>
+    <message>
+        <source>细字体</source>
+        <translation>Plain text</translation>
+    </message>
+    <message>
+        <source>行: %1</source>
+        <translation>Ln: %1</translation>
+    </message>
+    <message>
+        <source>列: %1</source>
+        <translation>Col: %1</translation>
     </message>
 </context>
 </TS>

@@ -258,7 +258,7 @@ QWidget* FormMain::ActiveBox() const {
 }
 
 void FormMain::ReportConversionFailure() {
-  hooks_.show_error(QStringLiteral("内码转换失败，文本未作改动。"));
+  hooks_.show_error(tr("内码转换失败，文本未作改动。"));
 }
 
 }  // namespace vev::app

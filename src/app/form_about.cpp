@@ -82,7 +82,7 @@ FormAbout::FormAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("FormAbout"));
-  setWindowTitle(QStringLiteral("开发商"));
+  setWindowTitle(tr("开发商"));
   setModal(false);
   setFixedSize(kClientSize);
   setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
@@ -108,8 +108,8 @@ void FormAbout::BuildLayout() {
   logo->setGeometry(2, 2, 33, 35);
   logo->setPixmap(AppIcon().pixmap(32, 32));
 
-  QLabel* brand = AddLabel(this, "LabelBrand", QStringLiteral("VELTRAX加密文本资料浏览器"),
-                           QRect(76, 17, 173, 16));
+  QLabel* brand =
+      AddLabel(this, "LabelBrand", tr("VELTRAX加密文本资料浏览器"), QRect(76, 17, 173, 16));
   brand->setFont(SongFont(true));
   brand->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   MakeBlack(brand);
@@ -119,11 +119,10 @@ void FormAbout::BuildLayout() {
   version->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   MakeBlack(version);
 
-  label_web_ = AddLabel(this, "LabelWeb", QStringLiteral("工作室主页"), QRect(111, 89, 66, 16));
+  label_web_ = AddLabel(this, "LabelWeb", tr("工作室主页"), QRect(111, 89, 66, 16));
   MakeLink(label_web_);
-  label_baidu_ =
-      AddLabel(this, "LabelBaidu", QStringLiteral("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),
-               QRect(11, 107, 254, 16));
+  label_baidu_ = AddLabel(this, "LabelBaidu", tr("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),
+                          QRect(11, 107, 254, 16));
   MakeLink(label_baidu_);
 
   auto* line = new QFrame(this);
@@ -135,7 +134,7 @@ void FormAbout::BuildLayout() {
   button_about_->setObjectName(QStringLiteral("ButtonAbout"));
   button_about_->setFrameStyle(QFrame::Panel | QFrame::Raised);
   button_about_->setGeometry(171, 154, 73, 24);
-  auto* caption = new QLabel(QStringLiteral("确  定"), button_about_);
+  auto* caption = new QLabel(tr("确  定"), button_about_);
   caption->setObjectName(QStringLiteral("ButtonAboutCaption"));
   caption->setGeometry(button_about_->rect());
   caption->setAlignment(Qt::AlignCenter);

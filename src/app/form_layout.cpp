@@ -1,6 +1,7 @@
 #include "app/form_layout.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,10 @@
 
 namespace vev::app {
 namespace {
+
+struct LayoutText {
+  Q_DECLARE_TR_FUNCTIONS(MainLayout)
+};
 
 const QString kSongTi = QStringLiteral("宋体");
 
@@ -104,18 +109,18 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
 
-  c.panel_pwd_head = Header("PanelPwdHead", QStringLiteral("电子书密码"), 16, c.panel_list);
+  c.panel_pwd_head = Header("PanelPwdHead", LayoutText::tr("电子书密码"), 16, c.panel_list);
   c.panel_pwd_head->setFont(DesignFont(kSongTi, 12));
   c.edit_key = Box("EditKey", true, nullptr);
   c.edit_key->setEchoMode(QLineEdit::Password);
   c.panel_pwd = BoxHolder("PanelPwd", 26, c.edit_key, 22, c.panel_list);
 
   c.panel_book_name_head =
-      Header("PanelBookNameHead", QStringLiteral("新建电子书名"), 17, c.panel_list);
+      Header("PanelBookNameHead", LayoutText::tr("新建电子书名"), 17, c.panel_list);
   c.edit_book_name = Box("EditBookName", true, nullptr);
   c.panel_book_name = BoxHolder("PanelBookName", 26, c.edit_book_name, 22, c.panel_list);
 
-  c.panel_head_book = Header("PanelHeadBook", QStringLiteral("电子书列表"), 16, c.panel_list);
+  c.panel_head_book = Header("PanelHeadBook", LayoutText::tr("电子书列表"), 16, c.panel_list);
   c.list_book = new QComboBox();
   c.list_book->setObjectName("ListBook");
   c.list_book->setEditable(false);
@@ -128,17 +133,17 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.panel_book = BoxHolder("PanelBook", 26, c.list_book, 22, c.panel_list);
 
   c.panel_head_cap_list =
-      Header("PanelHeadCapList", QStringLiteral("资料列表(双击收缩/还原)"), 16, c.panel_list);
+      Header("PanelHeadCapList", LayoutText::tr("资料列表(双击收缩/还原)"), 16, c.panel_list);
   c.panel_btn = new QWidget(c.panel_list);
   c.panel_btn->setObjectName("PanelBtn");
   c.panel_btn->setFixedHeight(18);
   c.speed_move_up = SpeedButton("SpeedMoveUp", "<", 2, 14, c.panel_btn);
   c.speed_move_down = SpeedButton("SpeedMoveDown", ">", 16, 14, c.panel_btn);
-  c.speed_copy = SpeedButton("SpeedCopy", QStringLiteral("复制"), 30, 29, c.panel_btn);
-  c.speed_wrap = SpeedButton("SpeedWrap", QStringLiteral("换行"), 59, 29, c.panel_btn);
-  c.speed_add = SpeedButton("SpeedAdd", QStringLiteral("加入"), 88, 29, c.panel_btn);
+  c.speed_copy = SpeedButton("SpeedCopy", LayoutText::tr("复制"), 30, 29, c.panel_btn);
+  c.speed_wrap = SpeedButton("SpeedWrap", LayoutText::tr("换行"), 59, 29, c.panel_btn);
+  c.speed_add = SpeedButton("SpeedAdd", LayoutText::tr("加入"), 88, 29, c.panel_btn);
   c.speed_add->setProperty("tag", 1);
-  c.speed_del = SpeedButton("SpeedDel", QStringLiteral("删除"), 117, 31, c.panel_btn);
+  c.speed_del = SpeedButton("SpeedDel", LayoutText::tr("删除"), 117, 31, c.panel_btn);
   SetColour(c.speed_del, QPalette::ButtonText, Qt::red);
 
   c.panel_list_cap = SunkenPanel("PanelListCap", c.panel_list);
@@ -148,7 +153,7 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.list_cap->setFont(DesignFont(kSongTi, 14));
   list_layout->addWidget(c.list_cap);
 
-  c.panel_head_info = Header("PanelHeadInfo", QStringLiteral("当前资料附加信息"), 16, c.panel_list);
+  c.panel_head_info = Header("PanelHeadInfo", LayoutText::tr("当前资料附加信息"), 16, c.panel_list);
   c.edit_info = Box("EditInfo", false, nullptr);
   c.panel_info = BoxHolder("PanelInfo", 27, c.edit_info, 23, c.panel_list);
 
@@ -174,19 +179,19 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   c.panel_console = new QWidget(c.panel_source);
   c.panel_console->setObjectName("PanelConsole");
   c.panel_console->setFixedHeight(30);
-  c.btn_save = ConsoleButton("BtnSave", QStringLiteral("保存當前電子書"), 3, 103, c.panel_console);
-  c.btn_font = ConsoleButton("BtnFont", QStringLiteral("小字體"), 106, 59, c.panel_console);
-  c.btn_bold = ConsoleButton("BtnBold", QStringLiteral("粗字體"), 165, 60, c.panel_console);
-  c.btn_about = ConsoleButton("BtnAbout", QStringLiteral("开发商..."), 225, 62, c.panel_console);
-  c.btn_min = ConsoleButton("BtnMin", QStringLiteral("最小化"), 287, 60, c.panel_console);
-  c.btn_exit = ConsoleButton("BtnExit", QStringLiteral("退出"), 347, 60, c.panel_console);
+  c.btn_save = ConsoleButton("BtnSave", LayoutText::tr("保存當前電子書"), 3, 103, c.panel_console);
+  c.btn_font = ConsoleButton("BtnFont", LayoutText::tr("小字體"), 106, 59, c.panel_console);
+  c.btn_bold = ConsoleButton("BtnBold", LayoutText::tr("粗字體"), 165, 60, c.panel_console);
+  c.btn_about = ConsoleButton("BtnAbout", LayoutText::tr("开发商..."), 225, 62, c.panel_console);
+  c.btn_min = ConsoleButton("BtnMin", LayoutText::tr("最小化"), 287, 60, c.panel_console);
+  c.btn_exit = ConsoleButton("BtnExit", LayoutText::tr("退出"), 347, 60, c.panel_console);
 
   c.panel_head_cur_cap =
-      Header("PanelHeadCurCap", QStringLiteral("当前资料标题"), 16, c.panel_source);
+      Header("PanelHeadCurCap", LayoutText::tr("当前资料标题"), 16, c.panel_source);
   c.edit_cap = Box("EditCap", false, nullptr);
   c.panel_top = BoxHolder("PanelTop", 26, c.edit_cap, 22, c.panel_source);
   c.panel_head_source =
-      Header("PanelHeadSource", QStringLiteral("资料内容(双击展开/还原)"), 16, c.panel_source);
+      Header("PanelHeadSource", LayoutText::tr("资料内容(双击展开/还原)"), 16, c.panel_source);
 
   c.panel_memo_source = SunkenPanel("PanelMemoSource", c.panel_source);
   auto* memo_layout = new QVBoxLayout(c.panel_memo_source);
@@ -207,7 +212,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
     line->setFrameStyle(QFrame::NoFrame);
     SetColour(line, QPalette::WindowText, Qt::blue);
   }
-  c.panel_ad = Header("PanelAD", QString::fromUtf8(kAdCaption), 16, c.panel_source);
+  c.panel_ad = Header("PanelAD", LayoutText::tr(kAdCaption), 16, c.panel_source);
   QFont underlined = small_sans;
   underlined.setUnderline(true);
   c.panel_ad->setFont(underlined);

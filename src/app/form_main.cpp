@@ -21,7 +21,7 @@ namespace vev::app {
 
 FormMain::FormMain(const QString& book_folder, QWidget* parent) : QMainWindow(parent) {
   setObjectName("FormMain");
-  setWindowTitle(QStringLiteral("VELTRAX加密文本资料浏览器"));
+  setWindowTitle(tr("VELTRAX加密文本资料浏览器"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
   setWindowIcon(AppIcon());
   setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));

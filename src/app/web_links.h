@@ -36,6 +36,6 @@ inline constexpr WebLink kHomeUrl{};   // LabelWeb in the About window
 inline constexpr WebLink kForumUrl{};  // LabelBaidu in the About window
 
 // Caption of PanelAD; it advertises the guide the strip opens.
-inline constexpr char kAdCaption[] = "使用说明：点击打开用户指南";
+inline constexpr char kAdCaption[] = QT_TRANSLATE_NOOP("MainLayout", "使用说明：点击打开用户指南");
 
 }  // namespace vev::app

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,18 +25,28 @@
 namespace vev::app {
 namespace {
 
-const QString kTextFilter = QStringLiteral("文本文件(*.txt);;所有文件(*.*)");
-const QString kBookFilter = QStringLiteral("电子书文件(*.vev);;所有文件(*.*)");
+struct DialogText {
+  Q_DECLARE_TR_FUNCTIONS(Dialogs)
+};
+
+// Functions, not constants: the texts are translated once the catalogues are loaded.
+QString TextFilter() {
+  return DialogText::tr("文本文件(*.txt);;所有文件(*.*)");
+}
+
+QString BookFilter() {
+  return DialogText::tr("电子书文件(*.vev);;所有文件(*.*)");
+}
 
 UnsavedAnswer AskUnsavedBox(QWidget* owner) {
   QMessageBox box(QMessageBox::Question, owner->windowTitle(),
-                  QStringLiteral("当前电子书已修改，是否保存？"),
+                  DialogText::tr("当前电子书已修改，是否保存？"),
                   QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
   box.setDefaultButton(QMessageBox::Save);
-  // The window speaks Chinese whatever the desktop's language.
-  box.button(QMessageBox::Save)->setText(QStringLiteral("保存"));
-  box.button(QMessageBox::Discard)->setText(QStringLiteral("不保存"));
-  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  // The window's own words rather than the desktop's generic ones.
+  box.button(QMessageBox::Save)->setText(DialogText::tr("保存"));
+  box.button(QMessageBox::Discard)->setText(DialogText::tr("不保存"));
+  box.button(QMessageBox::Cancel)->setText(DialogText::tr("取消"));
   switch (box.exec()) {
     case QMessageBox::Save:
       return UnsavedAnswer::kSave;
@@ -63,23 +74,23 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box.button(QMessageBox::Yes)->setText(DialogText::tr("是"));
+    box.button(QMessageBox::No)->setText(DialogText::tr("否"));
     return box.exec() == QMessageBox::Yes;
   };
   hooks.show_error = [owner](const QString& message) {
     QMessageBox::critical(owner, owner->windowTitle(), message);
   };
   hooks.ask_text_files_to_import = [owner] {
-    return QFileDialog::getOpenFileNames(owner, QStringLiteral("文本文件导入"), QString(),
-                                         kTextFilter);
+    return QFileDialog::getOpenFileNames(owner, DialogText::tr("文本文件导入"), QString(),
+                                         TextFilter());
   };
   hooks.ask_file_to_open = [owner, book_dialog_folder](const QString& title,
                                                        const QString& filter) {
     return QFileDialog::getOpenFileName(owner, title, book_dialog_folder, filter);
   };
   hooks.ask_text_file_to_save = [owner](const QString& suggested_name) {
-    QFileDialog dialog(owner, QStringLiteral("保存为文本文件"), QString(), kTextFilter);
+    QFileDialog dialog(owner, DialogText::tr("保存为文本文件"), QString(), TextFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(suggested_name);
@@ -241,7 +252,7 @@ std::vector<std::string> MainWindowPort::AskTextFilesToImport() {
 }
 
 std::string MainWindowPort::AskBookToOpen() {
-  const QString path = hooks_.ask_file_to_open(QStringLiteral("打开TXT电子书文件"), kBookFilter);
+  const QString path = hooks_.ask_file_to_open(DialogText::tr("打开TXT电子书文件"), BookFilter());
   return path.isEmpty() ? std::string() : NativePath(path);
 }
 

@@ -96,7 +96,7 @@ void FormMain::BtnFontSizeClick() {
     font.setPixelSize(pixel_height);
     w->setFont(font);
   }
-  c_.btn_font->setText(small ? QStringLiteral("小字体") : QStringLiteral("大字体"));
+  c_.btn_font->setText(small ? tr("小字体") : tr("大字体"));
 }
 
 void FormMain::BtnBoldClick() {
@@ -110,13 +110,13 @@ void FormMain::BtnBoldClick() {
     font.setStrikeOut(false);
     w->setFont(font);
   }
-  c_.btn_bold->setText(bold ? QStringLiteral("粗字体") : QStringLiteral("细字体"));
+  c_.btn_bold->setText(bold ? tr("粗字体") : tr("细字体"));
 }
 
 void FormMain::ShowCaretPosition() {
   const CaretPlace place = CaretPlaceOf(*c_.memo_source);
-  c_.bar_panels[1]->setText(QStringLiteral("行: %1").arg(place.line));
-  c_.bar_panels[2]->setText(QStringLiteral("列: %1").arg(place.column));
+  c_.bar_panels[1]->setText(tr("行: %1").arg(place.line));
+  c_.bar_panels[2]->setText(tr("列: %1").arg(place.column));
 }
 
 void FormMain::EditKeyChange() {

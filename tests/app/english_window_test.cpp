@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "app/form_main.h"
 #include "app/panel_label.h"
@@ -25,6 +27,17 @@ class EnglishWindow : public ::testing::Test {
   QTemporaryDir dir_;
   QString folder_;
 };
+
+TEST_F(EnglishWindow, CaptionsAndMenusAreEnglish) {
+  FormMain window(folder_);
+  const MainControls& c = window.Controls();
+  EXPECT_EQ(window.windowTitle(), "VELTRAX Encrypted Text Browser");
+  EXPECT_EQ(c.panel_pwd_head->text(), "Book password");
+  EXPECT_EQ(c.btn_save->text(), "Save the book");
+  EXPECT_EQ(c.speed_del->text(), "Del");
+  EXPECT_EQ(window.Menus().Item("NSaveBook")->text(), "Save the current book");
+  EXPECT_EQ(window.Menus().Item("NSelAll")->text(), "Select &all");
+}
 
 TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
   FormMain window(folder_);
