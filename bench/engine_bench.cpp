@@ -209,8 +209,8 @@ void BM_DecipherBook(benchmark::State& state) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < book.titles.size(); ++i) {
       const std::string& header = book.lines[vev::format::HeaderLineOf(i)];
-      book.open_field(vev::format::GetTagValue(header, "INF"), plain);
-      book.open_body(book.lines[vev::format::BodyLineOf(i)], plain);
+      book.open_field(vev::format::GetTagValue(header, "INF"), i, plain);
+      book.open_body(book.lines[vev::format::BodyLineOf(i)], i, plain);
       bytes += plain.size();
     }
     benchmark::DoNotOptimize(bytes);

@@ -42,6 +42,10 @@ int Report(Result result, const std::string& path) {
       return Fail("cancelled");
     case Result::kBusy:
       return Fail("the book is busy");
+    case Result::kDamaged:
+      return Fail(path + " is damaged or was tampered with; nothing of it is shown");
+    case Result::kWrongKind:
+      return Fail(path + " is already a strong book");
   }
   return Fail("unexpected failure with " + path);
 }

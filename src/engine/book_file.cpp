@@ -100,7 +100,8 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-bool WriteAtomically(const std::string& path, const std::function<bool(int)>& write_body) {
+bool WriteAtomically(const std::string& path, const std::function<bool(int)>& write_body,
+                     mode_t new_mode = NewFileMode()) {
   const std::string target = WriteTarget(path);
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
@@ -112,7 +113,7 @@ bool WriteAtomically(const std::string& path, const std::function<bool(int)>& wr
   if (exists && !S_ISREG(st.st_mode)) return false;
   // Renaming would replace a read-only file that could not be written in place; it stays.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return false;
-  const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
+  const mode_t mode = exists ? (st.st_mode & 07777) : new_mode;
 
   std::string temp = folder + "." + name + ".XXXXXX";
   Fd fd(::mkstemp(temp.data()));
@@ -206,6 +207,11 @@ bool WriteBookLines(const std::string& path, const format::Lines& lines) {
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return WriteAtomically(path, [bytes](int fd) { return WriteAll(fd, bytes); });
+}
+
+bool WritePrivateFile(const std::string& path, std::string_view bytes) {
+  return WriteAtomically(
+      path, [bytes](int fd) { return WriteAll(fd, bytes); }, 0600);
 }
 
 CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes) {

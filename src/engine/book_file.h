@@ -21,6 +21,8 @@ namespace vev::engine {
 // not replaced. On failure the old file is untouched and no temporary file stays behind.
 [[nodiscard]] bool WriteBookLines(const std::string& path, const format::Lines& lines);
 [[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes);
+// The same, but a new file is readable by its owner only: it holds secrets.
+[[nodiscard]] bool WritePrivateFile(const std::string& path, std::string_view bytes);
 
 enum class CreateOutcome { kCreated, kExists, kFailed };
 // Creates a file that must not exist yet, holding bytes.

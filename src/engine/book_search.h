@@ -13,8 +13,8 @@
 
 namespace vev::engine {
 
-// Turns an enciphered field or body into its text, replacing what `plain` held.
-using Opener = std::function<void(std::string_view sealed, std::string& plain)>;
+// Turns an enciphered field or body of a record into its text, replacing what `plain` held.
+using Opener = std::function<void(std::string_view sealed, std::size_t record, std::string& plain)>;
 
 // What a search of the whole book reads: a copy of the open book taken on the engine's thread,
 // so the search can run on another one while the book goes on changing. Engine::SearchSnapshot

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "crypto/secure_bytes.h"
+#include "crypto/sodium_box.h"
+#include "engine/book_cipher.h"
 #include "engine/book_search.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
@@ -23,6 +27,8 @@ enum class Result {
   kBadName,      // a book name that would leave the book folder or that no file can carry
   kCancelled,    // the user cancelled a dialog
   kBusy,         // refused: a record selection is still running
+  kDamaged,      // the book's file was changed by something else or cut short: nothing is shown
+  kWrongKind,    // the book is already of the kind asked for
 };
 
 enum class BookState { kNoBook, kLocked, kReady };
@@ -65,6 +71,17 @@ class Engine {
   void SetPassword(std::string_view password);
   // Asks for a book file and opens it.
   void OpenBook();
+
+  // Kind of the open book (classic when none is open).
+  BookKind Kind() const;
+  // New books are strong (or classic, the default).
+  void SetNewBooksStrong(bool strong) { new_books_strong_ = strong; }
+  bool NewBooksStrong() const { return new_books_strong_; }
+  // Argon2id cost limits of new strong books and upgrades (tests choose small ones).
+  void SetKdfLimits(crypto::KdfLimits limits) { kdf_limits_ = limits; }
+  // The key in force's check value as the open book's KEYHASH would hold it (the classic
+  // fingerprint when no book is open).
+  std::string KeyCheck() const;
 
   // ---- Record browsing and committing ----
 
@@ -153,6 +170,12 @@ class Engine {
   // Re-enciphers every title, information and body (BOOK bodies stay plain) under the key of
   // new_password, which becomes the key in force, and sets KEYHASH. Does not save.
   [[nodiscard]] Result ReKey(std::string_view new_password);
+  // Re-enciphers the open classic book as a strong book under the key in force, keeps a copy of
+  // its file beside it (BackupPathOf) and saves it.
+  [[nodiscard]] Result UpgradeToStrong();
+  static std::string BackupPathOf(const std::string& book_path) { return book_path + ".classic"; }
+  // Checks current against the open book, re-enciphers it under fresh and saves it.
+  [[nodiscard]] Result ChangePassword(std::string_view current, std::string_view fresh);
 
   // ---- Finding ----
 
@@ -190,7 +213,12 @@ class Engine {
   int LayerDepth() const { return layer_depth_; }
 
  private:
-  void LoadTitleList();
+  bool LoadTitleList();
+  Result RejectBook(Verdict verdict);
+  std::string SealField(std::string_view plain, std::size_t index, FieldKind kind) const;
+  std::string OpenField(std::string_view stored, std::size_t index, FieldKind kind) const;
+  [[nodiscard]] Result RecipherBook(std::unique_ptr<BookCipher> next, std::string header);
+  [[nodiscard]] bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
   void RunSelection();
   void SelectAndShow(int row);
   bool RecordSelected() const;
@@ -214,6 +242,11 @@ class Engine {
   std::string book_path_;
   format::Lines book_lines_;
   std::string book_key_;
+  crypto::SecureBytes password_;
+  // The open book's, once its header was read; shared with copies searched on other threads.
+  std::shared_ptr<const BookCipher> cipher_;
+  bool new_books_strong_ = false;
+  crypto::KdfLimits kdf_limits_ = DefaultKdfLimits();
   bool book_ready_ = false;
   bool book_read_ = false;  // the last LoadBook read its file
   int cap_max_len_ = 16;

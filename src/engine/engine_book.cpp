@@ -12,6 +12,7 @@
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
+#include "format/field_names.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
 
@@ -65,10 +66,30 @@ void Engine::SetBookReady(bool ready) {
   port_.SetRecordMenuAutoPopup(ready);
 }
 
+// A strong book shows its key check, a classic one the key's fingerprint; both say which kind.
 void Engine::ShowKeyFingerprints(const std::string& stored, FingerprintColour colour) {
+  const bool strong = Kind() == BookKind::kStrong;
+  const std::string kind = text::BytesFromUtf8(strong ? texts::kStrongKind : texts::kClassicKind);
   port_.ShowFingerprints(
-      text::BytesFromUtf8(texts::kKeyFingerprint) + crypto::FastHash16Hex(book_key_),
-      text::BytesFromUtf8(texts::kBookFingerprint) + stored, colour);
+      text::BytesFromUtf8(strong ? texts::kKeyCheck : texts::kKeyFingerprint) + KeyCheck() + kind,
+      text::BytesFromUtf8(texts::kBookFingerprint) + stored + kind, colour);
+}
+
+BookKind Engine::Kind() const {
+  return cipher_ ? cipher_->Kind() : BookKind::kClassic;
+}
+
+std::string Engine::KeyCheck() const {
+  return cipher_ ? cipher_->KeyCheck() : crypto::FastHash16Hex(book_key_);
+}
+
+std::string Engine::SealField(std::string_view plain, std::size_t index, FieldKind kind) const {
+  return cipher_->Seal(plain, index, kind);
+}
+
+// Every value was verified when the book was opened; one that fails later reads as empty.
+std::string Engine::OpenField(std::string_view stored, std::size_t index, FieldKind kind) const {
+  return cipher_->Open(stored, index, kind).value_or(std::string());
 }
 
 BookState Engine::State() const {
@@ -86,7 +107,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box) {
   if (book_folder.empty()) book_folder = app_folder_;
   if (book_folder.empty() || book_folder.back() != '/') book_folder += '/';
   book_folder_ = std::move(book_folder);
-  book_key_ = crypto::DeriveBookKey(password_box);
+  SetPassword(password_box);
   ScanBookFolder(book_folder_);
   if (book_names_.empty()) return;
   selected_book_row_ = 0;
@@ -121,6 +142,7 @@ Result Engine::LoadBook(const std::string& path, bool select_first) {
   lines_changed_ = false;
   cur_index_ = -1;
   cur_header_.clear();
+  cipher_.reset();
   Status(texts::kLoading);
   book_path_ = path;
 
@@ -130,29 +152,47 @@ Result Engine::LoadBook(const std::string& path, bool select_first) {
     SetBookReady(false);
     return Result::kReadFailed;
   }
-  const std::string stored = GetBookTag("KEYHASH");
-  if (stored != crypto::FastHash16Hex(book_key_)) {
-    ShowKeyFingerprints(stored, FingerprintColour::kRed);
-    Status(texts::kKeyRejected);
-    SetBookReady(false);
-    return Result::kLocked;
-  }
-  ShowKeyFingerprints(stored, FingerprintColour::kBlue);
+  OpenedCipher opened =
+      CipherForBook(book_lines_.empty() ? std::string_view() : std::string_view(book_lines_[0]),
+                    password_.view());
+  cipher_ = std::move(opened.cipher);
+  Verdict verdict = opened.verdict;
+  if (verdict == Verdict::kOk) verdict = cipher_->VerifyLines(book_lines_);
+  if (verdict == Verdict::kOk && !LoadTitleList()) verdict = Verdict::kDamaged;
+  if (verdict != Verdict::kOk) return RejectBook(verdict);
+  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
   cap_max_len_ =
       format::ParseTagInt(book_lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
   SetBookReady(true);
   Status(texts::kLoaded);
-  LoadTitleList();
+  port_.ShowTitles(titles_);
   if (!titles_.empty() && select_first) SelectAndShow(0);
   return Result::kOk;
 }
 
-void Engine::LoadTitleList() {
-  for (std::size_t i = 1; i < book_lines_.size(); i += 2) {
-    titles_.push_back(
-        crypto::DecryptFromHex(format::GetTagValue(book_lines_[i], "CAP"), book_key_));
+// A book that the key in force does not open, or that was changed behind the program's back.
+Result Engine::RejectBook(Verdict verdict) {
+  titles_.clear();
+  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kRed);
+  SetBookReady(false);
+  if (verdict == Verdict::kWrongKey) {
+    Status(texts::kKeyRejected);
+    return Result::kLocked;
   }
-  port_.ShowTitles(titles_);
+  Status(texts::kBookDamaged);
+  return Result::kDamaged;
+}
+
+// Deciphers every title; false when one of them does not open.
+bool Engine::LoadTitleList() {
+  for (std::size_t i = 1; i < book_lines_.size(); i += 2) {
+    const std::size_t index = titles_.size();
+    std::optional<std::string> title =
+        cipher_->Open(format::GetTagValue(book_lines_[i], "CAP"), index, FieldKind::kTitle);
+    if (!title) return false;
+    titles_.push_back(std::move(*title));
+  }
+  return true;
 }
 
 std::string Engine::GetBookTag(std::string_view name) const {
@@ -180,6 +220,7 @@ void Engine::ApplyPassword(std::string_view password_box) {
 void Engine::SetPassword(std::string_view password) {
   if (busy_) return;
   book_key_ = crypto::DeriveBookKey(password);
+  password_ = crypto::SecureBytes(password);
 }
 
 void Engine::OpenBook() {
@@ -195,7 +236,9 @@ Result Engine::SaveBook() {
     return Result::kNoBook;
   }
   if (modified_) CommitRecordBody();
-  SetBookTag("KEYHASH", crypto::FastHash16Hex(book_key_));
+  const std::string header = book_lines_[0];
+  cipher_->StampHeader(book_lines_);
+  if (book_lines_[0] != header) lines_changed_ = true;
   if (!WriteBookLines(book_path_, book_lines_)) {
     Status(texts::kSaveFailed);
     return Result::kWriteFailed;
@@ -214,8 +257,16 @@ void Engine::SetBookTag(std::string_view name, std::string_view value) {
 
 Result Engine::CreateBookFile(const std::string& path) {
   if (busy_) return Result::kBusy;
-  const std::string bytes =
-      format::JoinLines({format::NewBookHeader(crypto::FastHash16Hex(book_key_))});
+  format::Lines lines;
+  if (new_books_strong_) {
+    std::optional<NewStrongBook> book = MakeStrongBook(password_.view(), kdf_limits_);
+    if (!book) return Result::kWriteFailed;
+    lines.push_back(std::move(book->header));
+    book->cipher->StampHeader(lines);
+  } else {
+    lines.push_back(format::NewBookHeader(crypto::FastHash16Hex(book_key_)));
+  }
+  const std::string bytes = format::JoinLines(lines);
   switch (CreateNewFile(path, bytes)) {
     case CreateOutcome::kCreated:
       return Result::kOk;
@@ -281,25 +332,90 @@ Result Engine::ReKey(std::string_view new_password) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (modified_) CommitRecordBody();
-  const std::string new_key = crypto::DeriveBookKey(new_password);
-  auto rekey = [&](std::string_view hex) {
-    return crypto::EncryptToHex(crypto::DecryptFromHex(hex, book_key_), new_key);
-  };
-  for (std::size_t i = 0; i < titles_.size(); ++i) {
-    std::string header = book_lines_[format::HeaderLineOf(i)];
-    for (std::string_view field : {"CAP", "INF"}) {
-      format::SetTagValue(header, field, rekey(format::GetTagValue(header, field)));
-    }
-    if (HasBody(i) && format::GetTagValue(header, "TYPE") != "BOOK") {
-      SetLine(format::BodyLineOf(i), rekey(book_lines_[format::BodyLineOf(i)]));
-    }
-    SetLine(format::HeaderLineOf(i), std::move(header));
+  std::unique_ptr<BookCipher> next;
+  std::string header = book_lines_[0];
+  if (Kind() == BookKind::kStrong) {
+    // A new password keeps the book's cost limits.
+    const crypto::KdfLimits limits{
+        static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
+        static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
+    std::optional<NewStrongBook> book =
+        MakeStrongBook(new_password, limits, GetBookTag(format::kCapMaxLenTag));
+    if (!book) return Result::kWriteFailed;
+    next = std::move(book->cipher);
+    header = std::move(book->header);
+  } else {
+    next = MakeClassicCipher(new_password);
   }
+  if (Result done = RecipherBook(std::move(next), std::move(header)); done != Result::kOk) {
+    return done;
+  }
+  SetPassword(new_password);
+  return Result::kOk;
+}
+
+// Every record re-enciphered from the book's cipher to next into new lines, which replace the
+// book's only when all of them opened.
+Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header) {
+  format::Lines lines;
+  lines.reserve(book_lines_.size());
+  lines.push_back(std::move(header));
+  for (std::size_t i = 0; i < titles_.size(); ++i) {
+    RecordLines record{book_lines_[format::HeaderLineOf(i)],
+                       HasBody(i) ? book_lines_[format::BodyLineOf(i)] : std::string(), HasBody(i)};
+    std::optional<RecordLines> done = ResealRecord(std::move(record), *cipher_, i, *next, i);
+    if (!done) {
+      Status(texts::kBookDamaged);
+      return Result::kDamaged;
+    }
+    lines.push_back(std::move(done->header));
+    if (done->has_body) lines.push_back(std::move(done->body));
+  }
+  next->StampHeader(lines);
+  book_lines_ = std::move(lines);
+  cipher_ = std::move(next);
+  lines_changed_ = true;
   if (RecordSelected()) cur_header_ = book_lines_[format::HeaderLineOf(cur_index_)];
-  book_key_ = new_key;
-  const std::string fingerprint = crypto::FastHash16Hex(book_key_);
-  SetBookTag("KEYHASH", fingerprint);
-  ShowKeyFingerprints(fingerprint, FingerprintColour::kBlue);
+  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
+  return Result::kOk;
+}
+
+Result Engine::UpgradeToStrong() {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  if (Kind() == BookKind::kStrong) return Result::kWrongKind;
+  if (modified_) CommitRecordBody();
+  std::optional<NewStrongBook> book =
+      MakeStrongBook(password_.view(), kdf_limits_, GetBookTag(format::kCapMaxLenTag));
+  if (!book) return Result::kWriteFailed;
+  std::optional<std::string> classic = ReadWholeFile(book_path_);
+  if (!classic) {
+    cipher_->StampHeader(book_lines_);
+    classic = format::JoinLines(book_lines_);
+  }
+  CompleteLastRecord();
+  if (!WritePrivateFile(BackupPathOf(book_path_), *classic)) {
+    ShowFileError(texts::kWriteFailed, BackupPathOf(book_path_));
+    return Result::kWriteFailed;
+  }
+  crypto::Wipe(*classic);
+  if (Result done = RecipherBook(std::move(book->cipher), std::move(book->header));
+      done != Result::kOk) {
+    return done;
+  }
+  return SaveBook();
+}
+
+Result Engine::ChangePassword(std::string_view current, std::string_view fresh) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  if (CipherForBook(book_lines_[0], current).verdict != Verdict::kOk) {
+    Status(texts::kCurrentPasswordWrong);
+    return Result::kLocked;
+  }
+  if (Result done = ReKey(fresh); done != Result::kOk) return done;
+  if (Result saved = SaveBook(); saved != Result::kOk) return saved;
+  Status(texts::kPasswordChanged);
   return Result::kOk;
 }
 

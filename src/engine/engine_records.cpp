@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "crypto/mseq.h"
+#include "crypto/secure_bytes.h"
 #include "engine/book_file.h"
 #include "engine/engine.h"
 #include "engine/status_texts.h"
@@ -98,16 +98,17 @@ void Engine::RunSelection() {
   }
   const auto index = static_cast<std::size_t>(cur_index_);
   cur_header_ = book_lines_[HeaderLineOf(index)];
-  port_.SetInfoBoxText(crypto::DecryptFromHex(format::GetTagValue(cur_header_, "INF"), book_key_));
+  port_.SetInfoBoxText(OpenField(format::GetTagValue(cur_header_, "INF"), index, FieldKind::kInfo));
   port_.SetTitleBoxText(titles_[index]);
   cur_body_ = HasBody(index) ? book_lines_[BodyLineOf(index)] : std::string();
   Status(texts::kDeciphering);
   YieldToWindow();
-  cur_body_ = crypto::DecryptFromHex(cur_body_, book_key_);
+  cur_body_ = OpenField(cur_body_, index, FieldKind::kBody);
   Status(texts::kDeciphered);
   YieldToWindow();
   ApplyWordWrap(format::GetTagValue(cur_header_, "WRAP") == "ON");
   port_.SetEditorText(cur_body_);
+  crypto::Wipe(cur_body_);
   std::string().swap(cur_body_);
   modified_ = false;
   port_.SetStatusText(text::BytesFromUtf8(texts::kByteCountHead) +
@@ -120,7 +121,7 @@ void Engine::CommitRecordBody() {
   if (busy_ || !RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   if (!HasBody(index)) CompleteLastRecord();
-  SetLine(BodyLineOf(index), crypto::EncryptToHex(port_.EditorText(), book_key_));
+  SetLine(BodyLineOf(index), SealField(port_.EditorText(), index, FieldKind::kBody));
   Status(texts::kCommitted);
   modified_ = false;
 }
@@ -148,9 +149,12 @@ void Engine::AddRecordHeader(std::string_view hex_title, std::string_view type) 
   lines_changed_ = true;
 }
 
-void Engine::AppendRecord(std::string title, std::string_view type, std::string body_line) {
-  AddRecordHeader(crypto::EncryptToHex(title, book_key_), type);
-  book_lines_.push_back(std::move(body_line));
+// body is the record's text, or for a BOOK record the included book's flattened lines.
+void Engine::AppendRecord(std::string title, std::string_view type, std::string body) {
+  const std::size_t index = titles_.size();
+  AddRecordHeader(SealField(title, index, FieldKind::kTitle), type);
+  const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
+  book_lines_.push_back(plain ? std::move(body) : SealField(body, index, FieldKind::kBody));
   port_.AppendTitle(title);
   titles_.push_back(std::move(title));
 }
@@ -179,7 +183,7 @@ Result Engine::ImportTextFile(const std::string& path) {
   if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
   const std::string body = format::JoinLines(format::SplitLines(ImportedText(std::move(bytes))));
   std::string title(TrimLowBytes(NameFromFileName(FileStem(path))));
-  AppendRecord(std::move(title), "TXT", crypto::EncryptToHex(body, book_key_));
+  AppendRecord(std::move(title), "TXT", body);
   return Result::kOk;
 }
 
@@ -223,7 +227,7 @@ void Engine::NewSourceFromClip(bool automatic_title) {
 
 void Engine::SetCurrentTitle(std::string title) {
   const auto index = static_cast<std::size_t>(cur_index_);
-  format::SetTagValue(cur_header_, "CAP", crypto::EncryptToHex(title, book_key_));
+  format::SetTagValue(cur_header_, "CAP", SealField(title, index, FieldKind::kTitle));
   port_.SetTitleAt(cur_index_, title);
   titles_[index] = std::move(title);
 }
@@ -248,6 +252,7 @@ void Engine::DelSource() {
   if (HasBody(index)) book_lines_.erase(book_lines_.begin() + static_cast<long>(BodyLineOf(index)));
   book_lines_.erase(book_lines_.begin() + static_cast<long>(HeaderLineOf(index)));
   lines_changed_ = true;
+  for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
   port_.SetEditorText({});
   modified_ = false;
   if (index < titles_.size()) {
@@ -257,6 +262,20 @@ void Engine::DelSource() {
   cur_index_ = -1;
   selected_title_row_ = -1;
   port_.SelectTitleRow(-1);
+}
+
+// A strong book binds each value to its record's place: the record now at index, sealed for
+// place from, is sealed again for place to.
+bool Engine::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
+  if (cipher_->Kind() == BookKind::kClassic) return true;
+  const bool has_body = HasBody(index);
+  RecordLines record{book_lines_[HeaderLineOf(index)],
+                     has_body ? book_lines_[BodyLineOf(index)] : std::string(), has_body};
+  std::optional<RecordLines> moved = ResealRecord(std::move(record), *cipher_, from, *cipher_, to);
+  if (!moved) return false;
+  book_lines_[HeaderLineOf(index)] = std::move(moved->header);
+  if (has_body) book_lines_[BodyLineOf(index)] = std::move(moved->body);
+  return true;
 }
 
 void Engine::SwapStrings(std::vector<std::string>& list, std::size_t a, std::size_t b) {
@@ -276,6 +295,8 @@ void Engine::MoveRecord(int direction) {
     SwapStrings(book_lines_, BodyLineOf(a), BodyLineOf(b));
     SwapStrings(book_lines_, HeaderLineOf(a), HeaderLineOf(b));
     lines_changed_ = true;
+    (void)ResealShifted(b, a, a);
+    (void)ResealShifted(a, b, b);
     port_.SetTitleAt(i, titles_[a]);
     port_.SetTitleAt(j, titles_[b]);
     selected_title_row_ = j;
@@ -324,7 +345,8 @@ void Engine::CommitTitleEdit() {
 void Engine::EditInfoExit() {
   if (busy_ || cur_header_.empty() || !RecordSelected()) return;
   const std::string info(TrimLowBytes(port_.InfoBoxText()));
-  format::SetTagValue(cur_header_, "INF", crypto::EncryptToHex(info, book_key_));
+  format::SetTagValue(cur_header_, "INF",
+                      SealField(info, static_cast<std::size_t>(cur_index_), FieldKind::kInfo));
   CommitRecordHeader();
   Status(texts::kInfoChanged);
 }
@@ -383,7 +405,7 @@ std::string Engine::RecordText(std::size_t index) const {
   if (index >= titles_.size()) return {};
   if (static_cast<int>(index) == cur_index_ && modified_) return port_.EditorText();
   if (!HasBody(index)) return {};
-  return crypto::DecryptFromHex(book_lines_[BodyLineOf(index)], book_key_);
+  return OpenField(book_lines_[BodyLineOf(index)], index, FieldKind::kBody);
 }
 
 Result Engine::ExportRecord(std::size_t index, const std::string& path) {

@@ -138,7 +138,7 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
       FindWithExcerpts(book.titles[i], pattern, i, HitField::kTitle, result.hits, control.max_hits);
     }
     if (control.fields.info) {
-      book.open_field(format::GetTagValue(header, "INF"), plain);
+      book.open_field(format::GetTagValue(header, "INF"), i, plain);
       FindWithExcerpts(plain, pattern, i, HitField::kInfo, result.hits, control.max_hits);
     }
     const std::size_t body_line = format::BodyLineOf(i);
@@ -146,7 +146,7 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
       if (static_cast<int>(i) == book.edited_record) {
         plain = std::move(book.edited_text);
       } else if (body_line < book.lines.size()) {
-        book.open_body(book.lines[body_line], plain);
+        book.open_body(book.lines[body_line], i, plain);
       } else {
         plain.clear();
       }
@@ -170,11 +170,14 @@ BookSnapshot Engine::SearchSnapshot() const {
     book.edited_record = cur_index_;
     book.edited_text = port_.EditorText();
   }
-  book.open_field = [key = book_key_](std::string_view sealed, std::string& plain) {
-    plain.clear();
-    crypto::DecryptFromHex(sealed, key, plain);
+  book.open_field = [cipher = cipher_](std::string_view sealed, std::size_t record,
+                                       std::string& plain) {
+    plain = cipher->Open(sealed, record, FieldKind::kInfo).value_or(std::string());
   };
-  book.open_body = book.open_field;
+  book.open_body = [cipher = cipher_](std::string_view sealed, std::size_t record,
+                                      std::string& plain) {
+    plain = cipher->Open(sealed, record, FieldKind::kBody).value_or(std::string());
+  };
   return book;
 }
 

@@ -31,5 +31,13 @@ inline constexpr const char* kAskCaption = "询问";
 inline constexpr const char* kUntitled = "无标题";
 inline constexpr const char* kKeyFingerprint = "当前的密钥指纹: ";
 inline constexpr const char* kBookFingerprint = "当前电子书指纹: ";
+inline constexpr const char* kKeyCheck = "当前的密钥校验: ";
+// After the book's fingerprint: which cipher protects it.
+inline constexpr const char* kClassicKind = "  经典加密";
+inline constexpr const char* kStrongKind = "  强加密";
+inline constexpr const char* kBookDamaged = "电子书已损坏或被篡改!";
+inline constexpr const char* kCurrentPasswordWrong = "当前密码不正确!";
+inline constexpr const char* kPasswordChanged = "密码已修改并保存!";
+inline constexpr const char* kUpgraded = "已升级为强加密并保存!";
 
 }  // namespace vev::engine::texts

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "format/field_names.h"
+#include "format/tag_fields.h"
 
 namespace vev::format {
 namespace {
@@ -47,6 +48,63 @@ std::string NewBookHeader(std::string_view keyhash) {
                  ">",
                  "128",
                  "<>"});
+}
+
+std::string NewStrongBookHeader(const StrongHeaderValues& v) {
+  return Concat({"<",
+                 kFileTypeTag,
+                 ">",
+                 kFileTypeVev,
+                 "<",
+                 kTitleTag,
+                 ">",
+                 "<",
+                 kEmdCodeTag,
+                 ">",
+                 kEmdCodeHex16,
+                 "<",
+                 kEncAlgoTag,
+                 ">",
+                 kEncAlgoXChaCha20Poly1305,
+                 "<",
+                 kHashAlgoTag,
+                 ">",
+                 kHashAlgoArgon2id,
+                 "<",
+                 kKdfSaltTag,
+                 ">",
+                 v.kdf_salt,
+                 "<",
+                 kKdfOpsTag,
+                 ">",
+                 v.kdf_ops,
+                 "<",
+                 kKdfMemTag,
+                 ">",
+                 v.kdf_mem,
+                 "<",
+                 kBookIdTag,
+                 ">",
+                 v.book_id,
+                 "<",
+                 kKeyHashTag,
+                 ">",
+                 v.key_check,
+                 "<",
+                 kCapMaxLenTag,
+                 ">",
+                 v.cap_max_len,
+                 "<",
+                 kSealTag,
+                 ">",
+                 "<",
+                 kHeaderSumTag,
+                 ">",
+                 "<>"});
+}
+
+bool IsStrongBookHeader(std::string_view header) {
+  return GetTagValue(header, kEncAlgoTag) == kEncAlgoXChaCha20Poly1305;
 }
 
 std::string NewRecordHeader(std::string_view cap, std::string_view type) {

@@ -12,6 +12,15 @@ inline constexpr std::string_view kEncAlgoTag = "ENCALGO";
 inline constexpr std::string_view kHashAlgoTag = "HASHALGO";
 inline constexpr std::string_view kKeyHashTag = "KEYHASH";
 inline constexpr std::string_view kCapMaxLenTag = "CAPMAXLEN";
+// Only in strong books: the key derivation's salt and cost limits, the book's identity, the seal
+// over the header and every record line, and a plain checksum of the header that tells a damaged
+// header apart from a wrong password.
+inline constexpr std::string_view kKdfSaltTag = "KDFSALT";
+inline constexpr std::string_view kKdfOpsTag = "KDFOPS";
+inline constexpr std::string_view kKdfMemTag = "KDFMEM";
+inline constexpr std::string_view kBookIdTag = "BOOKID";
+inline constexpr std::string_view kSealTag = "SEAL";
+inline constexpr std::string_view kHeaderSumTag = "HDRSUM";
 
 // Field names of a record header line.
 inline constexpr std::string_view kCapTag = "CAP";
@@ -25,6 +34,9 @@ inline constexpr std::string_view kFileTypeVev = "VEV";
 inline constexpr std::string_view kEmdCodeHex16 = "HEX16";
 inline constexpr std::string_view kEncAlgoHash16Mid8Mseq = "HASH16MID8MSEQ";
 inline constexpr std::string_view kHashAlgoFastHash16 = "FASTHASH16";
+// ENCALGO and HASHALGO of a strong book; its ENCALGO is what tells the two kinds apart.
+inline constexpr std::string_view kEncAlgoXChaCha20Poly1305 = "XCHACHA20POLY1305";
+inline constexpr std::string_view kHashAlgoArgon2id = "ARGON2ID";
 
 // Record origins (TYPE).
 inline constexpr std::string_view kTypeSrc = "SRC";

@@ -40,8 +40,8 @@ TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
   EXPECT_EQ(port.status, Gbk("共3个字节"));
   EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kBlue);
   const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
-  EXPECT_EQ(port.key_line, Gbk("当前的密钥指纹: ") + fingerprint);
-  EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + fingerprint);
+  EXPECT_EQ(port.key_line, Gbk("当前的密钥指纹: ") + fingerprint + Gbk("  经典加密"));
+  EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + fingerprint + Gbk("  经典加密"));
   EXPECT_EQ(engine.CapMaxLen(), 128);
 }
 
@@ -82,7 +82,7 @@ TEST_F(Opening, HeadersWhoseKeyHashIsMissingOrDiffersNeverVerify) {
   for (const Case& c : cases) {
     WriteFile(PathOf("book"), c.header.empty() ? "" : c.header + "\r\n");
     EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked) << c.name;
-    EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + c.stored) << c.name;
+    EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + c.stored + Gbk("  经典加密")) << c.name;
     EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed) << c.name;
   }
 }

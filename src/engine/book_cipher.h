@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crypto/sodium_box.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+
+enum class BookKind { kClassic, kStrong };
+
+// What a sealed value of a record is; part of what a strong seal binds.
+enum class FieldKind : char { kTitle = 'C', kInfo = 'I', kBody = 'B' };
+
+enum class Verdict {
+  kOk,
+  kWrongKey,  // the key in force is not the book's
+  kDamaged,   // the book was changed by something other than this program, or cut short
+};
+
+// The cipher of one open book, picked once from its header: every enciphered value of a record
+// is written and read through it, and the header's key check and seal are set before each save.
+class BookCipher {
+ public:
+  virtual ~BookCipher() = default;
+  virtual BookKind Kind() const = 0;
+  // The key in force's check value as the header's KEYHASH holds it.
+  virtual std::string KeyCheck() const = 0;
+  // The stored form of a title, information or body of record index.
+  virtual std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const = 0;
+  // The plain text of a stored value; nothing when it does not verify.
+  virtual std::optional<std::string> Open(std::string_view stored, std::size_t index,
+                                          FieldKind kind) const = 0;
+  // Whether the body of a BOOK record (an included book) is sealed like any other body.
+  virtual bool SealsIncludedBooks() const = 0;
+  // Before a save: writes the key check and the seal over the whole book into its header.
+  virtual void StampHeader(format::Lines& lines) const = 0;
+  // When the book is opened with a key that passed the check: whether all lines are intact.
+  virtual Verdict VerifyLines(const format::Lines& lines) const = 0;
+};
+
+struct OpenedCipher {
+  std::unique_ptr<BookCipher> cipher;  // null when the header itself is damaged
+  Verdict verdict = Verdict::kDamaged;
+};
+
+// The cipher that the book with this header line asks for, its key derived from the password
+// (which for a strong book takes the header's cost limits), and whether that key passes the
+// header's check.
+OpenedCipher CipherForBook(std::string_view header, std::string_view password);
+
+std::unique_ptr<BookCipher> MakeClassicCipher(std::string_view password);
+
+// A strong cipher for a new book: fresh salt and identity. Its header line is NewHeader's.
+// Nothing when the limits cannot be met.
+struct NewStrongBook {
+  std::unique_ptr<BookCipher> cipher;
+  std::string header;  // the new book's header line, not yet stamped
+};
+std::optional<NewStrongBook> MakeStrongBook(std::string_view password, crypto::KdfLimits limits,
+                                            std::string_view cap_max_len = "128");
+
+// The cost limits of new strong books: 2 passes over 128 MiB, under 1 s to open on a loaded
+// two-core machine (the moderate 3 passes over 256 MiB took over 2 s there).
+crypto::KdfLimits DefaultKdfLimits();
+
+// One record's two lines.
+struct RecordLines {
+  std::string header;
+  std::string body;
+  bool has_body = true;
+};
+
+// Re-enciphers a record's title, information and body from one cipher and place to another
+// (a move, a deletion before it, a new password, an upgrade). Touches nothing but its arguments,
+// so records can be re-enciphered on several threads. Nothing when a value does not open.
+std::optional<RecordLines> ResealRecord(RecordLines record, const BookCipher& from,
+                                        std::size_t from_index, const BookCipher& to,
+                                        std::size_t to_index);
+
+}  // namespace vev::engine

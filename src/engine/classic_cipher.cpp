@@ -1,0 +1,41 @@
+// The book format's own cipher: an 8-byte key from the password, KEYHASH its fingerprint,
+// values enciphered without integrity.
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
+#include "engine/book_cipher.h"
+#include "format/field_names.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+namespace {
+
+class ClassicCipher final : public BookCipher {
+ public:
+  explicit ClassicCipher(std::string_view password) : key_(crypto::DeriveBookKey(password)) {}
+  ~ClassicCipher() override { crypto::Wipe(key_); }
+
+  BookKind Kind() const override { return BookKind::kClassic; }
+  std::string KeyCheck() const override { return crypto::FastHash16Hex(key_); }
+  std::string Seal(std::string_view plain, std::size_t, FieldKind) const override {
+    return crypto::EncryptToHex(plain, key_);
+  }
+  std::optional<std::string> Open(std::string_view stored, std::size_t, FieldKind) const override {
+    return crypto::DecryptFromHex(stored, key_);
+  }
+  bool SealsIncludedBooks() const override { return false; }
+  void StampHeader(format::Lines& lines) const override {
+    if (!lines.empty()) format::SetTagValue(lines[0], format::kKeyHashTag, KeyCheck());
+  }
+  Verdict VerifyLines(const format::Lines&) const override { return Verdict::kOk; }
+
+ private:
+  std::string key_;
+};
+
+}  // namespace
+
+std::unique_ptr<BookCipher> MakeClassicCipher(std::string_view password) {
+  return std::make_unique<ClassicCipher>(password);
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,207 @@
+// Strong books: a 32-byte key from the password by Argon2id with the salt and cost limits of the
+// header; every title, information and body sealed by XChaCha20-Poly1305 under its own random
+// nonce, bound to the book's identity, the record's place and the field's kind; the header and
+// every record line sealed together in SEAL, so that changed, moved, dropped, doubled or cut
+// records are found when the book is opened.
+#include <charconv>
+
+#include "crypto/hex16.h"
+#include "engine/book_cipher.h"
+#include "format/book_layout.h"
+#include "format/field_names.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+namespace {
+
+using format::GetTagValue;
+
+constexpr std::size_t kBookIdSize = 16;
+constexpr std::size_t kCheckSize = 16;
+constexpr std::size_t kHeaderSumSize = 16;
+constexpr std::uint64_t kFieldKeyId = 1;
+constexpr std::uint64_t kCheckKeyId = 2;
+
+// Upper-case hexadecimal digits only, of exactly 2 * size digits.
+std::optional<std::string> StrictHex(std::string_view hex, std::size_t size) {
+  if (hex.size() != 2 * size) return std::nullopt;
+  for (char c : hex) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+  }
+  return crypto::HexToStr(hex);
+}
+
+std::optional<std::uint64_t> Decimal(std::string_view text) {
+  std::uint64_t n = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+void PutU64(std::string& out, std::uint64_t n) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+std::string Without(std::string header, std::initializer_list<std::string_view> tags) {
+  for (std::string_view tag : tags) format::SetTagValue(header, tag, "");
+  return header;
+}
+
+// The plain checksum that tells a damaged header from a wrong password: anyone can recompute
+// it, so it proves nothing against a forger; the seal does that.
+std::string HeaderSum(std::string_view header) {
+  return crypto::StrToHex(
+      crypto::Blake2b(Without(std::string(header), {format::kHeaderSumTag}), kHeaderSumSize));
+}
+
+// Record count and a digest of every record line, each line with its length in front.
+std::string LinesSummary(const format::Lines& lines) {
+  crypto::Digest digest;
+  std::string length;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    length.clear();
+    PutU64(length, lines[i].size());
+    digest.Update(length);
+    digest.Update(lines[i]);
+  }
+  std::string summary;
+  PutU64(summary, format::RecordCountOf(lines.size()));
+  return summary + digest.Final();
+}
+
+class StrongCipher final : public BookCipher {
+ public:
+  StrongCipher(const crypto::SecureBytes& master, std::string book_id)
+      : field_key_(crypto::SubKey(master, kFieldKeyId)),
+        check_(crypto::StrToHex(crypto::SubKey(master, kCheckKeyId).view().substr(0, kCheckSize))),
+        book_id_(std::move(book_id)) {}
+
+  BookKind Kind() const override { return BookKind::kStrong; }
+  std::string KeyCheck() const override { return check_; }
+
+  std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const override {
+    if (plain.empty()) return {};
+    std::string sealed;
+    crypto::SealXChaCha(plain, Associated(index, kind), field_key_, sealed);
+    return crypto::StrToHex(sealed);
+  }
+
+  std::optional<std::string> Open(std::string_view stored, std::size_t index,
+                                  FieldKind kind) const override {
+    if (stored.empty()) return std::string();
+    std::string plain;
+    if (!crypto::OpenXChaCha(crypto::HexToStr(stored), Associated(index, kind), field_key_,
+                             plain)) {
+      return std::nullopt;
+    }
+    return plain;
+  }
+
+  bool SealsIncludedBooks() const override { return true; }
+
+  void StampHeader(format::Lines& lines) const override {
+    if (lines.empty()) return;
+    std::string& header = lines[0];
+    format::SetTagValue(header, format::kKeyHashTag, check_);
+    format::SetTagValue(header, format::kSealTag, "");
+    format::SetTagValue(header, format::kHeaderSumTag, "");
+    std::string sealed;
+    crypto::SealXChaCha(LinesSummary(lines), header, field_key_, sealed);
+    format::SetTagValue(header, format::kSealTag, crypto::StrToHex(sealed));
+    format::SetTagValue(header, format::kHeaderSumTag, HeaderSum(header));
+  }
+
+  Verdict VerifyLines(const format::Lines& lines) const override {
+    if (lines.size() % 2 == 0) return Verdict::kDamaged;
+    const std::string& header = lines[0];
+    const std::string sealed = crypto::HexToStr(GetTagValue(header, format::kSealTag));
+    std::string summary;
+    if (!crypto::OpenXChaCha(sealed, Without(header, {format::kSealTag, format::kHeaderSumTag}),
+                             field_key_, summary) ||
+        !crypto::EqualInConstantTime(summary, LinesSummary(lines))) {
+      return Verdict::kDamaged;
+    }
+    return Verdict::kOk;
+  }
+
+ private:
+  std::string Associated(std::size_t index, FieldKind kind) const {
+    std::string ad = book_id_;
+    PutU64(ad, index);
+    ad += static_cast<char>(kind);
+    return ad;
+  }
+
+  crypto::SecureBytes field_key_;
+  std::string check_;
+  std::string book_id_;
+};
+
+std::string DecimalText(std::uint64_t n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+crypto::KdfLimits DefaultKdfLimits() {
+  return {2, std::uint64_t{128} << 20};
+}
+
+std::optional<NewStrongBook> MakeStrongBook(std::string_view password, crypto::KdfLimits limits,
+                                            std::string_view cap_max_len) {
+  const std::string salt = crypto::RandomBytes(crypto::kSaltSize);
+  const std::string book_id = crypto::RandomBytes(kBookIdSize);
+  std::optional<crypto::SecureBytes> master = crypto::DeriveKeyArgon2id(password, salt, limits);
+  if (!master) return std::nullopt;
+  auto cipher = std::make_unique<StrongCipher>(*master, book_id);
+  const std::string salt_hex = crypto::StrToHex(salt);
+  const std::string ops = DecimalText(limits.ops);
+  const std::string mem = DecimalText(limits.mem);
+  const std::string id_hex = crypto::StrToHex(book_id);
+  const std::string check = cipher->KeyCheck();
+  std::string header = format::NewStrongBookHeader({.kdf_salt = salt_hex,
+                                                    .kdf_ops = ops,
+                                                    .kdf_mem = mem,
+                                                    .book_id = id_hex,
+                                                    .key_check = check,
+                                                    .cap_max_len = cap_max_len});
+  return NewStrongBook{std::move(cipher), std::move(header)};
+}
+
+namespace {
+
+OpenedCipher StrongCipherForBook(std::string_view header, std::string_view password) {
+  OpenedCipher opened;
+  const std::optional<std::string> salt =
+      StrictHex(GetTagValue(header, format::kKdfSaltTag), crypto::kSaltSize);
+  const std::optional<std::string> book_id =
+      StrictHex(GetTagValue(header, format::kBookIdTag), kBookIdSize);
+  const std::optional<std::uint64_t> ops = Decimal(GetTagValue(header, format::kKdfOpsTag));
+  const std::optional<std::uint64_t> mem = Decimal(GetTagValue(header, format::kKdfMemTag));
+  if (GetTagValue(header, format::kHeaderSumTag) != HeaderSum(header) || !salt || !book_id ||
+      !ops || !mem || !crypto::IsSaneKdfLimits({*ops, *mem})) {
+    return opened;
+  }
+  std::optional<crypto::SecureBytes> master =
+      crypto::DeriveKeyArgon2id(password, *salt, {*ops, *mem});
+  if (!master) return opened;
+  opened.cipher = std::make_unique<StrongCipher>(*master, *book_id);
+  const bool passes = crypto::EqualInConstantTime(opened.cipher->KeyCheck(),
+                                                  GetTagValue(header, format::kKeyHashTag));
+  opened.verdict = passes ? Verdict::kOk : Verdict::kWrongKey;
+  return opened;
+}
+
+}  // namespace
+
+OpenedCipher CipherForBook(std::string_view header, std::string_view password) {
+  if (format::IsStrongBookHeader(header)) return StrongCipherForBook(header, password);
+  OpenedCipher opened;
+  opened.cipher = MakeClassicCipher(password);
+  opened.verdict = GetTagValue(header, format::kKeyHashTag) == opened.cipher->KeyCheck()
+                       ? Verdict::kOk
+                       : Verdict::kWrongKey;
+  return opened;
+}
+
+}  // namespace vev::engine

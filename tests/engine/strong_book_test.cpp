@@ -1,0 +1,234 @@
+// Strong books: round trips, tampering found on opening, wrong passwords, the user's own moves
+// and deletions, upgrading a classic book and changing passwords.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "book_fixture.h"
+#include "format/book_layout.h"
+#include "format/field_names.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine::testing {
+namespace {
+
+// Argon2id at its smallest, so that tests stay fast.
+constexpr crypto::KdfLimits kFastLimits{1, 8192};
+
+// What a user can see and set of one record, read through the engine.
+struct Snapshot {
+  std::string title, info, text, type, wrap, mark;
+  bool operator==(const Snapshot&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
+  return out << s.title << "|" << s.info << "|" << s.text.size() << "|" << s.type << "|" << s.wrap
+             << "|" << s.mark;
+}
+
+class StrongBooks : public EngineTest {
+ protected:
+  StrongBooks() {
+    engine.SetKdfLimits(kFastLimits);
+    engine.SetNewBooksStrong(true);
+  }
+
+  // A new strong book "s" protected by password, with a record of each kind, saved.
+  void MakeStrongBook(std::string_view password = "pw") {
+    engine.SetPassword(password);
+    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    ASSERT_EQ(engine.Kind(), BookKind::kStrong);
+    AddRecordsOfEveryKind();
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  }
+
+  void AddRecordsOfEveryKind() {
+    engine.NewSource();
+    engine.ListCapClick(static_cast<int>(engine.RecordCount()) - 1);
+    port.editor_text = std::string("blank\0record\r\n", 14);
+    engine.MemoSourceChange();
+    port.info_box = Gbk("附加");
+    engine.EditInfoExit();
+    engine.SetRecordWrap(true);
+    port.caret = 7;
+    engine.SetMark();
+    WriteFile(dir.path() + "note.txt", Gbk("第一行\r\n第二行"));
+    ASSERT_EQ(engine.ImportTextFile(dir.path() + "note.txt"), Result::kOk);
+    WriteFile(dir.path() + "inner.vev", format::JoinLines(MakeBookLines("x", {{"in", "side"}})));
+    ASSERT_EQ(engine.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
+    engine.NewSource();
+  }
+
+  std::vector<Snapshot> Snapshots() {
+    std::vector<Snapshot> out;
+    for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
+      engine.ListCapClick(static_cast<int>(i));
+      const std::string& header = engine.BookLines()[format::HeaderLineOf(i)];
+      const std::string type = format::GetTagValue(header, "TYPE");
+      // A classic book stores an included book as it is; a strong one hands its text back.
+      const bool stored_plain = type == "BOOK" && engine.Kind() == BookKind::kClassic;
+      out.push_back(
+          {engine.Titles()[i], port.info_box,
+           stored_plain ? engine.BookLines()[format::BodyLineOf(i)] : engine.RecordText(i), type,
+           format::GetTagValue(header, "WRAP"), format::GetTagValue(header, "MARK")});
+    }
+    return out;
+  }
+
+  std::string Path() const { return PathOf("s"); }
+};
+
+TEST_F(StrongBooks, EveryKindOfRecordComesBackAsItWasSaved) {
+  MakeStrongBook();
+  const std::vector<Snapshot> saved = Snapshots();
+  ASSERT_EQ(saved.size(), 4u);
+  EXPECT_EQ(saved[0].text, std::string("blank\0record\r\n", 14));
+  EXPECT_EQ(saved[2].type, "BOOK");
+
+  engine.SetPassword("pw");
+  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  EXPECT_EQ(Snapshots(), saved);
+  EXPECT_TRUE(format::IsStrongBookHeader(engine.BookLines()[0]));
+  EXPECT_NE(port.key_line.find(Gbk("密钥校验")), std::string::npos);
+  EXPECT_NE(port.book_line.find(Gbk("强加密")), std::string::npos);
+  EXPECT_EQ(engine.BookLines()[format::BodyLineOf(2)].find("[0]"), std::string::npos)
+      << "an included book is sealed too";
+}
+
+TEST_F(StrongBooks, AWrongPasswordIsToldApartFromADamagedBook) {
+  MakeStrongBook();
+  engine.SetPassword("other");
+  EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
+  EXPECT_EQ(port.status, Gbk("输入的密钥未通过验证!"));
+  EXPECT_TRUE(port.titles.empty());
+  EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
+}
+
+// Every change made to the file by something other than the program is found on opening, and
+// nothing of the book is shown.
+TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
+  MakeStrongBook();
+  const format::Lines good = engine.BookLines();
+  auto flip = [](std::string line, std::size_t at) {
+    line[at] = line[at] == '0' ? '1' : '0';
+    return line;
+  };
+  auto with_field = [](std::string line, std::string_view tag, std::string_view value) {
+    format::SetTagValue(line, tag, value);
+    return line;
+  };
+  const std::string& header = good[0];
+  struct Case {
+    const char* name;
+    std::function<void(format::Lines&)> change;
+  } cases[] = {
+      {"a byte of the header's limits",
+       [&](format::Lines& l) { l[0] = with_field(header, "CAPMAXLEN", "129"); }},
+      {"a byte of the book's identity",
+       [&](format::Lines& l) { l[0] = flip(header, header.find("<BOOKID>") + 9); }},
+      {"a byte of the seal",
+       [&](format::Lines& l) { l[0] = flip(header, header.find("<SEAL>") + 60); }},
+      {"a byte of a title", [&](format::Lines& l) { l[1] = flip(l[1], l[1].find("<CAP>") + 70); }},
+      {"a byte of a body", [&](format::Lines& l) { l[2] = flip(l[2], 66); }},
+      {"a plain field", [&](format::Lines& l) { l[1] = with_field(l[1], "WRAP", "OFF"); }},
+      {"two records swapped",
+       [&](format::Lines& l) {
+         std::swap(l[1], l[3]);
+         std::swap(l[2], l[4]);
+       }},
+      {"a record removed", [&](format::Lines& l) { l.erase(l.begin() + 3, l.begin() + 5); }},
+      {"the last record removed", [&](format::Lines& l) { l.resize(l.size() - 2); }},
+      {"a record doubled",
+       [&](format::Lines& l) {
+         l.push_back(l[1]);
+         l.push_back(l[2]);
+       }},
+      {"cut after a header line", [&](format::Lines& l) { l.pop_back(); }},
+      {"cut inside a body", [&](format::Lines& l) { l[2].resize(l[2].size() / 2); }},
+  };
+  for (const Case& c : cases) {
+    format::Lines lines = good;
+    c.change(lines);
+    WriteFile(Path(), format::JoinLines(lines));
+    engine.SetPassword("pw");
+    EXPECT_EQ(engine.LoadBook(Path()), Result::kDamaged) << c.name;
+    EXPECT_EQ(port.status, Gbk("电子书已损坏或被篡改!")) << c.name;
+    EXPECT_FALSE(engine.BookReady()) << c.name;
+    EXPECT_TRUE(port.titles.empty()) << c.name;
+    EXPECT_TRUE(port.editor_text.empty()) << c.name;
+  }
+  WriteFile(Path(), format::JoinLines(good));
+  EXPECT_EQ(engine.LoadBook(Path()), Result::kOk) << "the untouched book still opens";
+}
+
+TEST_F(StrongBooks, TheUsersOwnMovesAndDeletionsAreSealedAgain) {
+  MakeStrongBook();
+  std::vector<Snapshot> expected = Snapshots();
+  engine.ListCapClick(0);
+  engine.MoveRecord(+1);
+  std::swap(expected[0], expected[1]);
+  engine.ListCapClick(1);
+  engine.DelSource();
+  expected.erase(expected.begin() + 1);
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+
+  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  EXPECT_EQ(Snapshots(), expected);
+}
+
+// A classic book with every kind of record, a record with information and a switched wrap, and
+// a caret mark.
+class Upgrading : public StrongBooks {
+ protected:
+  void MakeClassicBook() {
+    engine.SetNewBooksStrong(false);
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    AddRecordsOfEveryKind();
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  }
+};
+
+TEST_F(Upgrading, KeepsEveryFieldOfEveryRecordAndABackup) {
+  MakeClassicBook();
+  const std::string classic_file = ReadFile(Path());
+  const std::vector<Snapshot> before = Snapshots();
+
+  ASSERT_EQ(engine.UpgradeToStrong(), Result::kOk);
+  EXPECT_EQ(ReadFile(Engine::BackupPathOf(Path())), classic_file);
+  EXPECT_EQ(engine.UpgradeToStrong(), Result::kWrongKind);
+
+  engine.SetPassword("pw");
+  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  EXPECT_EQ(engine.Kind(), BookKind::kStrong);
+  EXPECT_EQ(Snapshots(), before);
+  EXPECT_EQ(engine.CapMaxLen(), 128);
+}
+
+TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
+  for (bool strong : {false, true}) {
+    SCOPED_TRACE(strong ? "strong" : "classic");
+    std::filesystem::remove(Path());
+    engine.SetNewBooksStrong(strong);
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    AddRecordsOfEveryKind();
+    const std::vector<Snapshot> before = Snapshots();
+
+    EXPECT_EQ(engine.ChangePassword("wrong", "new"), Result::kLocked);
+    EXPECT_EQ(port.status, Gbk("当前密码不正确!"));
+    ASSERT_EQ(engine.ChangePassword("pw", "new"), Result::kOk);
+    EXPECT_FALSE(engine.HasUnsavedChanges());
+
+    engine.SetPassword("pw");
+    EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
+    engine.SetPassword("new");
+    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(engine.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
+    EXPECT_EQ(Snapshots(), before);
+  }
+}
+
+}  // namespace
+}  // namespace vev::engine::testing
