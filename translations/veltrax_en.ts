@@ -139,6 +139,34 @@
         <translation>Fingerprint of the book: </translation>
     </message>
     <message>
+        <source>电子书已损坏或被篡改!</source>
+        <translation>The book is damaged or was tampered with!</translation>
+    </message>
+    <message>
+        <source>当前密码不正确!</source>
+        <translation>The current password is wrong!</translation>
+    </message>
+    <message>
+        <source>密码已修改并保存!</source>
+        <translation>Password changed and saved!</translation>
+    </message>
+    <message>
+        <source>已升级为强加密并保存!</source>
+        <translation>Upgraded to strong encryption and saved!</translation>
+    </message>
+    <message>
+        <source>当前的密钥校验: </source>
+        <translation>Check value of the key: </translation>
+    </message>
+    <message>
+        <source>  经典加密</source>
+        <translation>  classic encryption</translation>
+    </message>
+    <message>
+        <source>  强加密</source>
+        <translation>  strong encryption</translation>
+    </message>
+    <message>
         <source>共%1个字节</source>
         <translation>%1 bytes</translation>
     </message>

@@ -28,6 +28,10 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "电子书名称无效!"),
     QT_TRANSLATE_NOOP("EngineText", "确认要删除当前电子书吗？"),
     QT_TRANSLATE_NOOP("EngineText", "询问"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书已损坏或被篡改!"),
+    QT_TRANSLATE_NOOP("EngineText", "当前密码不正确!"),
+    QT_TRANSLATE_NOOP("EngineText", "密码已修改并保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "已升级为强加密并保存!"),
 };
 
 // Texts that a file name, a number or a fingerprint follows: the leading part is translated and
@@ -38,6 +42,13 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "写入文件失败: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),
+    QT_TRANSLATE_NOOP("EngineText", "当前的密钥校验: "),
+};
+
+// Said after a fingerprint: the kind of the book's cipher.
+constexpr const char* kTrailingParts[] = {
+    QT_TRANSLATE_NOOP("EngineText", "  经典加密"),
+    QT_TRANSLATE_NOOP("EngineText", "  强加密"),
 };
 
 // The length of a record's text: "共" n "个字节".
@@ -56,7 +67,12 @@ QString TranslateEngineText(const QString& text) {
   for (const char* part : kLeadingParts) {
     const QString head = QString::fromUtf8(part);
     if (text.startsWith(head) && text.size() > head.size()) {
-      return Translate(part) + text.mid(head.size());
+      QString rest = text.mid(head.size());
+      for (const char* tail : kTrailingParts) {
+        const QString kind = QString::fromUtf8(tail);
+        if (rest.endsWith(kind)) rest = rest.left(rest.size() - kind.size()) + Translate(tail);
+      }
+      return Translate(part) + rest;
     }
   }
   static const QRegularExpression byte_count(QStringLiteral("^共(\\d+)个字节$"));
