@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -110,6 +111,8 @@ int RunNew(const Invocation& invocation) {
   if (!reader.ReadNew("Password: ", password, error)) return Fail(error);
   Session session;
   session.engine.SetPassword(password);
+  session.engine.SetNewBooksStrong(std::find(invocation.flags.begin(), invocation.flags.end(),
+                                             "--strong") != invocation.flags.end());
   return Report(session.engine.CreateBookFile(path), path);
 }
 
@@ -143,7 +146,9 @@ int RunInfo(const Invocation& invocation) {
   engine.SetPassword(password);
   const std::string& path = invocation.args[0];
   Result result = engine.LoadBook(path, /*select_first=*/false);
-  if (result != Result::kOk && result != Result::kLocked) return Report(result, path);
+  if (result != Result::kOk && result != Result::kLocked && result != Result::kDamaged) {
+    return Report(result, path);
+  }
 
   const format::Lines& lines = engine.BookLines();
   std::string out = "header fields:\n";
@@ -152,8 +157,13 @@ int RunInfo(const Invocation& invocation) {
   out += "records: " + std::to_string(format::RecordCountOf(lines.size())) + "\n";
   out += "stored fingerprint: " +
          ToOutput(engine.GetBookTag(format::kKeyHashTag), invocation.encoding) + "\n";
-  out += "key fingerprint: " + crypto::FastHash16Hex(engine.BookKey()) + "\n";
-  out += result == Result::kOk ? "password: verifies\n" : "password: does not verify\n";
+  out += "key fingerprint: " + engine.KeyCheck() + "\n";
+  out += engine.Kind() == engine::BookKind::kStrong
+             ? "kind: strong (Argon2id, XChaCha20-Poly1305, sealed)\n"
+             : "kind: classic\n";
+  out += result == Result::kOk       ? "password: verifies\n"
+         : result == Result::kLocked ? "password: does not verify\n"
+                                     : "password: verifies, but the book is damaged\n";
   if (int code = Write(out); code != kExitOk) return code;
   return Report(result, path);
 }
@@ -217,14 +227,26 @@ int RunPasswd(const Invocation& invocation) {
   std::string fresh;
   std::string error;
   if (!reader.ReadNew("New password: ", fresh, error)) return Fail(error);
+  if (fresh.empty() && !reader.ConfirmEmpty(error)) return Fail(error);
   if (int code = Report(engine.ReKey(fresh), path); code != kExitOk) return code;
   return Report(engine.SaveBook(), path);
 }
 
+int RunUpgrade(const Invocation& invocation) {
+  Session session;
+  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  const std::string& path = invocation.args[0];
+  if (int code = Report(session.engine.UpgradeToStrong(), path); code != kExitOk) return code;
+  return Write("upgraded; the classic book is kept as " + engine::Engine::BackupPathOf(path) +
+               "\n");
+}
+
 constexpr Command kCommands[] = {
-    {"new", "BOOK [--password-stdin]", "create an empty book protected by the password",
+    {"new", "BOOK [--strong] [--password-stdin]", "create an empty book protected by the password",
      "Creates BOOK holding no record, protected by the password; refuses an existing file.\n"
      "On a terminal the password is asked twice.\n\n"
+     "  --strong             use the strong cipher (Argon2id and XChaCha20-Poly1305; changes\n"
+     "                       are detected) instead of the classic one\n"
      "  --password-stdin     read the password as the first line of standard input\n",
      1, 1, true, false, RunNew},
     {"info", "BOOK [--password-stdin] [--encoding utf8|gbk]",
@@ -260,6 +282,11 @@ constexpr Command kCommands[] = {
      "  --password-stdin     read the current and the new password as the first two lines\n"
      "                       of standard input\n",
      1, 1, true, false, RunPasswd},
+    {"upgrade", "BOOK [--password-stdin]", "convert a classic book to the strong cipher",
+     "Re-enciphers every record of the classic BOOK with the strong cipher under the same\n"
+     "password and saves it; the classic file is kept as BOOK.classic.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n",
+     1, 1, true, false, RunUpgrade},
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "text/gb_codec.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // Far beyond any password; stops a stream without line breaks from filling memory.
 constexpr std::size_t kMaxLine = 1 << 20;
+// The classic key derivation grows with the square of the password's length.
+constexpr std::size_t kMaxPassword = 1024;
 
 enum class LineRead { kLine, kEnd, kError, kTooLong };
 
@@ -55,7 +59,12 @@ class NoEchoTerminal {
     g_tty_fd = fd_;
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
+    // Every signal whose default ends the program.
+    for (int sig :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+          SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPOLL}) {
+      ::sigaction(sig, &action, nullptr);
+    }
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     echo_off_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
@@ -88,6 +97,10 @@ bool ToGb(const std::string& utf8, std::string& password, std::string& error) {
     return false;
   }
   password = text::BytesFromUtf8(utf8);
+  if (password.size() > kMaxPassword) {
+    error = "the password is longer than " + std::to_string(kMaxPassword) + " bytes";
+    return false;
+  }
   return true;
 }
 
@@ -122,6 +135,28 @@ bool PasswordReader::Read(std::string_view prompt, std::string& password, std::s
   }
   error = "could not read the password";
   return false;
+}
+
+bool PasswordReader::ConfirmEmpty(std::string& error) {
+  constexpr std::string_view kWarning =
+      "the new password is empty: the book will be protected by nothing";
+  if (from_stdin_) {
+    std::string line = "vev: warning: " + std::string(kWarning) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return true;
+  }
+  NoEchoTerminal tty;
+  if (tty.Fd() < 0) {
+    error = "no terminal to confirm the empty password";
+    return false;
+  }
+  tty.Say(std::string(kWarning) + ". Use it? [y/N] ");
+  std::string answer;
+  const bool yes = ReadLine(tty.Fd(), answer) == LineRead::kLine &&
+                   (answer == "y" || answer == "Y" || answer == "yes");
+  tty.Say("\n");
+  if (!yes) error = "nothing was changed";
+  return yes;
 }
 
 bool PasswordReader::ReadNew(std::string_view prompt, std::string& password, std::string& error) {

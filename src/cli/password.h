@@ -15,6 +15,9 @@ class PasswordReader {
   [[nodiscard]] bool Read(std::string_view prompt, std::string& password, std::string& error);
   // On a terminal, asks twice and fails when the two differ; from standard input reads one line.
   [[nodiscard]] bool ReadNew(std::string_view prompt, std::string& password, std::string& error);
+  // An empty new password protects by nothing: on a terminal the user must say yes (the answer
+  // that loses nothing is no); from standard input a warning is printed.
+  [[nodiscard]] bool ConfirmEmpty(std::string& error);
 
  private:
   bool from_stdin_;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/terminal_escape.h"
 #include "text/gb_codec.h"
 
 namespace vev::cli {
@@ -40,8 +41,13 @@ bool WriteStdout(std::string_view bytes) {
 }
 
 std::string ToOutput(std::string_view gbk, Encoding encoding) {
-  if (encoding == Encoding::kGbk) return std::string(gbk);
-  return text::Utf8FromBytes(gbk);
+  // A book from someone else must not be able to drive the terminal it is shown on.
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  if (encoding == Encoding::kGbk) {
+    return terminal ? EscapeControls(gbk, false) : std::string(gbk);
+  }
+  std::string utf8 = text::Utf8FromBytes(gbk);
+  return terminal ? EscapeControls(utf8, true) : utf8;
 }
 
 bool FromInput(std::string_view text, Encoding encoding, std::string& gbk) {

@@ -15,7 +15,8 @@ int Fail(std::string_view message, int code = kExitFailure);
 // Writes every byte and flushes; false when standard output fails (full disk, closed pipe).
 [[nodiscard]] bool WriteStdout(std::string_view bytes);
 
-// Book text (GBK bytes) as the user asked to see it.
+// Book text (GBK bytes) as the user asked to see it; on a terminal with control characters
+// escaped.
 std::string ToOutput(std::string_view gbk, Encoding encoding);
 // Text in the user's encoding as GBK bytes; false when UTF-8 input is not valid UTF-8.
 [[nodiscard]] bool FromInput(std::string_view text, Encoding encoding, std::string& gbk);
