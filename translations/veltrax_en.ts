@@ -2,6 +2,27 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BookSecurity</name>
+    <message>
+        <source>当前电子书已是强加密电子书。</source>
+        <translation>The open book is already a strong book.</translation>
+    </message>
+    <message>
+        <source>将当前电子书升级为强加密并保存（未保存的改动一并保存）？
+原经典加密文件将保留为 %1。</source>
+        <translation>Upgrade the open book to strong encryption and save it (unsaved changes are saved too)?
+The classic file is kept as %1.</translation>
+    </message>
+    <message>
+        <source>询问</source>
+        <translation>Question</translation>
+    </message>
+    <message>
+        <source>新密码为空，电子书将不受任何保护。确定使用空密码吗？</source>
+        <translation>The new password is empty: the book will be protected by nothing. Use the empty password?</translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>文本文件(*.txt);;所有文件(*.*)</source>
@@ -153,6 +174,10 @@
     <message>
         <source>已升级为强加密并保存!</source>
         <translation>Upgraded to strong encryption and saved!</translation>
+    </message>
+    <message>
+        <source>密码过长，最多1024个字节!</source>
+        <translation>The password is too long: at most 1024 bytes!</translation>
     </message>
     <message>
         <source>当前的密钥校验: </source>
@@ -455,6 +480,49 @@
     <message>
         <source>电子书文件</source>
         <translation>Book files</translation>
+    </message>
+    <message>
+        <source>新建电子书使用强加密</source>
+        <translation>New books use strong encryption</translation>
+    </message>
+    <message>
+        <source>升级为强加密...</source>
+        <translation>Upgrade to strong encryption...</translation>
+    </message>
+    <message>
+        <source>修改密码...</source>
+        <translation>Change password...</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordDialog</name>
+    <message>
+        <source>修改密码</source>
+        <translation>Change password</translation>
+    </message>
+    <message>
+        <source>当前密码:</source>
+        <translation>Current password:</translation>
+    </message>
+    <message>
+        <source>新密码:</source>
+        <translation>New password:</translation>
+    </message>
+    <message>
+        <source>再次输入新密码:</source>
+        <translation>New password again:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>两次输入的新密码不一致!</source>
+        <translation>The two new passwords differ!</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,7 @@ void OnTriggered(const MainMenus& menus, const char* name, QObject* context, F&&
 }  // namespace
 
 void FormMain::BindCommands() {
+  BindBookSecurity();
   BindRecordMenu();
   BindTrayAndMainMenu();
   BindEditMenu();

@@ -32,6 +32,7 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "当前密码不正确!"),
     QT_TRANSLATE_NOOP("EngineText", "密码已修改并保存!"),
     QT_TRANSLATE_NOOP("EngineText", "已升级为强加密并保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "密码过长，最多1024个字节!"),
 };
 
 // Texts that a file name, a number or a fingerprint follows: the leading part is translated and

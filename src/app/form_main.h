@@ -88,6 +88,11 @@ class FormMain : public QMainWindow {
   QWidget* ActiveBox() const;
   void ReportConversionFailure();
 
+  // book_security.cpp: the cipher of new books, upgrading, changing the password.
+  void BindBookSecurity();
+  void NUpgradeBookClick();
+  void NChangePasswordClick();
+
   // background_commands.cpp: long work run by the background tasks.
   void BindBackgroundTasks();
   void ConvertWholeRecord(text::Conversion convert);

@@ -121,6 +121,10 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NNewBook", MenuText::tr("新建电子书文件..."))->setVisible(false);
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));
+  b.Separator(file, "N28");
+  b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密"));
+  b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密..."));
+  b.Add(file, "NChangePassword", MenuText::tr("修改密码..."));
   b.Separator(file, "N27");
   b.Add(file, "NQuit", MenuText::tr("退出"));
 

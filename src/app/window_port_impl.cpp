@@ -89,6 +89,7 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
                                                        const QString& filter) {
     return QFileDialog::getOpenFileName(owner, title, book_dialog_folder, filter);
   };
+  hooks.ask_password_change = [owner] { return AskPasswordChange(owner); };
   hooks.ask_text_file_to_save = [owner](const QString& suggested_name) {
     QFileDialog dialog(owner, DialogText::tr("保存为文本文件"), QString(), TextFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);

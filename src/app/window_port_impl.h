@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/form_layout.h"
+#include "app/password_dialog.h"
 #include "engine/window_port.h"
 
 class QWidget;
@@ -22,6 +23,7 @@ struct DialogHooks {
   std::function<QStringList()> ask_text_files_to_import;
   std::function<QString(const QString& title, const QString& filter)> ask_file_to_open;
   std::function<QString(const QString& suggested_name)> ask_text_file_to_save;
+  std::function<std::optional<PasswordChange>()> ask_password_change;
 
   static DialogHooks Defaults(QWidget* owner, const QString& book_dialog_folder);
 };

@@ -215,9 +215,10 @@ bool WritePrivateFile(const std::string& path, std::string_view bytes) {
 }
 
 CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  // A book holds secrets: readable by its owner only, whatever the umask.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) return errno == EEXIST ? CreateOutcome::kExists : CreateOutcome::kFailed;
-  bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
   if (!ok) {
     ::unlink(path.c_str());

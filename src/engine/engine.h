@@ -65,6 +65,8 @@ class Engine {
   void SelectBookRow(int row);
   // Opens the book selected in the book list (BookFolder + entry + ".vev").
   void SelBook();
+  // Longer passwords are refused: the classic key derivation grows with the square of the length.
+  static constexpr std::size_t kMaxPasswordBytes = 1024;
   // Enter in the password box: BookKey := key of password_box, then SelBook.
   void ApplyPassword(std::string_view password_box);
   // BookKey := key of password, without opening anything (the command-line tool).

@@ -213,6 +213,10 @@ void Engine::SelBook() {
 
 void Engine::ApplyPassword(std::string_view password_box) {
   if (busy_) return;
+  if (password_box.size() > kMaxPasswordBytes) {
+    Status(texts::kPasswordTooLong);
+    return;
+  }
   SetPassword(password_box);
   SelBook();
 }
@@ -403,12 +407,18 @@ Result Engine::UpgradeToStrong() {
       done != Result::kOk) {
     return done;
   }
-  return SaveBook();
+  if (Result saved = SaveBook(); saved != Result::kOk) return saved;
+  Status(texts::kUpgraded);
+  return Result::kOk;
 }
 
 Result Engine::ChangePassword(std::string_view current, std::string_view fresh) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
+  if (fresh.size() > kMaxPasswordBytes) {
+    Status(texts::kPasswordTooLong);
+    return Result::kBadName;
+  }
   if (CipherForBook(book_lines_[0], current).verdict != Verdict::kOk) {
     Status(texts::kCurrentPasswordWrong);
     return Result::kLocked;

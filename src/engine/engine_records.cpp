@@ -392,7 +392,7 @@ void Engine::NSaveToFileClick() {
   std::replace(suggested.begin(), suggested.end(), '/', '_');
   const std::string path = port_.AskTextFileToSave(suggested);
   if (path.empty()) return;
-  if (!WriteWholeFile(path, port_.EditorText())) ShowFileError(texts::kWriteFailed, path);
+  if (!WritePrivateFile(path, port_.EditorText())) ShowFileError(texts::kWriteFailed, path);
 }
 
 void Engine::NCopyToClipClick() {
@@ -412,7 +412,7 @@ Result Engine::ExportRecord(std::size_t index, const std::string& path) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (index >= titles_.size()) return Result::kNoRecord;
-  if (!WriteWholeFile(path, RecordText(index))) {
+  if (!WritePrivateFile(path, RecordText(index))) {
     ShowFileError(texts::kWriteFailed, path);
     return Result::kWriteFailed;
   }

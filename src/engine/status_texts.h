@@ -39,5 +39,6 @@ inline constexpr const char* kBookDamaged = "电子书已损坏或被篡改!";
 inline constexpr const char* kCurrentPasswordWrong = "当前密码不正确!";
 inline constexpr const char* kPasswordChanged = "密码已修改并保存!";
 inline constexpr const char* kUpgraded = "已升级为强加密并保存!";
+inline constexpr const char* kPasswordTooLong = "密码过长，最多1024个字节!";
 
 }  // namespace vev::engine::texts

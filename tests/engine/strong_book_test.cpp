@@ -232,3 +232,35 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
 
 }  // namespace
 }  // namespace vev::engine::testing
+
+namespace vev::engine::testing {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 0777;
+}
+
+TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmask) {
+  const mode_t old_mask = ::umask(0);
+  engine.SetNewBooksStrong(false);
+  const Result created = engine.NewBook("s");
+  engine.NewSource();
+  const Result exported = engine.ExportRecord(0, dir.path() + "out.txt");
+  const Result upgraded = engine.UpgradeToStrong();
+  ::umask(old_mask);
+  ASSERT_EQ(created, Result::kOk);
+  ASSERT_EQ(exported, Result::kOk);
+  ASSERT_EQ(upgraded, Result::kOk);
+  EXPECT_EQ(ModeOf(Path()), 0600u);
+  EXPECT_EQ(ModeOf(dir.path() + "out.txt"), 0600u);
+  EXPECT_EQ(ModeOf(Engine::BackupPathOf(Path())), 0600u);
+
+  ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(ModeOf(Path()), 0640u) << "saving keeps the book's mode";
+}
+
+}  // namespace
+}  // namespace vev::engine::testing

@@ -1,0 +1,124 @@
+// The window's commands for a book's protection: strong new books, upgrading, changing the
+// password.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/panel_label.h"
+#include "app/settings.h"
+#include "app_fixture.h"
+
+namespace vev::app {
+namespace {
+
+using testing::RecordSpec;
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class BookSecurity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.path() + "/";
+    AppSettings().Clear();
+  }
+
+  FormMain& Open() {
+    window_ = std::make_unique<FormMain>(folder_);
+    window_->Engine().SetKdfLimits({1, 8192});
+    DialogHooks& hooks = window_->Hooks();
+    hooks.ask_unsaved = [] { return UnsavedAnswer::kDiscard; };
+    hooks.ask_yes_no = [this](const QString& text, const QString&) {
+      questions_ << text;
+      return answer_;
+    };
+    hooks.show_error = [this](const QString& message) { errors_ << message; };
+    hooks.ask_password_change = [this] { return change_; };
+    return *window_;
+  }
+
+  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
+  const MainControls& C() const { return window_->Controls(); }
+  void Type(QLineEdit* box, const QString& text) {
+    box->setText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<FormMain> window_;
+  QStringList questions_;
+  QStringList errors_;
+  bool answer_ = true;
+  std::optional<PasswordChange> change_;
+};
+
+TEST_F(BookSecurity, TheStrongChoiceForNewBooksIsRememberedAndMakesStrongBooks) {
+  Open();
+  EXPECT_FALSE(Item("NNewStrong")->isChecked()) << "classic stays the default";
+  Item("NNewStrong")->setChecked(true);
+  Open();
+  ASSERT_TRUE(Item("NNewStrong")->isChecked());
+  Type(C().edit_book_name, U("强"));
+  EXPECT_TRUE(window_->Engine().BookReady());
+  EXPECT_EQ(window_->Engine().Kind(), engine::BookKind::kStrong);
+  EXPECT_TRUE(C().panel_key_hash->text().contains(U("强加密")));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder_ + U("强.vev")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"第一", "正文"}, {"第二", "second"}});
+  Open();
+  answer_ = false;
+  Item("NUpgradeBook")->trigger();
+  ASSERT_EQ(questions_.size(), 1);
+  EXPECT_EQ(window_->Engine().Kind(), engine::BookKind::kClassic);
+
+  answer_ = true;
+  Item("NUpgradeBook")->trigger();
+  EXPECT_EQ(window_->Engine().Kind(), engine::BookKind::kStrong);
+  EXPECT_EQ(window_->StatusText(0), U("已升级为强加密并保存!"));
+  EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
+            (std::vector<std::string>{testing::Gbk("正文"), "second"}));
+}
+
+TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
+  testing::WriteBook(folder_ + "a.vev", "old", {{"第一", "正文"}});
+  Open();
+  Type(C().edit_key, U("old"));
+  ASSERT_TRUE(window_->Engine().BookReady());
+
+  change_ = PasswordChange{U("old"), QString()};
+  answer_ = false;
+  Item("NChangePassword")->trigger();
+  ASSERT_EQ(questions_.size(), 1);
+  EXPECT_TRUE(questions_[0].contains(U("不受任何保护")));
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "old").size(), 1u) << "nothing changed";
+
+  change_ = PasswordChange{U("wrong"), U("新")};
+  Item("NChangePassword")->trigger();
+  EXPECT_EQ(window_->StatusText(0), U("当前密码不正确!"));
+
+  change_ = PasswordChange{U("old"), U("新")};
+  Item("NChangePassword")->trigger();
+  EXPECT_EQ(window_->StatusText(0), U("密码已修改并保存!"));
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
+            (std::vector<std::string>{testing::Gbk("正文")}));
+  EXPECT_EQ(C().edit_key->text(), U("新"));
+}
+
+}  // namespace
+}  // namespace vev::app
