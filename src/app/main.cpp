@@ -7,8 +7,10 @@
 #include "app/settings.h"
 #include "app/start_options.h"
 #include "app/translations.h"
+#include "crypto/core_dumps.h"
 
 int main(int argc, char** argv) {
+  (void)vev::crypto::DisableCoreDumps();  // best effort: a refusal leaves the program usable
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("veltrax"));
   const QStringList args = QCoreApplication::arguments();

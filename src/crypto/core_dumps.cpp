@@ -1,0 +1,14 @@
+#include "crypto/core_dumps.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+namespace vev::crypto {
+
+bool DisableCoreDumps() {
+  const rlimit none{0, 0};
+  const bool limited = ::setrlimit(RLIMIT_CORE, &none) == 0;
+  return ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && limited;
+}
+
+}  // namespace vev::crypto
