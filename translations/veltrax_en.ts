@@ -240,11 +240,11 @@ The classic file is kept as %1.</translation>
     </message>
     <message>
         <source>小字體</source>
-        <translation>Small text</translation>
+        <translation>Small</translation>
     </message>
     <message>
         <source>粗字體</source>
-        <translation>Bold text</translation>
+        <translation>Bold</translation>
     </message>
     <message>
         <source>开发商...</source>
@@ -559,6 +559,10 @@ The classic file is kept as %1.</translation>
         <source>只能给出一个文件夹或电子书文件。</source>
         <translation>Give only one folder or book file.</translation>
     </message>
+    <message>
+        <source>找不到电子书文件: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>vev::app::BackgroundTasks</name>
@@ -610,19 +614,19 @@ The classic file is kept as %1.</translation>
     </message>
     <message>
         <source>小字体</source>
-        <translation>Small text</translation>
+        <translation>Small</translation>
     </message>
     <message>
         <source>大字体</source>
-        <translation>Large text</translation>
+        <translation>Large</translation>
     </message>
     <message>
         <source>粗字体</source>
-        <translation>Bold text</translation>
+        <translation>Bold</translation>
     </message>
     <message>
         <source>细字体</source>
-        <translation>Plain text</translation>
+        <translation>Plain</translation>
     </message>
     <message>
         <source>行: %1</source>

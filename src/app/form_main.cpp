@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -19,7 +20,8 @@
 
 namespace vev::app {
 
-FormMain::FormMain(const QString& book_folder, QWidget* parent) : QMainWindow(parent) {
+FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidget* parent)
+    : QMainWindow(parent) {
   setObjectName("FormMain");
   setWindowTitle(tr("VELTRAX加密文本资料浏览器"));
   setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -34,7 +36,7 @@ FormMain::FormMain(const QString& book_folder, QWidget* parent) : QMainWindow(pa
   BindViewEvents();
   BindCommands();
   BindBackgroundTasks();
-  FormCreate(book_folder);
+  FormCreate(book_folder, start_book);
 }
 
 FormMain::~FormMain() = default;
@@ -43,14 +45,17 @@ QString FormMain::StatusText(int panel) const {
   return c_.bar_panels.at(static_cast<std::size_t>(panel))->text();
 }
 
-void FormMain::FormCreate(const QString& book_folder) {
+void FormMain::FormCreate(const QString& book_folder, const QString& start_book) {
   resize(610, 427);
   CentreOnScreen();
   tray_->Add();
   setAcceptDrops(true);
   menus_.Item("NRestore")->setVisible(false);
   menus_.Item("NMinimize")->setVisible(true);
-  engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()));
+  RestoreViewSettings();
+  engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()),
+                   NativePath(QFileInfo(start_book).fileName()));
+  RestoreLastRecord();
 }
 
 void FormMain::CentreOnScreen() {
@@ -76,6 +81,7 @@ bool FormMain::MayDropChanges() {
 }
 
 void FormMain::FormClose() {
+  SaveSettings();
   tray_->Remove();
   for (FormAbout* about : findChildren<FormAbout*>()) about->close();
 }
@@ -91,7 +97,8 @@ void FormMain::closeEvent(QCloseEvent* event) {
 
 void FormMain::NQuitClick() {
   if (!MayDropChanges()) return;
-  // Leaving without the close handler must not leave a stale icon behind either.
+  // Leaving without the close handler must neither forget the settings nor leave a stale icon.
+  SaveSettings();
   tray_->Remove();
   QCoreApplication::quit();
 }

@@ -25,8 +25,10 @@ class FormMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // book_folder: the folder whose books are listed, ending in '/'.
-  explicit FormMain(const QString& book_folder, QWidget* parent = nullptr);
+  // book_folder: the folder whose books are listed, ending in '/'. start_book: a book of that
+  // folder to open at start instead of the first one (empty: the first).
+  explicit FormMain(const QString& book_folder, const QString& start_book = QString(),
+                    QWidget* parent = nullptr);
   ~FormMain() override;
 
   const MainControls& Controls() const { return c_; }
@@ -53,10 +55,15 @@ class FormMain : public QMainWindow {
 
  private:
   // form_main.cpp: creation, closing, the unsaved-changes question.
-  void FormCreate(const QString& book_folder);
+  void FormCreate(const QString& book_folder, const QString& start_book);
   void CentreOnScreen();
   [[nodiscard]] bool MayDropChanges();
   void FormClose();
+
+  // window_settings.cpp: what the window remembers between starts.
+  void RestoreViewSettings();
+  void RestoreLastRecord();
+  void SaveSettings();
 
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();

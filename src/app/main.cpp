@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app/start_options.h"
 #include "app/translations.h"
+#include "app/window_settings.h"
 #include "crypto/core_dumps.h"
 
 int main(int argc, char** argv) {

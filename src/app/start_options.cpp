@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "app/book_folder.h"
 
@@ -56,7 +57,26 @@ StartOptions ParseStartOptions(const QStringList& args) {
   const QStringList places = parser.positionalArguments();
   if (places.size() > 1) options.error = OptionText::tr("只能给出一个文件夹或电子书文件。");
   if (!places.isEmpty()) options.place = places.first();
+  const QFileInfo place(options.place);
+  if (options.error.isEmpty() && place.suffix() == QLatin1String("vev") && !place.isFile()) {
+    options.error = OptionText::tr("找不到电子书文件: %1").arg(options.place);
+  }
   return options;
+}
+
+QString StartBook(const StartOptions& options, const QString& last_book) {
+  if (!options.place.isEmpty()) {
+    const QFileInfo place(options.place);
+    return place.isFile() ? place.absoluteFilePath() : QString();
+  }
+  if (last_book.isEmpty() || !QFileInfo(last_book).isFile()) return QString();
+  return QFileInfo(last_book).absoluteFilePath();
+}
+
+QString FolderOfBook(const QString& book) {
+  QString folder = QFileInfo(book).absolutePath();
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder;
 }
 
 }  // namespace vev::app

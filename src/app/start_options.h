@@ -26,4 +26,12 @@ struct StartOptions {
 
 [[nodiscard]] StartOptions ParseStartOptions(const QStringList& args);
 
+// The book to open at start, as an absolute path: a book file named on the command line, else
+// the book open when the program last ended (last_book) if no folder was named and it still
+// exists. Empty: open the first book of the book folder.
+[[nodiscard]] QString StartBook(const StartOptions& options, const QString& last_book);
+
+// The folder of a book file, with a trailing '/'.
+[[nodiscard]] QString FolderOfBook(const QString& book);
+
 }  // namespace vev::app

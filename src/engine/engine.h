@@ -54,6 +54,10 @@ class Engine {
   // BookFolder := book_folder (AppFolder when empty; a '/' is added when missing), BookKey :=
   // the key of password_box, then lists the folder's books and opens the first one.
   void Startup(std::string book_folder, std::string_view password_box);
+  // The same, but opens the listed book whose file name is preferred_file (a name in the
+  // folder, such as "notes.vev") instead of the first; the first when it is not listed.
+  void Startup(std::string book_folder, std::string_view password_box,
+               std::string_view preferred_file);
   // Lists the *.vev files of folder (sorted by name) into the book list; nothing selected.
   void ScanBookFolder(const std::string& folder);
   // Reads the book at path and verifies it with BookKey. Ready: titles listed, record 0
@@ -73,6 +77,9 @@ class Engine {
   void SetPassword(std::string_view password);
   // Asks for a book file and opens it.
   void OpenBook();
+  // Opens the book file at path wherever it lies: its folder becomes BookFolder and the book
+  // list shows that folder's books with this one selected. A missing file changes nothing.
+  Result OpenBookFile(const std::string& path);
 
   // Kind of the open book (classic when none is open).
   BookKind Kind() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
@@ -102,6 +103,11 @@ bool Engine::HasUnsavedChanges() const {
 }
 
 void Engine::Startup(std::string book_folder, std::string_view password_box) {
+  Startup(std::move(book_folder), password_box, {});
+}
+
+void Engine::Startup(std::string book_folder, std::string_view password_box,
+                     std::string_view preferred_file) {
   book_lines_.clear();
   parent_lines_.clear();
   if (book_folder.empty()) book_folder = app_folder_;
@@ -110,9 +116,31 @@ void Engine::Startup(std::string book_folder, std::string_view password_box) {
   SetPassword(password_box);
   ScanBookFolder(book_folder_);
   if (book_names_.empty()) return;
-  selected_book_row_ = 0;
-  port_.ShowBookList(book_names_, 0);
-  (void)LoadBook(BookPathOfRow(0));
+  const auto preferred = std::find(book_files_.begin(), book_files_.end(), preferred_file);
+  selected_book_row_ =
+      preferred == book_files_.end() ? 0 : static_cast<int>(preferred - book_files_.begin());
+  port_.ShowBookList(book_names_, selected_book_row_);
+  (void)LoadBook(BookPathOfRow(selected_book_row_));
+}
+
+Result Engine::OpenBookFile(const std::string& path) {
+  if (busy_) return Result::kBusy;
+  const std::filesystem::path file(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    Status(texts::kLoadFailed);
+    return Result::kReadFailed;
+  }
+  std::string folder = file.parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (folder.back() != '/') folder += '/';
+  book_folder_ = folder;
+  ScanBookFolder(book_folder_);
+  const auto listed = std::find(book_files_.begin(), book_files_.end(), file.filename().string());
+  selected_book_row_ =
+      listed == book_files_.end() ? -1 : static_cast<int>(listed - book_files_.begin());
+  port_.ShowBookList(book_names_, selected_book_row_);
+  return LoadBook(path);
 }
 
 void Engine::ScanBookFolder(const std::string& folder) {

@@ -44,12 +44,12 @@ TEST(Language, MessagesLocaleComesBeforeLangAndAllBeforeBoth) {
 
 TEST(StartOptionsTest, ReadsLanguageResetAndPlace) {
   const StartOptions options =
-      ParseStartOptions({"veltrax", "--lang", "en", "--reset-settings", "/books/a.vev"});
+      ParseStartOptions({"veltrax", "--lang", "en", "--reset-settings", "/books"});
   EXPECT_TRUE(options.error.isEmpty()) << options.error.toStdString();
   EXPECT_EQ(options.language, Language::kEnglish);
   EXPECT_TRUE(options.reset_settings);
-  EXPECT_EQ(options.place, "/books/a.vev");
-  EXPECT_EQ(options.FolderArguments("veltrax"), QStringList({"veltrax", "/books/a.vev"}));
+  EXPECT_EQ(options.place, "/books");
+  EXPECT_EQ(options.FolderArguments("veltrax"), QStringList({"veltrax", "/books"}));
 
   const StartOptions bare = ParseStartOptions({"veltrax", "--user-data"});
   EXPECT_FALSE(bare.language.has_value());

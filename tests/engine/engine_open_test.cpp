@@ -193,5 +193,41 @@ TEST_F(Opening, RecordsAddedToABookWithoutLastBodyLineKeepTheLayout) {
   EXPECT_EQ(TitleInCapOf(1), Gbk("无标题"));
 }
 
+TEST_F(Opening, StartupOpensThePreferredBookWhenItIsListed) {
+  WriteFile(PathOf("a"), format::JoinLines(MakeBookLines("", {{"A", "a"}})));
+  WriteFile(PathOf("b"), format::JoinLines(MakeBookLines("", {{"B", "b"}})));
+  engine.Startup(dir.path(), "", "b.vev");
+  EXPECT_EQ(engine.SelectedBookRow(), 1);
+  EXPECT_EQ(engine.BookPath(), PathOf("b"));
+  EXPECT_EQ(port.book_row, 1);
+
+  engine.Startup(dir.path(), "", "gone.vev");
+  EXPECT_EQ(engine.BookPath(), PathOf("a"));
+}
+
+TEST_F(Opening, ABookFileElsewhereBringsItsFolderAlong) {
+  TempFolder other;
+  const std::string elsewhere = other.path() + "far.vev";
+  WriteFile(elsewhere, format::JoinLines(MakeBookLines("", {{"F", "far"}})));
+  WriteFile(other.path() + "near.vev", format::JoinLines(MakeBookLines("", {{"N", "n"}})));
+  engine.Startup(dir.path(), "");
+
+  EXPECT_EQ(engine.OpenBookFile(elsewhere), Result::kOk);
+  EXPECT_EQ(engine.BookFolder(), other.path());
+  EXPECT_EQ(port.book_list, (std::vector<std::string>{"far", "near"}));
+  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.BookPath(), elsewhere);
+  EXPECT_EQ(port.editor_text, "far");
+}
+
+TEST_F(Opening, AMissingBookFileChangesNothing) {
+  WriteFile(PathOf("a"), format::JoinLines(MakeBookLines("", {{"A", "a"}})));
+  engine.Startup(dir.path(), "");
+  EXPECT_EQ(engine.OpenBookFile(dir.path() + "nowhere/x.vev"), Result::kReadFailed);
+  EXPECT_EQ(engine.BookFolder(), dir.path());
+  EXPECT_EQ(engine.BookPath(), PathOf("a"));
+  EXPECT_TRUE(engine.BookReady());
+}
+
 }  // namespace
 }  // namespace vev::engine::testing
