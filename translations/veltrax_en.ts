@@ -561,7 +561,7 @@ The classic file is kept as %1.</translation>
     </message>
     <message>
         <source>找不到电子书文件: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No such book file: %1</translation>
     </message>
 </context>
 <context>
