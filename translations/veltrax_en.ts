@@ -493,6 +493,14 @@ The classic file is kept as %1.</translation>
         <source>修改密码...</source>
         <translation>Change password...</translation>
     </message>
+    <message>
+        <source>打开电子书...</source>
+        <translation>Open a book...</translation>
+    </message>
+    <message>
+        <source>最近打开</source>
+        <translation>Recent books</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
@@ -635,6 +643,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>列: %1</source>
         <translation>Col: %1</translation>
+    </message>
+    <message>
+        <source>(无)</source>
+        <translation>(none)</translation>
     </message>
 </context>
 </TS>

@@ -214,6 +214,7 @@ void FormMain::SelBook(int row) {
   }
   engine_->SelectBookRow(row);
   engine_->SelBook();
+  NoteOpenBook();
 }
 
 void FormMain::EditKeyKeyPress() {

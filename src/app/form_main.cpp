@@ -35,6 +35,7 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidge
   tray_ = new TrayIcon(*menus_.pop_tray, windowIcon(), windowTitle(), this);
   BindViewEvents();
   BindCommands();
+  BindOpenBook();
   BindBackgroundTasks();
   FormCreate(book_folder, start_book);
 }
@@ -56,6 +57,7 @@ void FormMain::FormCreate(const QString& book_folder, const QString& start_book)
   engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()),
                    NativePath(QFileInfo(start_book).fileName()));
   RestoreLastRecord();
+  NoteOpenBook();
 }
 
 void FormMain::CentreOnScreen() {

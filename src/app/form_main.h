@@ -60,6 +60,12 @@ class FormMain : public QMainWindow {
   [[nodiscard]] bool MayDropChanges();
   void FormClose();
 
+  // open_book_commands.cpp: books opened from anywhere and the recent books.
+  void BindOpenBook();
+  void OpenBookFile(const QString& path);
+  void NoteOpenBook();
+  void FillRecentBooks();
+
   // window_settings.cpp: what the window remembers between starts.
   void RestoreViewSettings();
   void RestoreLastRecord();

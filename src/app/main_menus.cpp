@@ -118,6 +118,9 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   QMenu* file = bar->addMenu(MenuText::tr("电子书(&F)"));
   file->setObjectName("N19Menu");
   file->menuAction()->setObjectName("N19");
+  b.Add(file, "NOpenBook", MenuText::tr("打开电子书..."));
+  b.Submenu(file, "NRecentBooks", MenuText::tr("最近打开"))->setToolTipsVisible(true);
+  b.Separator(file, "NOpenBookEnd");
   b.Add(file, "NNewBook", MenuText::tr("新建电子书文件..."))->setVisible(false);
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));

@@ -75,7 +75,7 @@ class Engine {
   void ApplyPassword(std::string_view password_box);
   // BookKey := key of password, without opening anything (the command-line tool).
   void SetPassword(std::string_view password);
-  // Asks for a book file and opens it.
+  // Asks for a book file and opens it (OpenBookFile).
   void OpenBook();
   // Opens the book file at path wherever it lies: its folder becomes BookFolder and the book
   // list shows that folder's books with this one selected. A missing file changes nothing.

@@ -258,7 +258,7 @@ void Engine::SetPassword(std::string_view password) {
 void Engine::OpenBook() {
   if (busy_) return;
   const std::string path = port_.AskBookToOpen();
-  if (!path.empty()) (void)LoadBook(path);
+  if (!path.empty()) (void)OpenBookFile(path);
 }
 
 Result Engine::SaveBook() {

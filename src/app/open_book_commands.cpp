@@ -1,0 +1,58 @@
+// 电子书 → 打开电子书… and 最近打开: books opened from anywhere, and the list of recent ones.
+#include <QAction>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "app/form_main.h"
+#include "app/settings.h"
+#include "app/window_port_impl.h"
+#include "app/window_settings.h"
+
+namespace vev::app {
+
+void FormMain::BindOpenBook() {
+  QAction* open = menus_.Item("NOpenBook");
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  open->setShortcutContext(Qt::WindowShortcut);
+  addAction(open);  // the key works while the menu bar is closed too
+  connect(open, &QAction::triggered, this, [this] {
+    if (!MayDropChanges()) return;
+    engine_->OpenBook();
+    NoteOpenBook();
+  });
+  QMenu* recent = menus_.Item("NRecentBooks")->menu();
+  connect(recent, &QMenu::aboutToShow, this, &FormMain::FillRecentBooks);
+}
+
+void FormMain::OpenBookFile(const QString& path) {
+  if (!MayDropChanges()) return;
+  if (engine_->OpenBookFile(NativePath(path)) == engine::Result::kReadFailed) {
+    // A book that has gone away leaves the list too.
+    QStringList books = RecentBooks(AppSettings());
+    books.removeAll(path);
+    AppSettings().Set(kRecentBooksKey, books);
+    return;
+  }
+  NoteOpenBook();
+}
+
+void FormMain::NoteOpenBook() {
+  const QFileInfo book(PathFromNative(engine_->BookPath()));
+  if (engine_->BookPath().empty() || !book.isFile()) return;
+  NoteRecentBook(AppSettings(), book.absoluteFilePath());
+}
+
+void FormMain::FillRecentBooks() {
+  QMenu* menu = menus_.Item("NRecentBooks")->menu();
+  menu->clear();
+  for (const QString& book : RecentBooks(AppSettings())) {
+    QAction* item = menu->addAction(QFileInfo(book).completeBaseName());
+    item->setToolTip(book);
+    item->setData(book);
+    connect(item, &QAction::triggered, this, [this, book] { OpenBookFile(book); });
+  }
+  if (menu->isEmpty()) menu->addAction(tr("(无)"))->setEnabled(false);
+}
+
+}  // namespace vev::app

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "app/form_main.h"
+#include "app/settings.h"
+#include "app/window_port_impl.h"
+#include "app/window_settings.h"
+#include "app_fixture.h"
+
+namespace vev::app {
+namespace {
+
+using testing::RecordSpec;
+
+class OpenAnyBook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ASSERT_TRUE(home_.isValid() && elsewhere_.isValid());
+    testing::WriteBook(home_.filePath("home.vev"), "", {RecordSpec{"家", "home"}});
+    for (const char* name : {"far", "near"}) {
+      testing::WriteBook(elsewhere_.filePath(QString(name) + ".vev"), "", {RecordSpec{name, name}});
+    }
+    window_ = std::make_unique<FormMain>(home_.path() + "/");
+    window_->Hooks().ask_file_to_open = [this](const QString&, const QString&) { return chosen_; };
+  }
+
+  QMenu* Recent() const { return window_->Menus().Item("NRecentBooks")->menu(); }
+
+  QTemporaryDir home_, elsewhere_;
+  std::unique_ptr<FormMain> window_;
+  QString chosen_;
+};
+
+TEST_F(OpenAnyBook, OpenBookShowsTheChosenBookAndItsFolder) {
+  QAction* open = window_->Menus().Item("NOpenBook");
+  EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  chosen_ = elsewhere_.filePath("near.vev");
+  open->trigger();
+  EXPECT_EQ(window_->Engine().BookPath(), chosen_.toStdString());
+  EXPECT_EQ(window_->Controls().list_book->count(), 2);
+  EXPECT_EQ(window_->Controls().list_book->currentText(), "near");
+  EXPECT_EQ(RecentBooks(AppSettings()).first(), chosen_);
+
+  chosen_.clear();  // the dialog was cancelled
+  open->trigger();
+  EXPECT_EQ(window_->Engine().BookPath(), elsewhere_.filePath("near.vev").toStdString());
+}
+
+TEST_F(OpenAnyBook, RecentBooksListsAndReopensTheLastOnes) {
+  chosen_ = elsewhere_.filePath("far.vev");
+  window_->Menus().Item("NOpenBook")->trigger();
+  emit Recent()->aboutToShow();
+  const QList<QAction*> items = Recent()->actions();
+  ASSERT_EQ(items.size(), 2);  // far, then home, where the window started
+  EXPECT_EQ(items[0]->text(), "far");
+  EXPECT_EQ(items[1]->text(), "home");
+  items[1]->trigger();
+  EXPECT_EQ(window_->Engine().BookPath(), home_.filePath("home.vev").toStdString());
+
+  QFile::remove(elsewhere_.filePath("far.vev"));
+  emit Recent()->aboutToShow();
+  Recent()->actions()[1]->trigger();  // far, gone now
+  EXPECT_EQ(window_->Engine().BookPath(), home_.filePath("home.vev").toStdString());
+  EXPECT_EQ(RecentBooks(AppSettings()), QStringList{home_.filePath("home.vev")});
+}
+
+}  // namespace
+}  // namespace vev::app
