@@ -17,10 +17,10 @@ namespace vev::app {
 void FormMain::BindBackgroundTasks() {
   tasks_ = new BackgroundTasks(*c_.bar_info, *this);
   connect(tasks_, &BackgroundTasks::RunningChanged, this, [this](bool running) {
-    if (running) {
+    if (running && tasks_->RunningLocksWindow()) {
       task_lock_.Lock(c_, menus_);
       menus_.pop_tray->setEnabled(false);
-    } else {
+    } else if (!running) {
       task_lock_.Release();
       menus_.pop_tray->setEnabled(true);
     }

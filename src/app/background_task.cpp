@@ -15,6 +15,7 @@ struct BackgroundTasks::Task {
   TaskControl control;
   std::function<void()> done;
   QThread* thread = nullptr;
+  bool lock_window = true;
 };
 
 void TaskControl::Progress(std::uint64_t done, std::uint64_t total) {
@@ -61,11 +62,12 @@ BackgroundTasks::~BackgroundTasks() {
 
 bool BackgroundTasks::StartErased(const QString& label, bool cancellable,
                                   std::function<void(TaskControl&)> work,
-                                  std::function<void()> done) {
+                                  std::function<void()> done, bool lock_window) {
   if (running_ != nullptr) return false;
   auto task = std::make_unique<Task>();
   Task* raw = task.get();
   raw->done = std::move(done);
+  raw->lock_window = lock_window;
   raw->thread = QThread::create([raw, work = std::move(work)] { work(raw->control); });
   connect(raw->thread, &QThread::finished, this, [this, raw] { Finish(raw); });
   tasks_.push_back(std::move(task));
@@ -80,6 +82,10 @@ bool BackgroundTasks::StartErased(const QString& label, bool cancellable,
   emit RunningChanged(true);
   raw->thread->start();
   return true;
+}
+
+bool BackgroundTasks::RunningLocksWindow() const {
+  return running_ != nullptr && running_->lock_window;
 }
 
 void BackgroundTasks::Finish(Task* task) {

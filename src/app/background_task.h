@@ -49,16 +49,20 @@ class BackgroundTasks : public QObject {
   bool Running() const { return running_ != nullptr; }
 
   // Starts work(control) on a worker; done(result) runs on this object's thread when the work
-  // ends without being cancelled. False (nothing started) while another task runs.
+  // ends without being cancelled. False (nothing started) while another task runs. Work on a
+  // copy that no command can spoil (a search) passes lock_window false: the window then takes
+  // every command meanwhile.
   template <typename Result>
   bool Start(const QString& label, bool cancellable, std::function<Result(TaskControl&)> work,
-             std::function<void(Result)> done) {
+             std::function<void(Result)> done, bool lock_window = true) {
     auto result = std::make_shared<Result>();
     return StartErased(
         label, cancellable,
         [work = std::move(work), result](TaskControl& control) { *result = work(control); },
-        [done = std::move(done), result] { done(std::move(*result)); });
+        [done = std::move(done), result] { done(std::move(*result)); }, lock_window);
   }
+  // Whether the running task asked for the window's conflicting commands to be locked.
+  bool RunningLocksWindow() const;
 
   // The user's cancel (✕ or Esc); nothing when no cancellable task runs.
   void Cancel();
@@ -74,7 +78,7 @@ class BackgroundTasks : public QObject {
  private:
   struct Task;
   bool StartErased(const QString& label, bool cancellable, std::function<void(TaskControl&)> work,
-                   std::function<void()> done);
+                   std::function<void()> done, bool lock_window);
   void Finish(Task* task);
   void EndRunning();
   void ShowProgress();

@@ -210,6 +210,56 @@ std::size_t ByteOffsetOf(const QTextDocument& document, int position) {
   return bytes + TextBytes(QStringView(target.text()).first(position - target.position()));
 }
 
+std::vector<int> PositionsOfByteOffsets(const QTextDocument& document,
+                                        const std::vector<std::size_t>& offsets) {
+  WatchBlockBytes(document);
+  std::vector<int> positions;
+  positions.reserve(offsets.size());
+  QTextBlock block = document.begin();
+  std::size_t block_start = 0;  // byte offset of the block's first character
+  QString text;                 // the block's text, once a wanted offset falls in it
+  bool text_read = false;
+  qsizetype unit = 0;  // how far into text the walk has come
+  std::size_t at = 0;  // and the byte offset there
+  for (const std::size_t offset : offsets) {
+    for (;;) {
+      const std::size_t bytes = BlockBytes(block);
+      const QTextBlock next = block.next();
+      if (offset <= block_start + bytes || !next.isValid()) break;
+      block_start += bytes + kLineBreakBytes;
+      block = next;
+      text_read = false;
+    }
+    if (!text_read) {
+      text = block.text();
+      text_read = true;
+      unit = 0;
+      at = block_start;
+    }
+    // Character by character from where the last offset was found; an offset inside a character
+    // or a line break gives the position after it.
+    while (at < offset && unit < text.size()) {
+      const QChar c = text[unit];
+      if (c.unicode() < 0x80) {
+        ++at;
+        ++unit;
+        continue;
+      }
+      if (c == QChar::LineSeparator) {
+        at += kLineBreakBytes;
+        ++unit;
+        continue;
+      }
+      const qsizetype units =
+          c.isHighSurrogate() && unit + 1 < text.size() && text[unit + 1].isLowSurrogate() ? 2 : 1;
+      at += text::EncodedLength(Utf16Of(QStringView(text).sliced(unit, units)));
+      unit += units;
+    }
+    positions.push_back(block.position() + static_cast<int>(unit));
+  }
+  return positions;
+}
+
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset) {
   WatchBlockBytes(document);
   for (QTextBlock block = document.begin();; block = block.next()) {

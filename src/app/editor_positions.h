@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QPlainTextEdit;
 class QTextDocument;
@@ -26,6 +27,10 @@ std::size_t ByteOffsetOf(const QTextDocument& document, int position);
 // A byte offset inside a character or a line break gives the position after it; one beyond the
 // end gives the end of the text.
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset);
+
+// PositionOfByteOffset of each of offsets, which must not decrease, in one pass over the text.
+std::vector<int> PositionsOfByteOffsets(const QTextDocument& document,
+                                        const std::vector<std::size_t>& offsets);
 
 struct CaretPlace {
   int line = 1;    // 1-based display line

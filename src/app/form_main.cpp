@@ -37,10 +37,14 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidge
   BindCommands();
   BindOpenBook();
   BindBackgroundTasks();
+  BindFind();
   FormCreate(book_folder, start_book);
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain() {
+  // The list empties itself as the children go, after this window's members have gone.
+  c_.list_cap->model()->disconnect(this);
+}
 
 QString FormMain::StatusText(int panel) const {
   return c_.bar_panels.at(static_cast<std::size_t>(panel))->text();

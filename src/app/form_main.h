@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "app/form_layout.h"
 #include "app/main_menus.h"
@@ -10,9 +11,14 @@
 #include "engine/engine.h"
 #include "text/convert_in_pieces.h"
 
+class QLineEdit;
+
 namespace vev::app {
 
 class BackgroundTasks;
+class FindBar;
+class RecordFind;
+class TitleFilter;
 class TrayIcon;
 
 inline constexpr int kDesignOuterWidth = 618;
@@ -37,6 +43,8 @@ class FormMain : public QMainWindow {
   DialogHooks& Hooks() { return hooks_; }
   TrayIcon& Tray() { return *tray_; }
   BackgroundTasks& Tasks() { return *tasks_; }
+  FindBar& Finder() { return *find_bar_; }
+  QLineEdit& FilterBox() { return *filter_box_; }
   // Texts of at least this many bytes are converted off the window's thread.
   void SetBackgroundFromBytes(std::size_t bytes) { background_from_bytes_ = bytes; }
   QString StatusText(int panel) const;
@@ -110,6 +118,13 @@ class FormMain : public QMainWindow {
   void BindBackgroundTasks();
   void ConvertWholeRecord(text::Conversion convert);
 
+  // find_commands.cpp: the find bar, the whole book's results and the title filter.
+  void BindFind();
+  void FindInBook();
+  void ShowBookResults(engine::BookSearchResult result, const QString& wanted);
+  void ChooseBookResult(int row);
+  void DropBookResults();
+
   MainControls c_;
   MainMenus menus_;
   DialogHooks hooks_;
@@ -120,6 +135,14 @@ class FormMain : public QMainWindow {
   TaskLock task_lock_;
   std::size_t background_from_bytes_ = std::size_t{1} << 20;
   int remembered_client_width_ = 0;
+  FindBar* find_bar_ = nullptr;
+  RecordFind* record_find_ = nullptr;
+  TitleFilter* title_filter_ = nullptr;
+  QLineEdit* filter_box_ = nullptr;
+  std::vector<engine::SearchHit> book_hits_;
+  QString book_search_text_;
+  bool book_search_running_ = false;
+  int record_list_version_ = 0;  // counts changes of the record list
 };
 
 }  // namespace vev::app

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -54,7 +53,7 @@ struct SearchFields {
 struct SearchControl {
   SearchFields fields;
   std::size_t max_hits = std::numeric_limits<std::size_t>::max();
-  const std::atomic<bool>* cancel = nullptr;  // checked before each record
+  std::function<bool()> cancelled;  // asked before each record; true stops the search
   // Called now and then with the records searched so far and their number.
   std::function<void(std::size_t done, std::size_t total)> progress;
 };

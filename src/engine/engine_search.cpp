@@ -125,7 +125,7 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
   std::size_t reported = 0;
   std::string plain;
   for (std::size_t i = 0; i < total; ++i) {
-    if (control.cancel != nullptr && control.cancel->load(std::memory_order_relaxed)) {
+    if (control.cancelled && control.cancelled()) {
       result.cancelled = true;
       return result;
     }

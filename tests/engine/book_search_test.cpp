@@ -1,8 +1,6 @@
 // Finding text in every record of the open book.
 #include "engine/book_search.h"
 
-#include <atomic>
-
 #include "book_fixture.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
@@ -93,9 +91,8 @@ TEST_F(Search, StopsAtTheLimitAndWhenCancelled) {
   EXPECT_EQ(truncated.hits.size(), 3u);
   EXPECT_TRUE(truncated.truncated);
 
-  std::atomic<bool> cancel{true};
   SearchControl cancelled;
-  cancelled.cancel = &cancel;
+  cancelled.cancelled = [] { return true; };
   const BookSearchResult stopped = SearchAll(engine, "x", cancelled);
   EXPECT_TRUE(stopped.cancelled);
   EXPECT_TRUE(stopped.hits.empty());
