@@ -580,6 +580,61 @@ The classic file is kept as %1.</translation>
     </message>
 </context>
 <context>
+    <name>vev::app::FindBar</name>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>上一处 (Shift+F3)</source>
+        <translation>Previous (Shift+F3)</translation>
+    </message>
+    <message>
+        <source>下一处 (F3)</source>
+        <translation>Next (F3)</translation>
+    </message>
+    <message>
+        <source>区分大小写</source>
+        <translation>Match case</translation>
+    </message>
+    <message>
+        <source>繁简通搜</source>
+        <translation>Simplified = traditional</translation>
+    </message>
+    <message>
+        <source>全书搜索</source>
+        <translation>Whole book</translation>
+    </message>
+    <message>
+        <source>搜索本书全部资料 (Ctrl+Shift+F)</source>
+        <translation>Search every record of the book (Ctrl+Shift+F)</translation>
+    </message>
+    <message>
+        <source>关闭 (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>替换为</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>替换</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>替换选中的这一处，再找下一处</source>
+        <translation>Replace the selected match, then find the next</translation>
+    </message>
+    <message>
+        <source>全部替换</source>
+        <translation>Replace all</translation>
+    </message>
+    <message>
+        <source>替换当前资料中的每一处</source>
+        <translation>Replace every match in this record</translation>
+    </message>
+</context>
+<context>
     <name>vev::app::FormAbout</name>
     <message>
         <source>开发商</source>
@@ -647,6 +702,89 @@ The classic file is kept as %1.</translation>
     <message>
         <source>(无)</source>
         <translation>(none)</translation>
+    </message>
+    <message>
+        <source>标题</source>
+        <translation>title</translation>
+    </message>
+    <message>
+        <source>附加信息</source>
+        <translation>information</translation>
+    </message>
+    <message>
+        <source>第%1行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>筛选标题</source>
+        <translation>Filter titles</translation>
+    </message>
+    <message>
+        <source>已取消搜索!</source>
+        <translation>Search cancelled!</translation>
+    </message>
+    <message>
+        <source>资料列表已变动，请重新搜索</source>
+        <translation>The record list has changed; search again</translation>
+    </message>
+    <message>
+        <source>请输入要查找的文字!</source>
+        <translation>Type the text to find!</translation>
+    </message>
+    <message>
+        <source>没有可搜索的资料!</source>
+        <translation>No records to search!</translation>
+    </message>
+    <message>
+        <source>正在搜索全书...</source>
+        <translation>Searching the book...</translation>
+    </message>
+    <message>
+        <source>资料列表已变动，请重新搜索!</source>
+        <translation>The record list has changed; search again!</translation>
+    </message>
+    <message>
+        <source>全书搜索“%1”：共 %2 处</source>
+        <translation>“%1” in the whole book: %2 matches</translation>
+    </message>
+    <message>
+        <source>（只列出前 %1 处）</source>
+        <translation> (only the first %1 are listed)</translation>
+    </message>
+    <message>
+        <source>全书未找到!</source>
+        <translation>Not found in the book!</translation>
+    </message>
+    <message>
+        <source>全书共 %1 处</source>
+        <translation>%1 matches in the book</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::RecordFind</name>
+    <message>
+        <source>未找到!</source>
+        <translation>Not found!</translation>
+    </message>
+    <message>
+        <source>已到末尾，从头继续</source>
+        <translation>Reached the end, continued from the start</translation>
+    </message>
+    <message>
+        <source>已到开头，从末尾继续</source>
+        <translation>Reached the start, continued from the end</translation>
+    </message>
+    <message>
+        <source>第 %1 / %2 处</source>
+        <translation>Match %1 of %2</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>已替换 %1 处</source>
+        <translation>Replaced %1 matches</translation>
     </message>
 </context>
 </TS>

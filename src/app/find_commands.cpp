@@ -16,6 +16,7 @@
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
 #include "app/record_find.h"
+#include "app/settings.h"
 #include "app/title_filter.h"
 #include "engine/book_search.h"
 
@@ -81,8 +82,15 @@ void FormMain::BindFind() {
   InsertAfter(c_.panel_list, c_.panel_list_cap, filter_box_, 0);
   title_filter_ =
       new TitleFilter(*filter_box_, *c_.list_cap, [this] { return find_bar_->Options(); });
-  connect(find_bar_->CaseBox(), &QCheckBox::toggled, title_filter_, &TitleFilter::Apply);
-  connect(find_bar_->VariantsBox(), &QCheckBox::toggled, title_filter_, &TitleFilter::Apply);
+  // The two switches are kept between starts.
+  const std::pair<QCheckBox*, QString> switches[] = {
+      {find_bar_->CaseBox(), QStringLiteral("find/case_sensitive")},
+      {find_bar_->VariantsBox(), QStringLiteral("find/variants")}};
+  for (const auto& [box, key] : switches) {
+    box->setChecked(AppSettings().Bool(key, box->isChecked()));
+    connect(box, &QCheckBox::toggled, this, [key](bool on) { AppSettings().Set(key, on); });
+    connect(box, &QCheckBox::toggled, title_filter_, &TitleFilter::Apply);
+  }
 
   connect(find_bar_, &FindBar::PatternChanged, this, [this] {
     record_find_->SetPattern(BytesFromQString(find_bar_->FindBox()->text()), find_bar_->Options());

@@ -71,18 +71,10 @@ void RecordFind::Clear() {
   editor_.setExtraSelections({});
 }
 
+// The status text stays: it may be telling of something else by now (a record shown).
 void RecordFind::Refresh() {
   Find();
   Highlight();
-  const int selected = SelectedSpan();
-  if (pattern_.empty()) return;
-  if (spans_.empty()) {
-    status_.setText(tr("未找到!"));
-  } else if (selected >= 0) {
-    ShowCount(static_cast<std::size_t>(selected), QString());
-  } else {
-    status_.setText(tr("共 %1 处").arg(spans_.size()));
-  }
 }
 
 int RecordFind::SelectedSpan() const {

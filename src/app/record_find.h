@@ -31,7 +31,7 @@ class RecordFind : public QObject {
   // Selects the match that starts at this byte offset of the editor's text, or the first one
   // after it; false when there is none.
   bool SelectAtOffset(std::size_t offset);
-  // Finds the matches again in the editor's present text, keeping the selection.
+  // Finds and highlights the matches again in the editor's present text; selects nothing.
   void Refresh();
   // Removes the highlights; the selection stays.
   void Clear();

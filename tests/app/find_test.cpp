@@ -16,6 +16,7 @@
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
+#include "app/settings.h"
 #include "app_fixture.h"
 
 namespace vev::app {
@@ -32,6 +33,7 @@ class Find : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
+    AppSettings().Clear();  // the find switches are kept: each test starts from the defaults
     ASSERT_TRUE(dir_.isValid());
     folder_ = dir_.path() + "/";
   }
@@ -98,6 +100,18 @@ TEST_F(Find, TypingHighlightsEveryMatchAndSelectsTheFirstAfterTheCaret) {
   Type("pear");
   EXPECT_EQ(Status(), U("未找到!"));
   EXPECT_EQ(Highlights(), 0);
+}
+
+TEST_F(Find, TheSwitchesAreKeptForTheNextWindow) {
+  Open({{"A", "x"}});
+  EXPECT_FALSE(Bar().CaseBox()->isChecked());
+  EXPECT_TRUE(Bar().VariantsBox()->isChecked());
+  Bar().CaseBox()->setChecked(true);
+  Bar().VariantsBox()->setChecked(false);
+  window_.reset();
+  window_ = std::make_unique<FormMain>(folder_);
+  EXPECT_TRUE(Bar().CaseBox()->isChecked());
+  EXPECT_FALSE(Bar().VariantsBox()->isChecked());
 }
 
 TEST_F(Find, EnterAndF3GoOnAndWrapShiftGoesBackEscCloses) {
