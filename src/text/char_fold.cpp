@@ -139,6 +139,43 @@ void CharFold::JoinVariants() {
   variant_of_ = groups.Keys();
 }
 
+// ASCII and two-byte characters come from the tables. Others can have a key only as the key
+// itself (a four-byte character, or a byte that does not decode), a member of its variant group
+// or a full-width form (＄ has no two-byte form).
+std::vector<std::string> CharFold::FormsOf(char32_t key, FindOptions options) const {
+  std::vector<std::string> forms;
+  const char32_t* ascii = AsciiKeys(options);
+  for (unsigned b = 0; b < 0x80; ++b) {
+    if (ascii[b] == key) forms.emplace_back(1, static_cast<char>(b));
+  }
+  const char32_t* two = TwoByteKeys(options);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (two[TwoByteIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] ==
+          key) {
+        forms.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+      }
+    }
+  }
+  std::vector<char32_t> candidates = {key};
+  if (options.variants) {
+    for (const auto& [member, root] : variant_of_) candidates.push_back(member);
+    for (char32_t c = kFullWidthFirst; c <= kFullWidthLast; ++c) candidates.push_back(c);
+  }
+  for (const char32_t c : candidates) {
+    if (c < 0x80 || Key(c, options) != key) continue;
+    const std::u16string utf16 =
+        c < 0x10000 ? std::u16string(1, static_cast<char16_t>(c))
+                    : std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                                     static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    std::string bytes = BytesFromUtf16(utf16);
+    if (bytes.size() == 2 || (bytes.size() == 1 && c < 0x10FF00)) continue;  // in the tables
+    const GbChar read = CharAt(bytes, 0);
+    if (read.code_point == c && read.length == bytes.size()) forms.push_back(std::move(bytes));
+  }
+  return forms;
+}
+
 char32_t CharFold::Key(char32_t code_point, FindOptions options) const {
   char32_t key = code_point;
   if (options.variants) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,9 @@ class CharFold {
   }
   // The key of any code point.
   char32_t Key(char32_t code_point, FindOptions options) const;
+
+  // The bytes of every character whose key is `key`: ASCII, two- and four-byte characters.
+  std::vector<std::string> FormsOf(char32_t key, FindOptions options) const;
 
   // The number of characters whose variant key is not themselves (for tests and curiosity).
   std::size_t VariantCount() const { return variant_of_.size(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,7 +43,14 @@ class FindPattern {
 
   FindOptions options_;
   std::vector<char32_t> keys_;
-  std::vector<std::size_t> fallback_;  // for each matched prefix, the longest proper border
+  // The bytes of every character that matches the pattern's first one, grouped by their first
+  // two bytes (a one-byte form has only one).
+  struct Form {
+    unsigned char first;
+    int second;  // -1 for a one-byte form
+    std::string bytes;
+  };
+  std::vector<Form> first_forms_;
 };
 
 }  // namespace vev::text

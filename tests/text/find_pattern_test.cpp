@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "text/gb_codec.h"
 
 namespace vev::text {
 namespace {
@@ -72,6 +77,79 @@ TEST(FindPattern, MatchesWholeCharactersWithCaseAndWidthRules) {
       {"end of a CR LF line", "b", "ab\r\nb\r\n", kDefault, {{1, 1}, {4, 1}}},
       {"across a CR LF", "b\r\nc", "ab\r\ncd", kDefault, {{1, 4}}},
   });
+}
+
+// The plainest reading of the rules: at every character boundary, compare the keys of the
+// characters that follow with the pattern's; take the match and go on after it.
+std::vector<TextMatch> Reference(std::string_view pattern, std::string_view text,
+                                 FindOptions options) {
+  const CharFold& fold = CharFold::Get();
+  const auto keys_of = [&](std::string_view s) {
+    std::vector<std::pair<char32_t, std::size_t>> keys;  // key and the character's offset
+    for (std::size_t i = 0; i < s.size();) {
+      const GbChar c = CharAt(s, i);
+      keys.emplace_back(fold.Key(c.code_point, options), i);
+      i += c.length;
+    }
+    keys.emplace_back(0, s.size());
+    return keys;
+  };
+  const auto wanted = keys_of(pattern);
+  const auto have = keys_of(text);
+  const std::size_t m = wanted.size() - 1;
+  std::vector<TextMatch> matches;
+  if (m == 0) return matches;
+  for (std::size_t i = 0; i + m < have.size();) {
+    std::size_t k = 0;
+    while (k < m && have[i + k].first == wanted[k].first) ++k;
+    if (k == m) {
+      matches.push_back({have[i].second, have[i + m].second - have[i].second});
+      i += m;
+    } else {
+      ++i;
+    }
+  }
+  return matches;
+}
+
+// Random texts of characters that are easy to confuse: letters in both cases and widths, lead
+// and trail bytes that pair up differently, four-byte sequences and stray bytes.
+TEST(FindPattern, FindsWhatThePlainestReadingFinds) {
+  const std::vector<std::string> pieces = {"a",
+                                           "A",
+                                           "b",
+                                           "\xA3\xC1",
+                                           "\xA3\xE1",
+                                           "@",
+                                           "0",
+                                           "\r\n",
+                                           " ",
+                                           "\x81",
+                                           "\x81\x40",
+                                           "\x81\x30\x81\x30",
+                                           "\x81\x39\xEE\x39",
+                                           "\xCD\xB7",
+                                           "\xEE\x5E",
+                                           "\xB7\xA2",
+                                           "\xF3\x8C",
+                                           "\xB0\x6C",
+                                           "\xFE",
+                                           "\x40\x81",
+                                           "\x90\x30\x81\x30"};
+  std::mt19937 rng(916);
+  const auto random_text = [&](std::size_t pieces_wanted) {
+    std::string s;
+    for (std::size_t i = 0; i < pieces_wanted; ++i) s += pieces[rng() % pieces.size()];
+    return s;
+  };
+  const FindOptions all_options[] = {kDefault, kCase, kExact, kNoVariants};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = random_text(rng() % 40);
+    const std::string pattern = random_text(1 + rng() % 3);
+    const FindOptions options = all_options[round % 4];
+    ASSERT_EQ(FindPattern(pattern, options).FindAll(text), Reference(pattern, text, options))
+        << testing::PrintToString(pattern) << " in " << testing::PrintToString(text);
+  }
 }
 
 class FindVariants : public testing::Test {
