@@ -154,7 +154,7 @@ int RunInfo(const Invocation& invocation) {
   std::string out = "header fields:\n";
   out += ListFields(lines.empty() ? std::string_view() : std::string_view(lines[0]),
                     invocation.encoding);
-  out += "records: " + std::to_string(format::RecordCountOf(lines.size())) + "\n";
+  out += "records: " + std::to_string(format::RecordCountOf(engine.BookLineCount())) + "\n";
   out += "stored fingerprint: " +
          ToOutput(engine.GetBookTag(format::kKeyHashTag), invocation.encoding) + "\n";
   out += "key fingerprint: " + engine.KeyCheck() + "\n";

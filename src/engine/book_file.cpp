@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace vev::engine {
@@ -53,34 +54,6 @@ ssize_t ReadSome(int fd, char* data, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     return n;
   }
-}
-
-bool IsBreak(char c) {
-  return c == '\r' || c == '\n';
-}
-
-// End of the complete lines of pending, looking for breaks only from `from` on: the position
-// after the last line break, unless that break is a CR that may be the first half of a CR LF
-// still to come.
-std::size_t CompleteLinesEnd(std::string_view pending, std::size_t from) {
-  std::size_t p = pending.size();
-  while (p > from) {
-    --p;
-    if (!IsBreak(pending[p])) continue;
-    if (pending[p] == '\r' && p + 1 == pending.size()) continue;
-    return p + 1;
-  }
-  return 0;
-}
-
-void AppendLines(format::Lines& lines, std::string_view bytes) {
-  format::Lines part = format::SplitLines(bytes);
-  if (lines.empty()) {
-    lines = std::move(part);
-    return;
-  }
-  lines.insert(lines.end(), std::make_move_iterator(part.begin()),
-               std::make_move_iterator(part.end()));
 }
 
 // The file a write to path replaces: a symbolic link stays and its target is replaced.
@@ -132,36 +105,45 @@ bool WriteAtomically(const std::string& path, const std::function<bool(int)>& wr
 
 }  // namespace
 
-bool ReadBookLines(const std::string& path, format::Lines& lines) {
-  lines.clear();
+bool ReadFileBuffer(const std::string& path, std::shared_ptr<format::LineBuffer>& buffer,
+                    std::size_t& size,
+                    const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+  buffer.reset();
+  size = 0;
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return false;
-  // Each read lands behind the incomplete line left by the one before; complete lines are
-  // split off and the rest moves to the front.
-  std::string pending;
-  std::size_t held = 0;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  const auto expected = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
+  // One byte more than the file: a read that fills it tells that the file grew meanwhile.
+  auto held = std::make_shared<format::LineBuffer>(expected + 1);
+  std::size_t used = 0;
   for (;;) {
-    pending.resize(held + kReadChunk);
-    ssize_t n = ReadSome(fd.get(), pending.data() + held, kReadChunk);
-    if (n < 0) {
-      lines.clear();
-      return false;
+    if (used == held->size()) {
+      auto bigger = std::make_shared<format::LineBuffer>(held->size() * 2 + (1 << 16));
+      std::memcpy(bigger->data(), held->data(), used);
+      held = std::move(bigger);
     }
-    std::string_view got(pending.data() + held, static_cast<std::size_t>(n));
-    const std::size_t nul = got.find('\0');
-    const bool at_end = n == 0 || nul != std::string_view::npos;
-    const std::size_t from = held == 0 ? 0 : held - 1;
-    held += std::min(got.size(), nul);
-    const std::string_view bytes(pending.data(), held);
-    const std::size_t cut = at_end ? held : CompleteLinesEnd(bytes, from);
-    if (cut > 0) {
-      AppendLines(lines, bytes.substr(0, cut));
-      pending.resize(held);
-      pending.erase(0, cut);
-      held -= cut;
-    }
-    if (at_end) return true;
+    const ssize_t n =
+        ReadSome(fd.get(), held->data() + used, std::min(held->size() - used, kReadChunk));
+    if (n < 0) return false;
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    if (progress) progress(std::min(used, expected), expected);
   }
+  held->Shrink(used);
+  buffer = std::move(held);
+  size = used;
+  return true;
+}
+
+bool ReadBookLines(const std::string& path, format::Lines& lines) {
+  lines.clear();
+  std::shared_ptr<format::LineBuffer> buffer;
+  std::size_t size = 0;
+  if (!ReadFileBuffer(path, buffer, size)) return false;
+  lines = format::Lines::FromBuffer(std::move(buffer), size);
+  return true;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -189,7 +171,7 @@ bool WriteBookLines(const std::string& path, const format::Lines& lines) {
   return WriteAtomically(path, [&lines](int fd) {
     std::string buffer;
     buffer.reserve(kWriteBuffer);
-    for (const std::string& line : lines) {
+    for (std::string_view line : lines) {
       if (buffer.size() + line.size() + 2 > kWriteBuffer) {
         if (!WriteAll(fd, buffer)) return false;
         buffer.clear();
@@ -198,7 +180,7 @@ bool WriteBookLines(const std::string& path, const format::Lines& lines) {
         if (!WriteAll(fd, line) || !WriteAll(fd, "\r\n")) return false;
         continue;
       }
-      buffer += line;
+      buffer.append(line);
       buffer += "\r\n";
     }
     return WriteAll(fd, buffer);

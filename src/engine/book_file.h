@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +13,15 @@
 // The engine's only access to the file system.
 namespace vev::engine {
 
-// Reads the book file at path into lines. The file is split while it is read, so its bytes and
-// its lines are never both held whole. False (lines empty) when it cannot be read.
+// Reads the book file at path into lines: one buffer of the file's bytes, the lines views into
+// it. False (lines empty) when it cannot be read.
 [[nodiscard]] bool ReadBookLines(const std::string& path, format::Lines& lines);
+
+// The whole file at path read straight into one buffer; its first size bytes are the file.
+// progress, when given, hears bytes read so far and the size the file had when opened.
+[[nodiscard]] bool ReadFileBuffer(
+    const std::string& path, std::shared_ptr<format::LineBuffer>& buffer, std::size_t& size,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {});
 
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
 

@@ -24,7 +24,10 @@ class ClassicCipher final : public BookCipher {
   }
   bool SealsIncludedBooks() const override { return false; }
   void StampHeader(format::Lines& lines) const override {
-    if (!lines.empty()) format::SetTagValue(lines[0], format::kKeyHashTag, KeyCheck());
+    if (lines.empty()) return;
+    std::string header(lines[0]);
+    format::SetTagValue(header, format::kKeyHashTag, KeyCheck());
+    lines.Set(0, std::move(header));
   }
   Verdict VerifyLines(const format::Lines&) const override { return Verdict::kOk; }
 

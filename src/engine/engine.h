@@ -10,6 +10,7 @@
 #include "crypto/sodium_box.h"
 #include "engine/book_cipher.h"
 #include "engine/book_search.h"
+#include "engine/book_read.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
 
@@ -56,13 +57,22 @@ class Engine {
   void Startup(std::string book_folder, std::string_view password_box);
   // The same, but opens the listed book whose file name is preferred_file (a name in the
   // folder, such as "notes.vev") instead of the first; the first when it is not listed.
+  // With open_first false the book is only chosen in the list, nothing is opened (the window
+  // opens it itself, after it is on screen).
   void Startup(std::string book_folder, std::string_view password_box,
-               std::string_view preferred_file);
+               std::string_view preferred_file, bool open_first = true);
   // Lists the *.vev files of folder (sorted by name) into the book list; nothing selected.
   void ScanBookFolder(const std::string& folder);
   // Reads the book at path and verifies it with BookKey. Ready: titles listed, record 0
   // selected when select_first (the command-line tool passes false to skip deciphering it).
   Result LoadBook(const std::string& path, bool select_first = true);
+  // LoadBook in two steps, so that the reading (ReadBook) can run on a worker between them: the
+  // first empties the window and the state and says that the book is loading; the second adopts
+  // what was read (read again when the key in force changed meanwhile).
+  BookReadRequest BeginLoadBook(const std::string& path);
+  Result FinishLoadBook(BookRead read, bool select_first = true);
+  // BookFolder + the selected entry of the book list + ".vev".
+  std::string SelectedBookPath() const { return BookPathOfRow(selected_book_row_); }
   // Value of a field of the book header; empty without lines or field.
   std::string GetBookTag(std::string_view name) const;
   // The window reports the user's pick in the book list (opens nothing).
@@ -198,6 +208,8 @@ class Engine {
   const std::string& BookFolder() const { return book_folder_; }
   const std::string& BookPath() const { return book_path_; }
   const format::Lines& BookLines() const { return book_lines_; }
+  // Lines of the file last read; of a locked book only the header line is kept in BookLines.
+  std::size_t BookLineCount() const { return book_line_count_; }
   const std::string& BookKey() const { return book_key_; }
   bool BookReady() const { return book_ready_; }
   BookState State() const;
@@ -222,7 +234,6 @@ class Engine {
   int LayerDepth() const { return layer_depth_; }
 
  private:
-  bool LoadTitleList();
   Result RejectBook(Verdict verdict);
   std::string SealField(std::string_view plain, std::size_t index, FieldKind kind) const;
   std::string OpenField(std::string_view stored, std::size_t index, FieldKind kind) const;
@@ -250,6 +261,8 @@ class Engine {
   std::string book_folder_;
   std::string book_path_;
   format::Lines book_lines_;
+  std::size_t book_line_count_ = 0;
+  std::uint64_t password_generation_ = 0;
   std::string book_key_;
   crypto::SecureBytes password_;
   // The open book's, once its header was read; shared with copies searched on other threads.

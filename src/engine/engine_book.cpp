@@ -9,7 +9,9 @@
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
 #include "engine/book_file.h"
+#include "engine/book_read.h"
 #include "engine/engine.h"
+#include "engine/parallel_for.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
@@ -107,7 +109,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box) {
 }
 
 void Engine::Startup(std::string book_folder, std::string_view password_box,
-                     std::string_view preferred_file) {
+                     std::string_view preferred_file, bool open_first) {
   book_lines_.clear();
   parent_lines_.clear();
   if (book_folder.empty()) book_folder = app_folder_;
@@ -120,7 +122,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box,
   selected_book_row_ =
       preferred == book_files_.end() ? 0 : static_cast<int>(preferred - book_files_.begin());
   port_.ShowBookList(book_names_, selected_book_row_);
-  (void)LoadBook(BookPathOfRow(selected_book_row_));
+  if (open_first) (void)LoadBook(BookPathOfRow(selected_book_row_));
 }
 
 Result Engine::OpenBookFile(const std::string& path) {
@@ -159,40 +161,53 @@ std::string Engine::BookPathOfRow(int row) const {
 
 Result Engine::LoadBook(const std::string& path, bool select_first) {
   if (busy_) return Result::kBusy;
-  titles_.clear();
-  port_.ShowTitles(titles_);
-  selected_title_row_ = -1;
-  port_.SetEditorText({});
-  port_.SetTitleBoxText({});
-  port_.SetInfoBoxText({});
-  book_lines_.clear();
-  modified_ = false;
-  lines_changed_ = false;
-  cur_index_ = -1;
-  cur_header_.clear();
-  cipher_.reset();
-  Status(texts::kLoading);
-  book_path_ = path;
+  return FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
+}
 
-  book_read_ = ReadBookLines(path, book_lines_);
+BookReadRequest Engine::BeginLoadBook(const std::string& path) {
+  if (!busy_) {
+    titles_.clear();
+    port_.ShowTitles(titles_);
+    selected_title_row_ = -1;
+    port_.SetEditorText({});
+    port_.SetTitleBoxText({});
+    port_.SetInfoBoxText({});
+    book_lines_.clear();
+    book_line_count_ = 0;
+    modified_ = false;
+    lines_changed_ = false;
+    cur_index_ = -1;
+    cur_header_.clear();
+    cipher_.reset();
+    Status(texts::kLoading);
+    book_path_ = path;
+  }
+  return {path, crypto::SecureBytes(password_.view()), password_generation_};
+}
+
+Result Engine::FinishLoadBook(BookRead read, bool select_first) {
+  if (busy_) return Result::kBusy;
+  book_path_ = read.path;
+  if (read.password_generation != password_generation_) {
+    read = ReadBook({read.path, crypto::SecureBytes(password_.view()), password_generation_});
+  }
+  book_read_ = read.read;
   if (!book_read_) {
     Status(texts::kLoadFailed);
     SetBookReady(false);
     return Result::kReadFailed;
   }
-  OpenedCipher opened =
-      CipherForBook(book_lines_.empty() ? std::string_view() : std::string_view(book_lines_[0]),
-                    password_.view());
-  cipher_ = std::move(opened.cipher);
-  Verdict verdict = opened.verdict;
-  if (verdict == Verdict::kOk) verdict = cipher_->VerifyLines(book_lines_);
-  if (verdict == Verdict::kOk && !LoadTitleList()) verdict = Verdict::kDamaged;
-  if (verdict != Verdict::kOk) return RejectBook(verdict);
+  book_lines_ = std::move(read.lines);
+  book_line_count_ = read.line_count;
+  cipher_ = std::move(read.cipher);
+  if (read.verdict != Verdict::kOk) return RejectBook(read.verdict);
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
   cap_max_len_ =
       format::ParseTagInt(book_lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
   SetBookReady(true);
   Status(texts::kLoaded);
+  // The titles were deciphered while the book was read.
+  titles_ = std::move(read.titles);
   port_.ShowTitles(titles_);
   if (!titles_.empty() && select_first) SelectAndShow(0);
   return Result::kOk;
@@ -209,18 +224,6 @@ Result Engine::RejectBook(Verdict verdict) {
   }
   Status(texts::kBookDamaged);
   return Result::kDamaged;
-}
-
-// Deciphers every title; false when one of them does not open.
-bool Engine::LoadTitleList() {
-  for (std::size_t i = 1; i < book_lines_.size(); i += 2) {
-    const std::size_t index = titles_.size();
-    std::optional<std::string> title =
-        cipher_->Open(format::GetTagValue(book_lines_[i], "CAP"), index, FieldKind::kTitle);
-    if (!title) return false;
-    titles_.push_back(std::move(*title));
-  }
-  return true;
 }
 
 std::string Engine::GetBookTag(std::string_view name) const {
@@ -253,6 +256,7 @@ void Engine::SetPassword(std::string_view password) {
   if (busy_) return;
   book_key_ = crypto::DeriveBookKey(password);
   password_ = crypto::SecureBytes(password);
+  ++password_generation_;
 }
 
 void Engine::OpenBook() {
@@ -268,7 +272,7 @@ Result Engine::SaveBook() {
     return Result::kNoBook;
   }
   if (modified_) CommitRecordBody();
-  const std::string header = book_lines_[0];
+  const std::string header(book_lines_[0]);
   cipher_->StampHeader(book_lines_);
   if (book_lines_[0] != header) lines_changed_ = true;
   if (!WriteBookLines(book_path_, book_lines_)) {
@@ -282,7 +286,7 @@ Result Engine::SaveBook() {
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {
   if (book_lines_.empty()) return;
-  std::string header = book_lines_[0];
+  std::string header(book_lines_[0]);
   format::SetTagValue(header, name, value);
   SetLine(0, std::move(header));
 }
@@ -365,7 +369,7 @@ Result Engine::ReKey(std::string_view new_password) {
   if (!book_ready_) return Result::kNoBook;
   if (modified_) CommitRecordBody();
   std::unique_ptr<BookCipher> next;
-  std::string header = book_lines_[0];
+  std::string header(book_lines_[0]);
   if (Kind() == BookKind::kStrong) {
     // A new password keeps the book's cost limits.
     const crypto::KdfLimits limits{
@@ -389,19 +393,25 @@ Result Engine::ReKey(std::string_view new_password) {
 // Every record re-enciphered from the book's cipher to next into new lines, which replace the
 // book's only when all of them opened.
 Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header) {
+  // Records are re-enciphered independently of each other, so they are spread over the cores;
+  // the lines are put together afterwards, on this thread.
+  std::vector<std::optional<RecordLines>> done(titles_.size());
+  ParallelFor(done.size(), [&](std::size_t i) {
+    RecordLines record{std::string(book_lines_[format::HeaderLineOf(i)]),
+                       HasBody(i) ? std::string(book_lines_[format::BodyLineOf(i)]) : std::string(),
+                       HasBody(i)};
+    done[i] = ResealRecord(std::move(record), *cipher_, i, *next, i);
+  });
   format::Lines lines;
   lines.reserve(book_lines_.size());
   lines.push_back(std::move(header));
-  for (std::size_t i = 0; i < titles_.size(); ++i) {
-    RecordLines record{book_lines_[format::HeaderLineOf(i)],
-                       HasBody(i) ? book_lines_[format::BodyLineOf(i)] : std::string(), HasBody(i)};
-    std::optional<RecordLines> done = ResealRecord(std::move(record), *cipher_, i, *next, i);
-    if (!done) {
+  for (std::optional<RecordLines>& record : done) {
+    if (!record) {
       Status(texts::kBookDamaged);
       return Result::kDamaged;
     }
-    lines.push_back(std::move(done->header));
-    if (done->has_body) lines.push_back(std::move(done->body));
+    lines.push_back(std::move(record->header));
+    if (record->has_body) lines.push_back(std::move(record->body));
   }
   next->StampHeader(lines);
   book_lines_ = std::move(lines);

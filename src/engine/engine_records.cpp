@@ -40,7 +40,7 @@ void Engine::CompleteLastRecord() {
 
 void Engine::SetLine(std::size_t line, std::string text) {
   if (book_lines_[line] == text) return;
-  book_lines_[line] = std::move(text);
+  book_lines_.Set(line, std::move(text));
   lines_changed_ = true;
 }
 
@@ -100,10 +100,13 @@ void Engine::RunSelection() {
   cur_header_ = book_lines_[HeaderLineOf(index)];
   port_.SetInfoBoxText(OpenField(format::GetTagValue(cur_header_, "INF"), index, FieldKind::kInfo));
   port_.SetTitleBoxText(titles_[index]);
-  cur_body_ = HasBody(index) ? book_lines_[BodyLineOf(index)] : std::string();
+  // Deciphered straight from the book's buffer; no operation changes the lines while the
+  // selection yields.
+  const std::string_view stored =
+      HasBody(index) ? book_lines_[BodyLineOf(index)] : std::string_view();
   Status(texts::kDeciphering);
   YieldToWindow();
-  cur_body_ = OpenField(cur_body_, index, FieldKind::kBody);
+  cur_body_ = OpenField(stored, index, FieldKind::kBody);
   Status(texts::kDeciphered);
   YieldToWindow();
   ApplyWordWrap(format::GetTagValue(cur_header_, "WRAP") == "ON");
@@ -249,8 +252,8 @@ void Engine::DelSource() {
   const auto index = static_cast<std::size_t>(cur_index_);
   titles_.erase(titles_.begin() + cur_index_);
   port_.RemoveTitleAt(cur_index_);
-  if (HasBody(index)) book_lines_.erase(book_lines_.begin() + static_cast<long>(BodyLineOf(index)));
-  book_lines_.erase(book_lines_.begin() + static_cast<long>(HeaderLineOf(index)));
+  if (HasBody(index)) book_lines_.Erase(BodyLineOf(index));
+  book_lines_.Erase(HeaderLineOf(index));
   lines_changed_ = true;
   for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
   port_.SetEditorText({});
@@ -269,12 +272,13 @@ void Engine::DelSource() {
 bool Engine::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
   if (cipher_->Kind() == BookKind::kClassic) return true;
   const bool has_body = HasBody(index);
-  RecordLines record{book_lines_[HeaderLineOf(index)],
-                     has_body ? book_lines_[BodyLineOf(index)] : std::string(), has_body};
+  RecordLines record{std::string(book_lines_[HeaderLineOf(index)]),
+                     has_body ? std::string(book_lines_[BodyLineOf(index)]) : std::string(),
+                     has_body};
   std::optional<RecordLines> moved = ResealRecord(std::move(record), *cipher_, from, *cipher_, to);
   if (!moved) return false;
-  book_lines_[HeaderLineOf(index)] = std::move(moved->header);
-  if (has_body) book_lines_[BodyLineOf(index)] = std::move(moved->body);
+  book_lines_.Set(HeaderLineOf(index), std::move(moved->header));
+  if (has_body) book_lines_.Set(BodyLineOf(index), std::move(moved->body));
   return true;
 }
 
@@ -292,8 +296,8 @@ void Engine::MoveRecord(int direction) {
     const auto b = static_cast<std::size_t>(j);
     CompleteLastRecord();
     SwapStrings(titles_, a, b);
-    SwapStrings(book_lines_, BodyLineOf(a), BodyLineOf(b));
-    SwapStrings(book_lines_, HeaderLineOf(a), HeaderLineOf(b));
+    book_lines_.Swap(BodyLineOf(a), BodyLineOf(b));
+    book_lines_.Swap(HeaderLineOf(a), HeaderLineOf(b));
     lines_changed_ = true;
     (void)ResealShifted(b, a, a);
     (void)ResealShifted(a, b, b);

@@ -50,7 +50,8 @@ void HeadlessPort::SelectAllEditorText() {
 }
 
 std::vector<std::string> HeadlessPort::EditorLines() const {
-  return format::SplitLines(editor_text);
+  const format::Lines lines = format::SplitLines(editor_text);
+  return {lines.begin(), lines.end()};
 }
 
 void HeadlessPort::SetEditorWordWrap(bool wrap) {

@@ -101,7 +101,7 @@ class StrongCipher final : public BookCipher {
 
   void StampHeader(format::Lines& lines) const override {
     if (lines.empty()) return;
-    std::string& header = lines[0];
+    std::string header(lines[0]);
     format::SetTagValue(header, format::kKeyHashTag, check_);
     format::SetTagValue(header, format::kSealTag, "");
     format::SetTagValue(header, format::kHeaderSumTag, "");
@@ -109,15 +109,17 @@ class StrongCipher final : public BookCipher {
     crypto::SealXChaCha(LinesSummary(lines), header, field_key_, sealed);
     format::SetTagValue(header, format::kSealTag, crypto::StrToHex(sealed));
     format::SetTagValue(header, format::kHeaderSumTag, HeaderSum(header));
+    lines.Set(0, std::move(header));
   }
 
   Verdict VerifyLines(const format::Lines& lines) const override {
     if (lines.size() % 2 == 0) return Verdict::kDamaged;
-    const std::string& header = lines[0];
+    const std::string_view header = lines[0];
     const std::string sealed = crypto::HexToStr(GetTagValue(header, format::kSealTag));
     std::string summary;
-    if (!crypto::OpenXChaCha(sealed, Without(header, {format::kSealTag, format::kHeaderSumTag}),
-                             field_key_, summary) ||
+    if (!crypto::OpenXChaCha(
+            sealed, Without(std::string(header), {format::kSealTag, format::kHeaderSumTag}),
+            field_key_, summary) ||
         !crypto::EqualInConstantTime(summary, LinesSummary(lines))) {
       return Verdict::kDamaged;
     }

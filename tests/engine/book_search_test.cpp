@@ -65,7 +65,9 @@ TEST_F(Search, ReadsAPendingEdit) {
 TEST_F(Search, SkipsTheBodiesOfEmbeddedBooks) {
   OpenBook({{"A", "text"}});
   BookSnapshot book = engine.SearchSnapshot();
-  format::SetTagValue(book.lines[format::HeaderLineOf(0)], "TYPE", "BOOK");
+  std::string header(book.lines[format::HeaderLineOf(0)]);
+  format::SetTagValue(header, "TYPE", "BOOK");
+  book.lines.Set(format::HeaderLineOf(0), std::move(header));
   EXPECT_TRUE(SearchBook(std::move(book), Pattern("text"), {}).hits.empty());
 }
 

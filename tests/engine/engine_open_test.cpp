@@ -1,5 +1,6 @@
 // Start-up, the book list, opening and verifying a book.
 #include <filesystem>
+#include <thread>
 
 #include "book_fixture.h"
 #include "crypto/fast_hash.h"
@@ -56,7 +57,8 @@ TEST_F(Opening, AWrongKeyLeavesTheBookLocked) {
   EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
   EXPECT_FALSE(port.record_menu_popup);
   EXPECT_TRUE(port.titles.empty());
-  EXPECT_EQ(engine.BookLines(), lines);
+  EXPECT_EQ(engine.BookLines(), format::Lines{lines[0]}) << "nothing past the header is split";
+  EXPECT_EQ(engine.BookLineCount(), lines.size());
   EXPECT_EQ(engine.CurIndex(), -1);
 
   engine.NewSource();
@@ -231,3 +233,59 @@ TEST_F(Opening, AMissingBookFileChangesNothing) {
 
 }  // namespace
 }  // namespace vev::engine::testing
+
+namespace vev::engine {
+namespace {
+
+using testing::Gbk;
+using testing::MakeBookLines;
+using testing::WriteFile;
+
+using ReadingApart = testing::EngineTest;
+
+// The window reads a large book on a worker and the engine adopts it afterwards; the book must
+// open exactly as LoadBook opens it.
+TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"T1", "one"}, {"T2", "two"}})));
+  engine.SetPassword("pw");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  const format::Lines lines = engine.BookLines();
+  const std::vector<std::string> titles = engine.Titles();
+
+  const BookReadRequest request = engine.BeginLoadBook(PathOf("book"));
+  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_EQ(port.status, Gbk("加载资料库..."));
+  BookRead read;
+  std::thread worker([&] { read = ReadBook(request); });
+  worker.join();
+  ASSERT_EQ(engine.FinishLoadBook(std::move(read)), Result::kOk);
+  EXPECT_EQ(engine.BookLines(), lines);
+  EXPECT_EQ(engine.Titles(), titles);
+  EXPECT_EQ(engine.CurIndex(), 0);
+  EXPECT_EQ(port.editor_text, "one");
+}
+
+TEST_F(ReadingApart, AReadWithAKeyNoLongerInForceIsReadAgain) {
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"T", "text"}})));
+  engine.SetPassword("other");
+  BookRead read = ReadBook(engine.BeginLoadBook(PathOf("book")));
+  EXPECT_EQ(read.verdict, Verdict::kWrongKey);
+  engine.SetPassword("pw");
+  EXPECT_EQ(engine.FinishLoadBook(std::move(read)), Result::kOk);
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"T"});
+}
+
+// A header and a mass of bare line breaks: a wrong key is refused after one read, with only
+// the header line kept.
+TEST_F(ReadingApart, AWrongKeyIsRefusedBeforeTheRestOfTheFileIsSplit) {
+  std::string bytes = format::JoinLines(MakeBookLines("secret", {}));
+  bytes.append(std::size_t{4} << 20, '\n');
+  WriteFile(PathOf("book"), bytes);
+  engine.SetPassword("wrong");
+  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+  EXPECT_EQ(engine.BookLines().size(), 1u);
+  EXPECT_EQ(engine.BookLineCount(), (std::size_t{4} << 20) + 1);
+}
+
+}  // namespace
+}  // namespace vev::engine

@@ -64,14 +64,15 @@ class StrongBooks : public EngineTest {
     std::vector<Snapshot> out;
     for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
       engine.ListCapClick(static_cast<int>(i));
-      const std::string& header = engine.BookLines()[format::HeaderLineOf(i)];
+      const std::string header(engine.BookLines()[format::HeaderLineOf(i)]);
       const std::string type = format::GetTagValue(header, "TYPE");
       // A classic book stores an included book as it is; a strong one hands its text back.
       const bool stored_plain = type == "BOOK" && engine.Kind() == BookKind::kClassic;
-      out.push_back(
-          {engine.Titles()[i], port.info_box,
-           stored_plain ? engine.BookLines()[format::BodyLineOf(i)] : engine.RecordText(i), type,
-           format::GetTagValue(header, "WRAP"), format::GetTagValue(header, "MARK")});
+      out.push_back({engine.Titles()[i], port.info_box,
+                     stored_plain ? std::string(engine.BookLines()[format::BodyLineOf(i)])
+                                  : engine.RecordText(i),
+                     type, format::GetTagValue(header, "WRAP"),
+                     format::GetTagValue(header, "MARK")});
     }
     return out;
   }
@@ -110,42 +111,50 @@ TEST_F(StrongBooks, AWrongPasswordIsToldApartFromADamagedBook) {
 TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
   MakeStrongBook();
   const format::Lines good = engine.BookLines();
-  auto flip = [](std::string line, std::size_t at) {
+  auto flip = [](std::string_view view, std::size_t at) {
+    std::string line(view);
     line[at] = line[at] == '0' ? '1' : '0';
     return line;
   };
-  auto with_field = [](std::string line, std::string_view tag, std::string_view value) {
+  auto with_field = [](std::string_view view, std::string_view tag, std::string_view value) {
+    std::string line(view);
     format::SetTagValue(line, tag, value);
     return line;
   };
-  const std::string& header = good[0];
+  const std::string header(good[0]);
   struct Case {
     const char* name;
     std::function<void(format::Lines&)> change;
   } cases[] = {
       {"a byte of the header's limits",
-       [&](format::Lines& l) { l[0] = with_field(header, "CAPMAXLEN", "129"); }},
+       [&](format::Lines& l) { l.Set(0, with_field(header, "CAPMAXLEN", "129")); }},
       {"a byte of the book's identity",
-       [&](format::Lines& l) { l[0] = flip(header, header.find("<BOOKID>") + 9); }},
+       [&](format::Lines& l) { l.Set(0, flip(header, header.find("<BOOKID>") + 9)); }},
       {"a byte of the seal",
-       [&](format::Lines& l) { l[0] = flip(header, header.find("<SEAL>") + 60); }},
-      {"a byte of a title", [&](format::Lines& l) { l[1] = flip(l[1], l[1].find("<CAP>") + 70); }},
-      {"a byte of a body", [&](format::Lines& l) { l[2] = flip(l[2], 66); }},
-      {"a plain field", [&](format::Lines& l) { l[1] = with_field(l[1], "WRAP", "OFF"); }},
+       [&](format::Lines& l) { l.Set(0, flip(header, header.find("<SEAL>") + 60)); }},
+      {"a byte of a title",
+       [&](format::Lines& l) { l.Set(1, flip(l[1], l[1].find("<CAP>") + 70)); }},
+      {"a byte of a body", [&](format::Lines& l) { l.Set(2, flip(l[2], 66)); }},
+      {"a plain field", [&](format::Lines& l) { l.Set(1, with_field(l[1], "WRAP", "OFF")); }},
       {"two records swapped",
        [&](format::Lines& l) {
-         std::swap(l[1], l[3]);
-         std::swap(l[2], l[4]);
+         l.Swap(1, 3);
+         l.Swap(2, 4);
        }},
-      {"a record removed", [&](format::Lines& l) { l.erase(l.begin() + 3, l.begin() + 5); }},
-      {"the last record removed", [&](format::Lines& l) { l.resize(l.size() - 2); }},
+      {"a record removed",
+       [&](format::Lines& l) {
+         l.Erase(4);
+         l.Erase(3);
+       }},
+      {"the last record removed", [&](format::Lines& l) { l.Truncate(l.size() - 2); }},
       {"a record doubled",
        [&](format::Lines& l) {
-         l.push_back(l[1]);
-         l.push_back(l[2]);
+         l.push_back(std::string(l[1]));
+         l.push_back(std::string(l[2]));
        }},
       {"cut after a header line", [&](format::Lines& l) { l.pop_back(); }},
-      {"cut inside a body", [&](format::Lines& l) { l[2].resize(l[2].size() / 2); }},
+      {"cut inside a body",
+       [&](format::Lines& l) { l.Set(2, std::string(l[2].substr(0, l[2].size() / 2))); }},
   };
   for (const Case& c : cases) {
     format::Lines lines = good;

@@ -8,6 +8,7 @@ namespace vev::format {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 struct SplitCase {
   const char* what;
@@ -64,6 +65,43 @@ TEST(LineList, LongFileWithOneKindOfBreakSplitsCompletely) {
   EXPECT_EQ(lines[999], "line");
   EXPECT_EQ(lines[1000], "last");
   EXPECT_EQ(lines[1001], "tail");
+}
+
+TEST(LineList, LinesAreViewsIntoOneBufferAndAChangeMovesNoOtherLine) {
+  Lines lines = SplitLines("header\r\nbody one\r\nbody two\r\n");
+  const char* buffer_start = lines[0].data();
+  EXPECT_EQ(lines[1].data(), buffer_start + 8) << "one buffer, no copy per line";
+  lines.Set(1, "changed");
+  lines.push_back("added");
+  EXPECT_EQ(lines[0].data(), buffer_start);
+  EXPECT_EQ(lines[2].data(), buffer_start + 18);
+  EXPECT_EQ(lines, (Lines{"header", "changed", "body two", "added"}));
+  lines.Swap(1, 3);
+  lines.Erase(0);
+  EXPECT_EQ(lines, (Lines{"added", "body two", "changed"}));
+  lines.pop_back();
+  lines.emplace_back();
+  EXPECT_EQ(lines, (Lines{"added", "body two", ""}));
+}
+
+TEST(LineList, ACopyKeepsItsLinesWhenTheOriginalChanges) {
+  Lines original = SplitLines("a\nb\n");
+  original.Set(1, "changed");
+  const Lines copy = original;
+  original.Set(1, "again");
+  original.Set(0, "new");
+  EXPECT_EQ(copy, (Lines{"a", "changed"}));
+  EXPECT_EQ(original, (Lines{"new", "again"}));
+}
+
+TEST(LineList, CountAndFirstLineFollowTheSplittingRules) {
+  for (std::string_view bytes : {""sv, "a"sv, "a\r\n"sv, "\r\n"sv, "a\r\rb"sv, "a\n\rb\r"sv,
+                                 "x\0y\n"sv, "h\r\nr\r\n\r\n"sv, "\n\n\n"sv}) {
+    EXPECT_EQ(CountLines(bytes), SplitLines(bytes).size()) << bytes;
+  }
+  EXPECT_EQ(FirstLine("<KEYHASH>1<>\r\nrest"), "<KEYHASH>1<>");
+  EXPECT_EQ(FirstLine("only"), "only");
+  EXPECT_EQ(FirstLine("a\0b"sv), "a");
 }
 
 }  // namespace

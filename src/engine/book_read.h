@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/secure_bytes.h"
+#include "engine/book_cipher.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+
+// What reading a book needs, taken on the engine's thread (Engine::BeginLoadBook).
+struct BookReadRequest {
+  std::string path;
+  crypto::SecureBytes password;
+  std::uint64_t password_generation = 0;  // which password of the engine it is
+};
+
+// What opening a book finds in its file, made without touching any engine state, so it may run
+// on a worker thread while the window goes on.
+struct BookRead {
+  std::string path;
+  std::uint64_t password_generation = 0;
+  bool read = false;  // the file could be read
+  Verdict verdict = Verdict::kDamaged;
+  std::shared_ptr<const BookCipher> cipher;  // null when the header itself is damaged
+  format::Lines lines;              // all lines; only the header line when the key does not open it
+  std::size_t line_count = 0;       // lines of the file, also when they were not split
+  std::vector<std::string> titles;  // deciphered, when the book verified
+};
+
+// done of total bytes read.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Reads the book file into one buffer and checks the header line against the password before
+// anything else is split: a wrong password costs one read of the file, whatever it holds. With
+// the right one the lines are verified and the titles deciphered.
+BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
+
+}  // namespace vev::engine
