@@ -213,13 +213,15 @@ void FormMain::SelBook(int row) {
     return;
   }
   engine_->SelectBookRow(row);
-  engine_->SelBook();
+  OpenSelectedBook();
   NoteOpenBook();
 }
 
 void FormMain::EditKeyKeyPress() {
   if (!MayDropChanges()) return;
-  engine_->ApplyPassword(BytesFromQString(c_.edit_key->text()));
+  // Applying a password is setting the key and opening the selected book again.
+  engine_->SetPassword(BytesFromQString(c_.edit_key->text()));
+  OpenSelectedBook();
   QPalette palette = c_.edit_key->palette();
   palette.setColor(QPalette::Text, Qt::black);
   c_.edit_key->setPalette(palette);

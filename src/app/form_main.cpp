@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/background_task.h"
 #include "app/file_drop.h"
@@ -21,6 +22,10 @@
 namespace vev::app {
 
 FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidget* parent)
+    : FormMain(book_folder, start_book, StartOpen::kAtOnce, parent) {}
+
+FormMain::FormMain(const QString& book_folder, const QString& start_book, StartOpen start_open,
+                   QWidget* parent)
     : QMainWindow(parent) {
   setObjectName("FormMain");
   setWindowTitle(tr("VELTRAX加密文本资料浏览器"));
@@ -38,7 +43,7 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidge
   BindOpenBook();
   BindBackgroundTasks();
   BindFind();
-  FormCreate(book_folder, start_book);
+  FormCreate(book_folder, start_book, start_open);
 }
 
 FormMain::~FormMain() {
@@ -50,7 +55,8 @@ QString FormMain::StatusText(int panel) const {
   return c_.bar_panels.at(static_cast<std::size_t>(panel))->text();
 }
 
-void FormMain::FormCreate(const QString& book_folder, const QString& start_book) {
+void FormMain::FormCreate(const QString& book_folder, const QString& start_book,
+                          StartOpen start_open) {
   resize(610, 427);
   CentreOnScreen();
   tray_->Add();
@@ -58,10 +64,16 @@ void FormMain::FormCreate(const QString& book_folder, const QString& start_book)
   menus_.Item("NRestore")->setVisible(false);
   menus_.Item("NMinimize")->setVisible(true);
   RestoreViewSettings();
+  const bool at_once = start_open == StartOpen::kAtOnce;
   engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()),
-                   NativePath(QFileInfo(start_book).fileName()));
-  RestoreLastRecord();
-  NoteOpenBook();
+                   NativePath(QFileInfo(start_book).fileName()), at_once);
+  if (at_once) {
+    RestoreLastRecord();
+    NoteOpenBook();
+  } else if (engine_->SelectedBookRow() >= 0) {
+    restore_record_after_load_ = true;
+    QTimer::singleShot(0, this, [this] { LoadBookInBackground(engine_->SelectedBookPath()); });
+  }
 }
 
 void FormMain::CentreOnScreen() {

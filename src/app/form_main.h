@@ -35,6 +35,11 @@ class FormMain : public QMainWindow {
   // folder to open at start instead of the first one (empty: the first).
   explicit FormMain(const QString& book_folder, const QString& start_book = QString(),
                     QWidget* parent = nullptr);
+  // kAfterShow: the book is opened once the event loop runs, after the window is shown, and read
+  // on a worker whatever its size, with the progress in the status bar.
+  enum class StartOpen { kAtOnce, kAfterShow };
+  FormMain(const QString& book_folder, const QString& start_book, StartOpen start_open,
+           QWidget* parent = nullptr);
   ~FormMain() override;
 
   const MainControls& Controls() const { return c_; }
@@ -63,7 +68,7 @@ class FormMain : public QMainWindow {
 
  private:
   // form_main.cpp: creation, closing, the unsaved-changes question.
-  void FormCreate(const QString& book_folder, const QString& start_book);
+  void FormCreate(const QString& book_folder, const QString& start_book, StartOpen start_open);
   void CentreOnScreen();
   [[nodiscard]] bool MayDropChanges();
   void FormClose();
@@ -124,6 +129,12 @@ class FormMain : public QMainWindow {
   void ShowBookResults(engine::BookSearchResult result, const QString& wanted);
   void ChooseBookResult(int row);
   void DropBookResults();
+
+  // book_loading.cpp: the selected book opened, a large one read on a worker.
+  void OpenSelectedBook();
+  void LoadBookInBackground(const std::string& path);
+  void AdoptBook(std::shared_ptr<engine::BookRead> read);
+  bool restore_record_after_load_ = false;
 
   MainControls c_;
   MainMenus menus_;

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   vev::app::InstallFontSubstitutions();
   const QString book_folder = vev::app::ResolveBookFolder(options.FolderArguments(args.value(0)));
   vev::app::PlaceSampleBookIfEmpty(book_folder);
-  vev::app::FormMain window(book_folder);
+  vev::app::FormMain window(book_folder, QString(), vev::app::FormMain::StartOpen::kAfterShow);
   window.show();
   return QApplication::exec();
 }

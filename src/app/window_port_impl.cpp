@@ -142,6 +142,11 @@ std::string MainWindowPort::EditorText() const {
   return EditorBytes(*c_.memo_source);
 }
 
+std::size_t MainWindowPort::EditorTextSize() const {
+  const QTextDocument& document = *c_.memo_source->document();
+  return ByteOffsetOf(document, document.characterCount() - 1);
+}
+
 void MainWindowPort::SetEditorText(std::string_view text) {
   filling_editor_ = true;
   SetEditorBytes(*c_.memo_source, text);

@@ -45,6 +45,8 @@ class MainWindowPort : public engine::WindowPort {
   void SelectTitleRow(int row) override;
 
   std::string EditorText() const override;
+  // Counted from the byte counts the editor keeps per line, without building the text.
+  std::size_t EditorTextSize() const override;
   void SetEditorText(std::string_view text) override;
   std::size_t EditorCaret() const override;
   void SetEditorCaret(std::size_t offset) override;
