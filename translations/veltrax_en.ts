@@ -759,6 +759,10 @@ The classic file is kept as %1.</translation>
         <source>全书共 %1 处</source>
         <translation>%1 matches in the book</translation>
     </message>
+    <message>
+        <source>加载资料库...</source>
+        <translation>Loading the book...</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::RecordFind</name>
