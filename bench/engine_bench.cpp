@@ -55,7 +55,7 @@ class BigBook {
       lines.push_back(vev::crypto::EncryptToHex(TextOf(size, i), key));
     }
     if (!vev::engine::WriteBookLines(path_, lines)) std::abort();
-    for (const std::string& line : lines) size_ += line.size() + 2;
+    for (std::string_view line : lines) size_ += line.size() + 2;
   }
   ~BigBook() {
     std::remove(path_.c_str());
@@ -183,6 +183,26 @@ void BM_ReKeyBook(benchmark::State& state) {
 }
 VEV_BENCHMARK(BM_ReKeyBook);
 
+// A header and 100 MiB of bare line breaks opened with a wrong password: refused after one read
+// of the file, nothing past the header split.
+void BM_RefuseWrongKeyOnBareBreaks(benchmark::State& state) {
+  static const std::string path = [] {
+    const std::string p = "/tmp/vev-bench-breaks.vev";
+    std::string bytes = vev::format::NewBookHeader(vev::crypto::FastHash16Hex("x")) + "\r\n";
+    bytes.append(std::size_t{100} << 20, '\n');
+    if (!vev::engine::WriteWholeFile(p, bytes)) std::abort();
+    return p;
+  }();
+  HeadlessPort port;
+  Engine engine(port, "/tmp/");
+  engine.SetPassword("wrong");
+  for (auto _ : state) {
+    if (engine.LoadBook(path) != Result::kLocked) state.SkipWithError("not refused");
+  }
+  state.SetBytesProcessed(state.iterations() * (std::int64_t{100} << 20));
+}
+VEV_BENCHMARK(BM_RefuseWrongKeyOnBareBreaks);
+
 // The many-record book opened, ready for a search.
 class OpenManyRecordBook {
  public:
@@ -208,7 +228,7 @@ void BM_DecipherBook(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < book.titles.size(); ++i) {
-      const std::string& header = book.lines[vev::format::HeaderLineOf(i)];
+      const std::string_view header = book.lines[vev::format::HeaderLineOf(i)];
       book.open_field(vev::format::GetTagValue(header, "INF"), i, plain);
       book.open_body(book.lines[vev::format::BodyLineOf(i)], i, plain);
       bytes += plain.size();
