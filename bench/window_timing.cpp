@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     });
     return QApplication::exec();
   }
-  vev::app::FormMain window(path.endsWith('/') ? path : path + '/',
+  vev::app::FormMain window(path.endsWith('/') ? path : path + '/', QString(),
                             vev::app::FormMain::StartOpen::kAfterShow);
   PaintWatch watch(*window.Controls().memo_source);
   window.show();
