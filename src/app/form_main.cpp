@@ -1,4 +1,5 @@
 #include "app/form_main.h"
+#include "app/title_filter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,6 +50,8 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
 FormMain::~FormMain() {
   // The list empties itself as the children go, after this window's members have gone.
   c_.list_cap->model()->disconnect(this);
+  // The filter asks this window for the find options; it must not outlive the window's members.
+  c_.list_cap->model()->disconnect(title_filter_);
 }
 
 QString FormMain::StatusText(int panel) const {
