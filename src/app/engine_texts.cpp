@@ -33,6 +33,13 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "密码已修改并保存!"),
     QT_TRANSLATE_NOOP("EngineText", "已升级为强加密并保存!"),
     QT_TRANSLATE_NOOP("EngineText", "密码过长，最多1024个字节!"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改!"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，未保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，已重新加载!"),
+    QT_TRANSLATE_NOOP("EngineText", "已按UTF-8编码导入!"),
+    QT_TRANSLATE_NOOP("EngineText", "已按GBK编码导入!"),
+    QT_TRANSLATE_NOOP("EngineText", "已恢复未保存的修改，请保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "右键资料列表可新建资料"),
 };
 
 // Texts that a file name, a number or a fingerprint follows: the leading part is translated and
@@ -44,6 +51,8 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥校验: "),
+    QT_TRANSLATE_NOOP("EngineText", "已另存为副本: "),
+    QT_TRANSLATE_NOOP("EngineText", "已打开备份: "),
 };
 
 // Said after a fingerprint: the kind of the book's cipher.

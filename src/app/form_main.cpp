@@ -1,5 +1,4 @@
 #include "app/form_main.h"
-#include "app/title_filter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +17,7 @@
 #include "app/form_about.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
+#include "app/title_filter.h"
 #include "app/tray_icon.h"
 
 namespace vev::app {
@@ -44,6 +44,7 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
   BindOpenBook();
   BindBackgroundTasks();
   BindFind();
+  BindSafetyNets();
   FormCreate(book_folder, start_book, start_open);
 }
 
@@ -92,8 +93,11 @@ bool FormMain::MayDropChanges() {
   if (!engine_->HasUnsavedChanges()) return true;
   switch (hooks_.ask_unsaved()) {
     case UnsavedAnswer::kSave:
-      return engine_->SaveBook() == engine::Result::kOk;
+      // A book changed on disk asks again; reloading or a copy leaves nothing unsaved either.
+      (void)engine_->SaveBook();
+      return !engine_->HasUnsavedChanges();
     case UnsavedAnswer::kDiscard:
+      engine_->RemoveRecoveryFile();
       return true;
     case UnsavedAnswer::kCancel:
       return false;
@@ -126,6 +130,8 @@ void FormMain::NQuitClick() {
 
 void FormMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  // Back from another program, which may have changed the book.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) engine_->CheckBookOnDisk();
   if (event->type() != QEvent::WindowStateChange) return;
   const bool minimized = isMinimized();
   menus_.Item("NRestore")->setVisible(minimized);

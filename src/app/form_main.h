@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 #include "app/form_layout.h"
 #include "app/main_menus.h"
 #include "app/task_lock.h"
@@ -84,6 +86,11 @@ class FormMain : public QMainWindow {
   void RestoreLastRecord();
   void SaveSettings();
 
+  // form_main_safety.cpp: the recovery file, the end by a signal, opening a backup.
+  void BindSafetyNets();
+  void EndBySignal();
+  void OpenBackup();
+
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();
   void PanelListResize();
@@ -154,6 +161,7 @@ class FormMain : public QMainWindow {
   QString book_search_text_;
   bool book_search_running_ = false;
   int record_list_version_ = 0;  // counts changes of the record list
+  QTimer* recovery_timer_ = nullptr;
 };
 
 }  // namespace vev::app

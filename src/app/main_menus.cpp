@@ -1,7 +1,6 @@
 #include "app/main_menus.h"
 
 #include <QActionGroup>
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +123,7 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NNewBook", MenuText::tr("新建电子书文件..."))->setVisible(false);
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));
+  b.Add(file, "NOpenBackup", MenuText::tr("打开备份…"));
   b.Separator(file, "N28");
   b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密"));
   b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密..."));

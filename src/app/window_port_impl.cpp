@@ -21,6 +21,7 @@
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
+#include "app/safety_questions.h"
 
 namespace vev::app {
 namespace {
@@ -81,9 +82,23 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
   hooks.show_error = [owner](const QString& message) {
     QMessageBox::critical(owner, owner->windowTitle(), message);
   };
-  hooks.ask_text_files_to_import = [owner] {
-    return QFileDialog::getOpenFileNames(owner, DialogText::tr("文本文件导入"), QString(),
-                                         TextFilter());
+  auto encoding = std::make_shared<text::EncodingChoice>(text::EncodingChoice::kAuto);
+  hooks.ask_text_files_to_import = [owner, encoding] {
+    return AskTextFilesWithEncoding(owner, *encoding);
+  };
+  hooks.import_encoding = [encoding] { return *encoding; };
+  hooks.ask_recover = [owner] {
+    const std::unique_ptr<QMessageBox> box = MakeRecoverBox(owner);
+    box->exec();
+    return RecoverAnswerOf(*box);
+  };
+  hooks.ask_backup_to_open = [owner](const std::vector<engine::Engine::Backup>& backups) {
+    return AskBackupToOpen(owner, backups);
+  };
+  hooks.ask_changed_on_disk = [owner] {
+    const std::unique_ptr<QMessageBox> box = MakeChangedOnDiskBox(owner);
+    box->exec();
+    return ChangedOnDiskAnswerOf(*box);
   };
   hooks.ask_file_to_open = [owner, book_dialog_folder](const QString& title,
                                                        const QString& filter) {
@@ -218,6 +233,13 @@ void MainWindowPort::SetInfoBoxText(std::string_view text) {
   c_.edit_info->setText(QStringFromBytes(text));
 }
 
+void MainWindowPort::SetRecordEditable(bool editable, std::string_view hint) {
+  c_.memo_source->setReadOnly(!editable);
+  c_.memo_source->setPlaceholderText(TranslateEngineText(QStringFromBytes(hint)));
+  c_.edit_cap->setReadOnly(!editable);
+  c_.edit_info->setReadOnly(!editable);
+}
+
 void MainWindowPort::SetStatusText(std::string_view text) {
   c_.bar_panels[0]->setText(TranslateEngineText(QStringFromBytes(text)));
 }
@@ -255,6 +277,18 @@ std::vector<std::string> MainWindowPort::AskTextFilesToImport() {
   std::vector<std::string> paths;
   for (const QString& path : hooks_.ask_text_files_to_import()) paths.push_back(NativePath(path));
   return paths;
+}
+
+text::EncodingChoice MainWindowPort::ImportEncodingChoice() const {
+  return hooks_.import_encoding ? hooks_.import_encoding() : text::EncodingChoice::kAuto;
+}
+
+engine::ChangedOnDiskAnswer MainWindowPort::AskBookChangedOnDisk() {
+  return hooks_.ask_changed_on_disk();
+}
+
+engine::RecoverAnswer MainWindowPort::AskRecover() {
+  return hooks_.ask_recover();
 }
 
 std::string MainWindowPort::AskBookToOpen() {

@@ -6,6 +6,7 @@
 
 #include "app/form_layout.h"
 #include "app/password_dialog.h"
+#include "engine/engine.h"
 #include "engine/window_port.h"
 
 class QWidget;
@@ -24,6 +25,12 @@ struct DialogHooks {
   std::function<QString(const QString& title, const QString& filter)> ask_file_to_open;
   std::function<QString(const QString& suggested_name)> ask_text_file_to_save;
   std::function<std::optional<PasswordChange>()> ask_password_change;
+  // The encoding chosen with the files of the last ask_text_files_to_import.
+  std::function<text::EncodingChoice()> import_encoding;
+  std::function<engine::ChangedOnDiskAnswer()> ask_changed_on_disk;
+  std::function<engine::RecoverAnswer()> ask_recover;
+  // The index of the backup to open (rows: time, size, records), or -1.
+  std::function<int(const std::vector<engine::Engine::Backup>& backups)> ask_backup_to_open;
 
   static DialogHooks Defaults(QWidget* owner, const QString& book_dialog_folder);
 };
@@ -60,6 +67,7 @@ class MainWindowPort : public engine::WindowPort {
   std::string InfoBoxText() const override;
   void SetInfoBoxText(std::string_view text) override;
 
+  void SetRecordEditable(bool editable, std::string_view hint) override;
   void SetStatusText(std::string_view text) override;
   void ShowFingerprints(std::string_view key_line, std::string_view book_line,
                         engine::FingerprintColour colour) override;
@@ -69,10 +77,13 @@ class MainWindowPort : public engine::WindowPort {
   void SetClipboardText(std::string_view text) override;
 
   std::vector<std::string> AskTextFilesToImport() override;
+  text::EncodingChoice ImportEncodingChoice() const override;
   std::string AskBookToOpen() override;
   std::string AskBookToEmbed() override;
   std::string AskTextFileToSave(std::string_view suggested_name) override;
   bool AskYesNo(std::string_view text, std::string_view caption) override;
+  engine::ChangedOnDiskAnswer AskBookChangedOnDisk() override;
+  engine::RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override;
 
   void Yield() override;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,10 +10,12 @@
 #include "cli/password.h"
 #include "cli/terminal_io.h"
 #include "crypto/fast_hash.h"
+#include "engine/book_backups.h"
 #include "engine/engine.h"
 #include "engine/headless_port.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "text/encoding_guess.h"
 
 namespace vev::cli {
 namespace {
@@ -47,6 +50,11 @@ int Report(Result result, const std::string& path) {
       return Fail(path + " is damaged or was tampered with; nothing of it is shown");
     case Result::kWrongKind:
       return Fail(path + " is already a strong book");
+    case Result::kChanged:
+      return Fail(path + " was changed by another program since it was read; nothing was written");
+    case Result::kRefused:
+      return Fail("will not replace " + path +
+                  " (a book file is never replaced; use --force for any other file)");
   }
   return Fail("unexpected failure with " + path);
 }
@@ -63,14 +71,30 @@ int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& p
   return kExitOk;
 }
 
-// Reads the password and opens the book; kExitOk only when the password verifies.
-int OpenVerified(const Invocation& invocation, Session& session) {
+enum class Access { kRead, kUpdate };
+
+// Reads the password and opens the book; kExitOk only when the password verifies. To update the
+// book, its lock is held from before it is read until the command ends, so that other writers
+// wait and then read what this one saved.
+int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kRead) {
   PasswordReader reader(invocation.password_stdin);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   session.engine.SetPassword(password);
   const std::string& path = invocation.args[0];
+  if (access == Access::kUpdate) session.engine.HoldBookLock(path);
   return Report(session.engine.LoadBook(path, /*select_first=*/false), path);
+}
+
+text::EncodingChoice ImportEncoding(const Invocation& invocation) {
+  if (invocation.from == "utf8") return text::EncodingChoice::kUtf8;
+  if (invocation.from == "gbk") return text::EncodingChoice::kGbk;
+  return text::EncodingChoice::kAuto;
+}
+
+bool Forced(const Invocation& invocation) {
+  return std::find(invocation.flags.begin(), invocation.flags.end(), "--force") !=
+         invocation.flags.end();
 }
 
 // "N" counted from 1 as list prints it, as a record index.
@@ -193,10 +217,11 @@ int RunCat(const Invocation& invocation) {
 
 int RunAdd(const Invocation& invocation) {
   Session session;
-  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   for (std::size_t i = 1; i < invocation.args.size(); ++i) {
     const std::string& file = invocation.args[i];
-    if (int code = Report(session.engine.ImportTextFile(file), file); code != kExitOk) {
+    const Result imported = session.engine.ImportTextFile(file, ImportEncoding(invocation));
+    if (int code = Report(imported, file); code != kExitOk) {
       return code;  // nothing saved: the book stays as it was
     }
   }
@@ -208,7 +233,20 @@ int RunExport(const Invocation& invocation) {
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   const std::string& file = invocation.args[2];
-  return Report(session.engine.ExportRecord(index, file), file);
+  return Report(session.engine.ExportRecord(index, file, Forced(invocation)), file);
+}
+
+int RunBackups(const Invocation& invocation) {
+  const std::string& path = invocation.args[0];
+  std::string out;
+  for (const engine::BackupEntry& backup : engine::ListBackups(path)) {
+    std::tm local{};
+    ::localtime_r(&backup.time, &local);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &local);
+    out += backup.file_name + "\t" + time + "\t" + std::to_string(backup.size) + "\n";
+  }
+  return Write(out);
 }
 
 int RunPasswd(const Invocation& invocation) {
@@ -221,6 +259,7 @@ int RunPasswd(const Invocation& invocation) {
   engine::Engine& engine = session.engine;
   engine.SetPassword(current);
   const std::string& path = invocation.args[0];
+  engine.HoldBookLock(path);
   if (int code = Report(engine.LoadBook(path, /*select_first=*/false), path); code != kExitOk) {
     return code;
   }
@@ -266,15 +305,21 @@ constexpr Command kCommands[] = {
      "  --password-stdin     read the password as the first line of standard input\n"
      "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n",
      2, 2, true, true, RunCat},
-    {"add", "BOOK FILE... [--password-stdin]", "import text files as records",
-     "Appends each FILE as a record titled by its file name without folder and extension,\n"
-     "then saves the book. A UTF-8 file is stored as GB18030, any other file byte for byte.\n"
-     "When a file cannot be read, nothing is saved.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n",
-     2, kAnyNumber, true, false, RunAdd},
-    {"export", "BOOK N FILE [--password-stdin]", "write the text of record N to a file",
-     "Writes the text of record N to FILE byte for byte as stored, adding nothing.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n",
+    {"add", "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk]",
+     "import text files as records",
+     "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
+     "and extension, then saves the book. A UTF-8 file is stored as GB18030, a GBK file byte\n"
+     "for byte. When a file cannot be read, nothing is saved. Other writers of the book wait\n"
+     "until this one has saved.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --from auto|utf8|gbk encoding of the files (default auto: a UTF-8 byte-order mark,\n"
+     "                       then the encoding in which the text reads as ordinary text)\n",
+     2, kAnyNumber, true, false, RunAdd, true},
+    {"export", "BOOK N FILE [--password-stdin] [--force]", "write the text of record N to a file",
+     "Writes the text of record N to FILE byte for byte as stored, adding nothing. A book file\n"
+     "(a name ending in .vev, or a file that starts with a book header) is never replaced.\n\n"
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --force              replace FILE when it exists\n",
      3, 3, true, false, RunExport},
     {"passwd", "BOOK [--password-stdin]", "protect a book with a new password",
      "Asks for the current password, then for the new one, enciphers every record under the\n"
@@ -287,6 +332,12 @@ constexpr Command kCommands[] = {
      "password and saves it; the classic file is kept as BOOK.classic.\n\n"
      "  --password-stdin     read the password as the first line of standard input\n",
      1, 1, true, false, RunUpgrade},
+    {"backups", "BOOK", "list the kept earlier versions of a book",
+     "Lists the backups of BOOK, newest first: file name, time and size in bytes, separated by\n"
+     "tabs. Every save keeps the version it replaces in the folder .veltrax-backups beside the\n"
+     "book (the newest 10). A backup is a book with the same password: open it with any command\n"
+     "or copy it back over BOOK to restore it.\n",
+     1, 1, false, false, RunBackups},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Invocation {
   Encoding encoding = Encoding::kUtf8;
   bool encoding_given = false;
   std::vector<std::string> flags;  // the "--name" switches the command's usage line offers
+  std::string from = "auto";       // --from: encoding of imported files
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
@@ -37,6 +38,7 @@ struct Command {
   bool takes_password;
   bool takes_encoding;
   int (*run)(const Invocation&);
+  bool takes_from = false;
 };
 
 // One table per command group.

@@ -118,6 +118,18 @@ int RunCommand(const Command& command, std::span<char* const> args) {
       if (!ParseEncoding(value, invocation)) {
         return UsageError(command, "unknown encoding '" + std::string(value) + "' (utf8 or gbk)");
       }
+    } else if ((arg == "--from" || arg.starts_with("--from=")) && command.takes_from) {
+      if (arg == "--from") {
+        if (i + 1 == args.size()) return UsageError(command, "--from needs a value");
+        invocation.from = args[++i];
+      } else {
+        invocation.from = arg.substr(std::string_view("--from=").size());
+      }
+      if (invocation.from == "utf-8") invocation.from = "utf8";
+      if (invocation.from != "auto" && invocation.from != "utf8" && invocation.from != "gbk") {
+        return UsageError(command,
+                          "unknown encoding '" + invocation.from + "' (auto, utf8 or gbk)");
+      }
     } else if (arg.starts_with("--") && OffersFlag(command, arg)) {
       invocation.flags.emplace_back(arg);
     } else {

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/temp_files.h"
+
 namespace vev::engine {
 namespace {
 
@@ -67,40 +69,62 @@ std::string WriteTarget(const std::string& path) {
   return path;
 }
 
-mode_t NewFileMode() {
+mode_t ModeOrDefault(int mode) {
+  if (mode >= 0) return static_cast<mode_t>(mode);
   mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
 
-bool WriteAtomically(const std::string& path, const std::function<bool(int)>& write_body,
-                     mode_t new_mode = NewFileMode()) {
-  const std::string target = WriteTarget(path);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  const std::string name = target.substr(slash + 1);
-  if (name.empty()) return false;
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
 
-  struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return false;
-  // Renaming would replace a read-only file that could not be written in place; it stays.
-  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return false;
-  const mode_t mode = exists ? (st.st_mode & 07777) : new_mode;
-
-  std::string temp = folder + "." + name + ".XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return false;
-  bool ok = ::fchmod(fd.get(), mode) == 0 && write_body(fd.get()) && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(const std::string& path) {
+  Fd dir(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+}
+
+// A temporary file beside target, written whole and flushed, handed to place (rename or link).
+// The temporary file never outlives this call, whatever place does.
+bool WriteThroughTemp(const std::string& target, mode_t mode, const struct stat* owner,
+                      const WriteBody& body, FileIdentity* written,
+                      const std::function<bool(const std::string&)>& place) {
+  TempFile temp(target);
+  if (temp.fd() < 0) return false;
+  // Saving as another user (an administrator) must not take the book from its owner.
+  if (owner != nullptr) (void)::fchown(temp.fd(), owner->st_uid, owner->st_gid);
+  FileSink sink(temp.fd());
+  bool ok = ::fchmod(temp.fd(), mode) == 0 && body(sink) && ::fsync(temp.fd()) == 0;
+  if (ok && written != nullptr) {
+    std::optional<FileIdentity> id = StatOfFd(temp.fd());
+    ok = id.has_value();
+    if (ok) {
+      *written = *id;
+      written->hash = sink.FinishHash();
+    }
+  }
+  ok = temp.Close() && ok;
+  return ok && place(temp.path());
+}
+
+bool WriteLines(FileSink& sink, const format::Lines& lines) {
+  std::string buffer;
+  buffer.reserve(kWriteBuffer);
+  for (std::string_view line : lines) {
+    if (buffer.size() + line.size() + 2 > kWriteBuffer) {
+      if (!sink.Write(buffer)) return false;
+      buffer.clear();
+    }
+    if (line.size() + 2 > kWriteBuffer) {
+      if (!sink.Write(line) || !sink.Write("\r\n")) return false;
+      continue;
+    }
+    buffer.append(line);
+    buffer += "\r\n";
+  }
+  return sink.Write(buffer);
 }
 
 }  // namespace
@@ -110,10 +134,11 @@ bool ReadFileBuffer(const std::string& path, std::shared_ptr<format::LineBuffer>
                     const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   buffer.reset();
   size = 0;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting and regular files only: a pipe or a device would never end.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return false;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const auto expected = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
   // One byte more than the file: a read that fills it tells that the file grew meanwhile.
   auto held = std::make_shared<format::LineBuffer>(expected + 1);
@@ -146,11 +171,18 @@ bool ReadBookLines(const std::string& path, format::Lines& lines) {
   return true;
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a pipe is refused rather than waited for.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  // A device or a pipe could be read until memory runs out: regular files only.
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string bytes;
   std::size_t held = 0;
   std::size_t room = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
@@ -167,46 +199,74 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
 }
 
-bool WriteBookLines(const std::string& path, const format::Lines& lines) {
-  return WriteAtomically(path, [&lines](int fd) {
-    std::string buffer;
-    buffer.reserve(kWriteBuffer);
-    for (std::string_view line : lines) {
-      if (buffer.size() + line.size() + 2 > kWriteBuffer) {
-        if (!WriteAll(fd, buffer)) return false;
-        buffer.clear();
-      }
-      if (line.size() + 2 > kWriteBuffer) {
-        if (!WriteAll(fd, line) || !WriteAll(fd, "\r\n")) return false;
-        continue;
-      }
-      buffer.append(line);
-      buffer += "\r\n";
-    }
-    return WriteAll(fd, buffer);
-  });
+bool FileSink::Write(std::string_view bytes) {
+  hasher_.Add(bytes);
+  return WriteAll(fd_, bytes);
+}
+
+bool WriteFileWith(const std::string& path, const WriteBody& body, const WriteOptions& options) {
+  const std::string target = WriteTarget(path);
+  if (target.empty() || target.back() == '/') return false;
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return false;
+  // Renaming would replace a read-only file that could not be written in place; it stays.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return false;
+  const mode_t mode =
+      exists && !options.keep_private ? (st.st_mode & 07777) : ModeOrDefault(options.new_file_mode);
+  const bool ok = WriteThroughTemp(
+      target, mode, exists ? &st : nullptr, body, options.written,
+      [&target](const std::string& temp) { return ::rename(temp.c_str(), target.c_str()) == 0; });
+  if (ok) SyncFolder(target);
+  return ok;
+}
+
+bool WriteBookLines(const std::string& path, const format::Lines& lines,
+                    const WriteOptions& options) {
+  return WriteFileWith(
+      path, [&lines](FileSink& sink) { return WriteLines(sink, lines); }, options);
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  return WriteAtomically(path, [bytes](int fd) { return WriteAll(fd, bytes); });
+  return WriteFileWith(path, [bytes](FileSink& sink) { return sink.Write(bytes); });
 }
 
 bool WritePrivateFile(const std::string& path, std::string_view bytes) {
-  return WriteAtomically(
-      path, [bytes](int fd) { return WriteAll(fd, bytes); }, 0600);
+  return WriteFileWith(path, [bytes](FileSink& sink) { return sink.Write(bytes); },
+                       {.new_file_mode = 0600});
 }
 
-CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes) {
-  // A book holds secrets: readable by its owner only, whatever the umask.
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return errno == EEXIST ? CreateOutcome::kExists : CreateOutcome::kFailed;
-  bool ok = ::fchmod(fd.get(), 0600) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  if (!ok) {
-    ::unlink(path.c_str());
-    return CreateOutcome::kFailed;
-  }
+CreateOutcome CreateNewFileWith(const std::string& path, const WriteBody& body, int mode) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return CreateOutcome::kExists;
+  bool exists = false;
+  const bool ok = WriteThroughTemp(path, ModeOrDefault(mode), nullptr, body, nullptr,
+                                   [&path, &exists](const std::string& temp) {
+                                     if (::link(temp.c_str(), path.c_str()) == 0) return true;
+                                     exists = errno == EEXIST;
+                                     return false;
+                                   });
+  if (exists) return CreateOutcome::kExists;
+  if (!ok) return CreateOutcome::kFailed;
+  SyncFolder(path);
   return CreateOutcome::kCreated;
+}
+
+CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes, int mode) {
+  return CreateNewFileWith(
+      path, [bytes](FileSink& sink) { return sink.Write(bytes); }, mode);
+}
+
+bool IsBookFile(const std::string& path) {
+  if (path.ends_with(".vev")) return true;
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  constexpr std::string_view kHeaderStart = "<FILETYPE>";
+  char start[16];
+  const ssize_t n = ReadSome(fd.get(), start, kHeaderStart.size());
+  return n == static_cast<ssize_t>(kHeaderStart.size()) &&
+         std::string_view(start, kHeaderStart.size()) == kHeaderStart;
 }
 
 std::vector<std::string> ListBookFiles(const std::string& folder) {
@@ -219,7 +279,7 @@ std::vector<std::string> ListBookFiles(const std::string& folder) {
     std::string_view name = entry->d_name;
     if (!name.ends_with(".vev")) continue;
     struct stat st {};
-    if (::stat((base + entry->d_name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::stat((base + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     names.emplace_back(name);
   }
   ::closedir(dir);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_identity.h"
 #include "format/line_list.h"
 
 // The engine's only access to the file system.
@@ -25,19 +26,56 @@ namespace vev::engine {
 
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Both replace the file at path as a whole: written to a temporary file in the same folder,
-// flushed to disk, then renamed over it with the old file's permissions. A read-only file is
-// not replaced. On failure the old file is untouched and no temporary file stays behind.
-[[nodiscard]] bool WriteBookLines(const std::string& path, const format::Lines& lines);
+// True when path names a regular file (a symbolic link to one included).
+[[nodiscard]] bool IsRegularFile(const std::string& path);
+
+// The bytes of a regular file; nothing for anything else (a pipe, a device, a folder).
+[[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
+// The file at path is a book file: its name ends in ".vev" or its first line is a book header.
+[[nodiscard]] bool IsBookFile(const std::string& path);
+
+// Where a write puts its bytes. It hashes them on the way, so the writer learns the identity of
+// the file it wrote without reading it back.
+class FileSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  [[nodiscard]] bool Write(std::string_view bytes);
+  std::array<unsigned char, 16> FinishHash() { return hasher_.Finish(); }
+
+ private:
+  int fd_;
+  IdentityHasher hasher_;
+};
+using WriteBody = std::function<bool(FileSink&)>;
+
+struct WriteOptions {
+  int new_file_mode = -1;           // permissions of a file made anew; -1: 0666 less the umask
+  bool keep_private = false;        // new_file_mode also when a file is replaced
+  FileIdentity* written = nullptr;  // receives the identity of the file written
+};
+
+// These replace the file at path as a whole: written to a temporary file in the same folder,
+// flushed to disk, then renamed over it with the old file's permissions, owner and group (where
+// the system lets the owner be kept). A read-only file is not replaced. On failure the old file
+// is untouched and no temporary file stays behind, also when a signal ends the program.
+[[nodiscard]] bool WriteFileWith(const std::string& path, const WriteBody& body,
+                                 const WriteOptions& options = {});
+[[nodiscard]] bool WriteBookLines(const std::string& path, const format::Lines& lines,
+                                  const WriteOptions& options = {});
 [[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // The same, but a new file is readable by its owner only: it holds secrets.
 [[nodiscard]] bool WritePrivateFile(const std::string& path, std::string_view bytes);
 
 enum class CreateOutcome { kCreated, kExists, kFailed };
-// Creates a file that must not exist yet, holding bytes.
-[[nodiscard]] CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes);
+// Creates a file that must not exist yet: written whole to a temporary file, then linked to its
+// name only while the name is free, so that the file is either whole or absent. A book holds
+// secrets: by default readable by its owner only, whatever the umask (-1: 0666 less the umask).
+[[nodiscard]] CreateOutcome CreateNewFileWith(const std::string& path, const WriteBody& body,
+                                              int mode = 0600);
+[[nodiscard]] CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes,
+                                          int mode = 0600);
 
-// Names of the files of folder (not directories) that end in ".vev", sorted by name; empty when
+// Names of the regular files of folder that end in ".vev", sorted by name; empty when
 // the folder is missing.
 std::vector<std::string> ListBookFiles(const std::string& folder);
 

@@ -4,6 +4,24 @@
 #include "format/tag_fields.h"
 
 namespace vev::engine {
+namespace {
+
+// The identity of the version just read, its hash taken from the bytes in hand rather than from
+// a second read of the file.
+std::optional<FileIdentity> IdentityOfBytes(const std::string& path,
+                                            const std::optional<FileIdentity>& before,
+                                            std::string_view bytes) {
+  std::optional<FileIdentity> after = StatOfFile(path);
+  if (!before || !after || !before->SameStat(*after) ||
+      static_cast<std::size_t>(after->size) != bytes.size())
+    return FileIdentity{};
+  IdentityHasher hasher;
+  hasher.Add(bytes);
+  after->hash = hasher.Finish();
+  return after;
+}
+
+}  // namespace
 
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) {
   BookRead out;
@@ -11,9 +29,11 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   out.password_generation = request.password_generation;
   std::shared_ptr<format::LineBuffer> buffer;
   std::size_t size = 0;
+  const std::optional<FileIdentity> before = StatOfFile(request.path);
   if (!ReadFileBuffer(request.path, buffer, size, progress)) return out;
   out.read = true;
   std::string_view bytes(buffer->data(), size);
+  out.identity = IdentityOfBytes(request.path, before, bytes);
   bytes = bytes.substr(0, bytes.find('\0'));
   const std::string_view header = format::FirstLine(bytes);
   OpenedCipher opened = CipherForBook(header, request.password.view());
@@ -28,18 +48,26 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   out.line_count = out.lines.size();
   out.verdict = out.cipher->VerifyLines(out.lines);
   if (out.verdict != Verdict::kOk) return out;
-  out.titles.reserve(out.lines.size() / 2);
-  for (std::size_t i = 1; i < out.lines.size(); i += 2) {
-    std::optional<std::string> title = out.cipher->Open(format::GetTagValue(out.lines[i], "CAP"),
-                                                        out.titles.size(), FieldKind::kTitle);
-    if (!title) {
-      out.verdict = Verdict::kDamaged;
-      out.titles.clear();
-      return out;
-    }
-    out.titles.push_back(std::move(*title));
+  std::optional<std::vector<std::string>> titles = OpenTitles(*out.cipher, out.lines);
+  if (!titles) {
+    out.verdict = Verdict::kDamaged;
+    return out;
   }
+  out.titles = std::move(*titles);
   return out;
+}
+
+std::optional<std::vector<std::string>> OpenTitles(const BookCipher& cipher,
+                                                   const format::Lines& lines) {
+  std::vector<std::string> titles;
+  titles.reserve(lines.size() / 2);
+  for (std::size_t i = 1; i < lines.size(); i += 2) {
+    std::optional<std::string> title =
+        cipher.Open(format::GetTagValue(lines[i], "CAP"), titles.size(), FieldKind::kTitle);
+    if (!title) return std::nullopt;
+    titles.push_back(std::move(*title));
+  }
+  return titles;
 }
 
 }  // namespace vev::engine

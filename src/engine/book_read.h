@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "crypto/secure_bytes.h"
 #include "engine/book_cipher.h"
+#include "engine/file_identity.h"
 #include "format/line_list.h"
 
 namespace vev::engine {
@@ -30,6 +32,9 @@ struct BookRead {
   format::Lines lines;              // all lines; only the header line when the key does not open it
   std::size_t line_count = 0;       // lines of the file, also when they were not split
   std::vector<std::string> titles;  // deciphered, when the book verified
+  // The version of the file read; unknown (all zero) when it changed while it was read, so that
+  // a save asks first.
+  std::optional<FileIdentity> identity;
 };
 
 // done of total bytes read.
@@ -39,5 +44,9 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 // anything else is split: a wrong password costs one read of the file, whatever it holds. With
 // the right one the lines are verified and the titles deciphered.
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
+
+// The deciphered titles of the book lines; nothing when one does not open.
+std::optional<std::vector<std::string>> OpenTitles(const BookCipher& cipher,
+                                                   const format::Lines& lines);
 
 }  // namespace vev::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,8 +10,9 @@
 #include "crypto/secure_bytes.h"
 #include "crypto/sodium_box.h"
 #include "engine/book_cipher.h"
-#include "engine/book_search.h"
 #include "engine/book_read.h"
+#include "engine/book_search.h"
+#include "engine/book_store.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
 
@@ -30,6 +32,8 @@ enum class Result {
   kBusy,         // refused: a record selection is still running
   kDamaged,      // the book's file was changed by something else or cut short: nothing is shown
   kWrongKind,    // the book is already of the kind asked for
+  kChanged,      // the book's file changed on disk since it was read; nothing was written
+  kRefused,      // refused to replace a book (or, without force, any existing file)
 };
 
 enum class BookState { kNoBook, kLocked, kReady };
@@ -120,7 +124,9 @@ class Engine {
 
   // ---- Book files: save, create, delete ----
 
-  // Commits a pending edit, sets KEYHASH, writes the book atomically to BookPath.
+  // Commits a pending edit and the boxes, sets KEYHASH, writes the book atomically to BookPath,
+  // keeping the file it replaces as a backup. When the file changed on disk since it was read
+  // or saved, asks the port what to do (kChanged when the answer writes nothing).
   [[nodiscard]] Result SaveBook();
   void SetBookTag(std::string_view name, std::string_view value);
   // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
@@ -132,14 +138,49 @@ class Engine {
   // Asks, then deletes the book file selected in the book list; the open book stays in memory.
   void DelBook();
 
+  // ---- The book's file on disk ----
+
+  // The book's file is no longer the version read or last saved (a quick look).
+  bool BookChangedOnDisk() const;
+  // Reads the book again from its file, keeping the selected record (by number) and the caret.
+  void ReloadBook();
+  // The window regained focus: a book changed on disk is reloaded when nothing here is unsaved;
+  // otherwise the status text says so and the next save asks.
+  void CheckBookOnDisk();
+  // Keeps the book's lock from now until the engine ends or another book is locked, so that
+  // reading, changing and saving it is one step for other writers (the command-line tool).
+  void HoldBookLock(const std::string& path);
+  void ReleaseBookLock();
+
+  // The kept earlier versions of the open book, newest first.
+  struct Backup {
+    std::string path;
+    std::string file_name;
+    std::int64_t time = 0;  // seconds since the epoch
+    std::int64_t size = 0;
+    std::size_t records = 0;
+  };
+  std::vector<Backup> Backups() const;
+  // Opens a backup in the book's place: read as any book, it is saved back under the book's own
+  // name, where it becomes the newest version.
+  [[nodiscard]] Result OpenBackup(const std::string& backup_path);
+  // While there are unsaved changes, writes the book as it would be saved to its recovery file
+  // ".NAME.vev.recovery" beside it (same format and key, readable by its owner only).
+  [[nodiscard]] Result WriteRecoveryFile();
+  // Deletes the recovery file (a save does it, and dropping the changes).
+  void RemoveRecoveryFile();
+
   // ---- Record creation, removal and order ----
 
   void AddRecordHeader(std::string_view hex_title, std::string_view type);
   // Appends a blank record titled "无标题".
   void NewSource();
-  // Appends a TXT record made from the text file at path (UTF-8 files become GB18030).
-  [[nodiscard]] Result ImportTextFile(const std::string& path);
-  // Asks for text files and imports each, stopping at the first that fails.
+  // Appends a TXT record made from the regular text file at path, read in the encoding chosen
+  // or guessed (UTF-8 becomes GB18030); the status text names the encoding read unless the
+  // file is plain ASCII.
+  [[nodiscard]] Result ImportTextFile(const std::string& path,
+                                      text::EncodingChoice encoding = text::EncodingChoice::kAuto);
+  // Asks for text files (and their encoding) and imports each, stopping at the first that fails.
   void NInsSourceClick();
   // Replaces the editor's text with the clipboard's and commits it.
   void PasteFromClip();
@@ -184,8 +225,10 @@ class Engine {
   // Deciphered text of record index (the editor's text for the current record with a pending
   // edit); empty for a record without body line.
   [[nodiscard]] std::string RecordText(std::size_t index) const;
-  // Writes RecordText(index) byte for byte to path (replaced atomically).
-  [[nodiscard]] Result ExportRecord(std::size_t index, const std::string& path);
+  // Writes RecordText(index) byte for byte to path (replaced atomically). Refuses (kRefused) a
+  // book file (a name ending in ".vev" or a file whose first line is a book header) and, unless
+  // force, any existing file.
+  [[nodiscard]] Result ExportRecord(std::size_t index, const std::string& path, bool force = false);
   // Re-enciphers every title, information and body (BOOK bodies stay plain) under the key of
   // new_password, which becomes the key in force, and sets KEYHASH. Does not save.
   [[nodiscard]] Result ReKey(std::string_view new_password);
@@ -223,8 +266,9 @@ class Engine {
   // ListBook's entries (GBK) and selection.
   const std::vector<std::string>& BookNames() const { return book_names_; }
   int SelectedBookRow() const { return selected_book_row_; }
-  // The open book differs from its file: a pending edit of the current record, or any change to
-  // its lines since it was read or last saved (also when its file was deleted).
+  // The open book differs from its file: a pending edit of the current record (in the editor or
+  // in the title or information box), or any change to its lines since it was read or last
+  // saved (also when its file was deleted). A changed caret mark alone is none.
   bool HasUnsavedChanges() const;
   // A record selection is running (the window is inside Yield).
   bool Busy() const { return busy_; }
@@ -254,9 +298,19 @@ class Engine {
   std::string BookPathOfRow(int row) const;
   int RowOfNewBook(const std::string& file_name, std::string_view name) const;
   void ShowFileError(const char* utf8_what, const std::string& path);
+  bool TitleBoxPending() const;
+  bool InfoBoxPending() const;
+  void CommitBoxes();
+  void ShowRecordEditable();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
+  [[nodiscard]] Result WriteBook(bool overwrite);
+  [[nodiscard]] Result ResolveChangedOnDisk();
+  [[nodiscard]] Result SaveConflictCopy();
+  [[nodiscard]] bool OfferRecovery();
+  format::Lines LinesAsSaved() const;
 
   WindowPort& port_;
+  BookStore store_;
   std::string app_folder_;
   std::string book_folder_;
   std::string book_path_;

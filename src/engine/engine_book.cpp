@@ -67,6 +67,7 @@ void Engine::ShowFileError(const char* utf8_what, const std::string& path) {
 void Engine::SetBookReady(bool ready) {
   book_ready_ = ready;
   port_.SetRecordMenuAutoPopup(ready);
+  ShowRecordEditable();
 }
 
 // A strong book shows its key check, a classic one the key's fingerprint; both say which kind.
@@ -101,7 +102,7 @@ BookState Engine::State() const {
 }
 
 bool Engine::HasUnsavedChanges() const {
-  return lines_changed_ || (modified_ && RecordSelected());
+  return lines_changed_ || (modified_ && RecordSelected()) || TitleBoxPending() || InfoBoxPending();
 }
 
 void Engine::Startup(std::string book_folder, std::string_view password_box) {
@@ -115,6 +116,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box,
   if (book_folder.empty()) book_folder = app_folder_;
   if (book_folder.empty() || book_folder.back() != '/') book_folder += '/';
   book_folder_ = std::move(book_folder);
+  ShowRecordEditable();
   SetPassword(password_box);
   ScanBookFolder(book_folder_);
   if (book_names_.empty()) return;
@@ -179,8 +181,10 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
     cur_index_ = -1;
     cur_header_.clear();
     cipher_.reset();
+    ShowRecordEditable();
     Status(texts::kLoading);
     book_path_ = path;
+    store_.PrepareRead(path);
   }
   return {path, crypto::SecureBytes(password_.view()), password_generation_};
 }
@@ -192,6 +196,7 @@ Result Engine::FinishLoadBook(BookRead read, bool select_first) {
     read = ReadBook({read.path, crypto::SecureBytes(password_.view()), password_generation_});
   }
   book_read_ = read.read;
+  store_.Adopt(read.identity);
   if (!book_read_) {
     Status(texts::kLoadFailed);
     SetBookReady(false);
@@ -204,12 +209,14 @@ Result Engine::FinishLoadBook(BookRead read, bool select_first) {
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
   cap_max_len_ =
       format::ParseTagInt(book_lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
-  SetBookReady(true);
-  Status(texts::kLoaded);
   // The titles were deciphered while the book was read.
   titles_ = std::move(read.titles);
+  const bool recovered = OfferRecovery();
+  SetBookReady(true);
+  Status(texts::kLoaded);
   port_.ShowTitles(titles_);
   if (!titles_.empty() && select_first) SelectAndShow(0);
+  if (recovered) Status(texts::kRecovered);
   return Result::kOk;
 }
 
@@ -271,17 +278,12 @@ Result Engine::SaveBook() {
     Status(texts::kNothingToSave);
     return Result::kNoBook;
   }
+  CommitBoxes();
   if (modified_) CommitRecordBody();
   const std::string header(book_lines_[0]);
   cipher_->StampHeader(book_lines_);
   if (book_lines_[0] != header) lines_changed_ = true;
-  if (!WriteBookLines(book_path_, book_lines_)) {
-    Status(texts::kSaveFailed);
-    return Result::kWriteFailed;
-  }
-  lines_changed_ = false;
-  Status(texts::kSaved);
-  return Result::kOk;
+  return WriteBook(/*overwrite=*/false);
 }
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {

@@ -1,4 +1,6 @@
 // Records of the open book: selection and commits, creation, removal and order, fields, export.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -36,6 +38,31 @@ void Engine::CompleteLastRecord() {
     book_lines_.emplace_back();
     lines_changed_ = true;
   }
+}
+
+bool Engine::TitleBoxPending() const {
+  if (cur_header_.empty() || !RecordSelected()) return false;
+  return TrimLowBytes(port_.TitleBoxText()) != titles_[static_cast<std::size_t>(cur_index_)];
+}
+
+bool Engine::InfoBoxPending() const {
+  if (cur_header_.empty() || !RecordSelected()) return false;
+  return TrimLowBytes(port_.InfoBoxText()) != OpenField(format::GetTagValue(cur_header_, "INF"),
+                                                        static_cast<std::size_t>(cur_index_),
+                                                        FieldKind::kInfo);
+}
+
+// What the boxes hold is stored as leaving them would store it.
+void Engine::CommitBoxes() {
+  if (TitleBoxPending()) CommitTitleEdit();
+  if (InfoBoxPending()) EditInfoExit();
+}
+
+void Engine::ShowRecordEditable() {
+  const bool editable = RecordSelected();
+  const std::string hint =
+      !editable && book_ready_ ? text::BytesFromUtf8(texts::kNewRecordHint) : std::string();
+  port_.SetRecordEditable(editable, hint);
 }
 
 void Engine::SetLine(std::size_t line, std::string text) {
@@ -94,8 +121,10 @@ void Engine::RunSelection() {
   cur_index_ = selected_title_row_;
   if (!RecordSelected()) {
     cur_index_ = -1;
+    ShowRecordEditable();
     return;
   }
+  ShowRecordEditable();
   const auto index = static_cast<std::size_t>(cur_index_);
   cur_header_ = book_lines_[HeaderLineOf(index)];
   port_.SetInfoBoxText(OpenField(format::GetTagValue(cur_header_, "INF"), index, FieldKind::kInfo));
@@ -181,24 +210,29 @@ Result Engine::ReadRecordSource(const std::string& path, std::string& bytes) {
   return Result::kOk;
 }
 
-Result Engine::ImportTextFile(const std::string& path) {
+Result Engine::ImportTextFile(const std::string& path, text::EncodingChoice encoding) {
   std::string bytes;
   if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
-  const std::string body = format::JoinLines(format::SplitLines(ImportedText(std::move(bytes))));
+  const ImportedFileText imported = ImportedText(std::move(bytes), encoding);
+  const std::string body = format::JoinLines(format::SplitLines(imported.text));
   std::string title(TrimLowBytes(NameFromFileName(FileStem(path))));
   AppendRecord(std::move(title), "TXT", body);
+  if (imported.encoding == text::TextEncoding::kUtf8) Status(texts::kImportedAsUtf8);
+  if (imported.encoding == text::TextEncoding::kGbk) Status(texts::kImportedAsGbk);
   return Result::kOk;
 }
 
 void Engine::NInsSourceClick() {
   if (busy_ || !book_ready_) return;
-  for (const std::string& path : port_.AskTextFilesToImport()) {
-    if (ImportTextFile(path) != Result::kOk) break;
+  const std::vector<std::string> paths = port_.AskTextFilesToImport();
+  const text::EncodingChoice encoding = port_.ImportEncodingChoice();
+  for (const std::string& path : paths) {
+    if (ImportTextFile(path, encoding) != Result::kOk) break;
   }
 }
 
 void Engine::PasteFromClip() {
-  if (busy_) return;
+  if (busy_ || !RecordSelected()) return;
   if (std::optional<std::string> clip = port_.ClipboardText()) {
     port_.SetEditorText(*clip);
     modified_ = true;
@@ -236,7 +270,7 @@ void Engine::SetCurrentTitle(std::string title) {
 }
 
 void Engine::NAppendClick() {
-  if (busy_) return;
+  if (busy_ || !RecordSelected()) return;
   std::string text = port_.EditorText();
   port_.SetEditorCaret(text.size());
   text += "\r\n";
@@ -265,6 +299,7 @@ void Engine::DelSource() {
   cur_index_ = -1;
   selected_title_row_ = -1;
   port_.SelectTitleRow(-1);
+  ShowRecordEditable();
 }
 
 // A strong book binds each value to its record's place: the record now at index, sealed for
@@ -376,11 +411,15 @@ void Engine::SetRecordWrap(bool on) {
   ApplyWordWrap(on);
 }
 
+// The mark is written with the next save, but a moved caret alone is no change worth a
+// question before quitting.
 void Engine::SetMark() {
   if (busy_) return;
+  const bool lines_changed = lines_changed_;
   const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);
   format::SetTagInt(cur_header_, "MARK", static_cast<std::int32_t>(caret));
   CommitRecordHeader();
+  lines_changed_ = lines_changed;
 }
 
 void Engine::NUseMarkClick() {
@@ -412,10 +451,14 @@ std::string Engine::RecordText(std::size_t index) const {
   return OpenField(book_lines_[BodyLineOf(index)], index, FieldKind::kBody);
 }
 
-Result Engine::ExportRecord(std::size_t index, const std::string& path) {
+Result Engine::ExportRecord(std::size_t index, const std::string& path, bool force) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (index >= titles_.size()) return Result::kNoRecord;
+  // A record's plain text must never take a book's place.
+  if (IsBookFile(path)) return Result::kRefused;
+  struct stat st {};
+  if (!force && ::lstat(path.c_str(), &st) == 0) return Result::kRefused;
   if (!WritePrivateFile(path, RecordText(index))) {
     ShowFileError(texts::kWriteFailed, path);
     return Result::kWriteFailed;

@@ -59,6 +59,11 @@ void HeadlessPort::SetEditorWordWrap(bool wrap) {
   ++wrap_changes;
 }
 
+void HeadlessPort::SetRecordEditable(bool editable, std::string_view hint) {
+  record_editable = editable;
+  editor_hint = hint;
+}
+
 void HeadlessPort::SetStatusText(std::string_view text) {
   status = text;
   if (keep_status_history) status_history.push_back(status);
@@ -80,6 +85,16 @@ std::string HeadlessPort::AskTextFileToSave(std::string_view suggested) {
 bool HeadlessPort::AskYesNo(std::string_view text, std::string_view) {
   question = text;
   return answer_yes;
+}
+
+ChangedOnDiskAnswer HeadlessPort::AskBookChangedOnDisk() {
+  ++changed_on_disk_questions;
+  return changed_on_disk_answer;
+}
+
+RecoverAnswer HeadlessPort::AskRecover() {
+  ++recover_questions;
+  return recover_answer;
 }
 
 void HeadlessPort::Yield() {

@@ -36,6 +36,7 @@ class HeadlessPort : public WindowPort {
   std::string InfoBoxText() const override { return info_box; }
   void SetInfoBoxText(std::string_view text) override { info_box = text; }
 
+  void SetRecordEditable(bool editable, std::string_view hint) override;
   void SetStatusText(std::string_view text) override;
   void ShowFingerprints(std::string_view key_line, std::string_view book_line,
                         FingerprintColour colour) override;
@@ -45,10 +46,13 @@ class HeadlessPort : public WindowPort {
   void SetClipboardText(std::string_view text) override { clipboard = std::string(text); }
 
   std::vector<std::string> AskTextFilesToImport() override { return files_to_import; }
+  text::EncodingChoice ImportEncodingChoice() const override { return import_encoding; }
   std::string AskBookToOpen() override { return book_to_open; }
   std::string AskBookToEmbed() override { return book_to_embed; }
   std::string AskTextFileToSave(std::string_view suggested_name) override;
   bool AskYesNo(std::string_view text, std::string_view caption) override;
+  ChangedOnDiskAnswer AskBookChangedOnDisk() override;
+  RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override { errors.emplace_back(message); }
   void Yield() override;
 
@@ -64,6 +68,8 @@ class HeadlessPort : public WindowPort {
   int wrap_changes = 0;
   std::string title_box;
   std::string info_box;
+  bool record_editable = true;
+  std::string editor_hint;
   std::string status;
   std::vector<std::string> status_history;
   bool keep_status_history = false;
@@ -76,12 +82,19 @@ class HeadlessPort : public WindowPort {
 
   // Scripted answers and what was asked.
   std::vector<std::string> files_to_import;
+  text::EncodingChoice import_encoding = text::EncodingChoice::kAuto;
   std::string book_to_open;
   std::string book_to_embed;
   std::string save_path;
   std::string suggested_name;
   bool answer_yes = false;
   std::string question;
+  // The command-line tool never overwrites a changed book: it cancels.
+  ChangedOnDiskAnswer changed_on_disk_answer = ChangedOnDiskAnswer::kCancel;
+  int changed_on_disk_questions = 0;
+  // The command-line tool leaves a recovery file for the window.
+  RecoverAnswer recover_answer = RecoverAnswer::kLater;
+  int recover_questions = 0;
   std::vector<std::string> errors;
   std::function<void()> on_yield;
   int yields = 0;

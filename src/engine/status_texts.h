@@ -29,6 +29,17 @@ inline constexpr const char* kWriteFailed = "写入文件失败: ";
 inline constexpr const char* kConfirmDelete = "确认要删除当前电子书吗？";
 inline constexpr const char* kAskCaption = "询问";
 inline constexpr const char* kUntitled = "无标题";
+inline constexpr const char* kChangedOnDisk = "电子书文件已被其他程序修改!";
+inline constexpr const char* kChangedNotSaved = "电子书文件已被其他程序修改，未保存!";
+inline constexpr const char* kReloaded = "电子书文件已被其他程序修改，已重新加载!";
+// Followed by the copy's name.
+inline constexpr const char* kSavedAsCopy = "已另存为副本: ";
+inline constexpr const char* kImportedAsUtf8 = "已按UTF-8编码导入!";
+inline constexpr const char* kImportedAsGbk = "已按GBK编码导入!";
+inline constexpr const char* kRecovered = "已恢复未保存的修改，请保存!";
+// Followed by the backup's file name.
+inline constexpr const char* kBackupOpened = "已打开备份: ";
+inline constexpr const char* kNewRecordHint = "右键资料列表可新建资料";
 inline constexpr const char* kKeyFingerprint = "当前的密钥指纹: ";
 inline constexpr const char* kBookFingerprint = "当前电子书指纹: ";
 inline constexpr const char* kKeyCheck = "当前的密钥校验: ";

@@ -53,16 +53,16 @@ std::string_view FirstNonBlankLine(std::string_view text) {
   return {};
 }
 
-std::string ImportedText(std::string bytes) {
+ImportedFileText ImportedText(std::string bytes, text::EncodingChoice choice) {
   if (std::size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
+  text::TextEncoding encoding = text::GuessTextEncoding(bytes);
+  if (choice == text::EncodingChoice::kUtf8) encoding = text::TextEncoding::kUtf8;
+  if (choice == text::EncodingChoice::kGbk) encoding = text::TextEncoding::kGbk;
+  if (encoding != text::TextEncoding::kUtf8) return {std::move(bytes), encoding};
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   std::string_view view = bytes;
-  const bool bom = view.starts_with(kBom);
-  if (bom) view.remove_prefix(kBom.size());
-  const bool non_ascii = std::any_of(view.begin(), view.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if ((bom || non_ascii) && text::IsValidUtf8(view)) return text::BytesFromUtf8(view);
-  return bytes;
+  if (view.starts_with(kBom)) view.remove_prefix(kBom.size());
+  return {text::BytesFromUtf8(view), encoding};
 }
 
 std::string NameFromFileName(std::string_view file_name) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/encoding_guess.h"
+
 // Byte-level rules the engine applies to titles, names and imported text.
 namespace vev::engine {
 
@@ -18,9 +20,15 @@ std::string_view CutAtCharBoundary(std::string_view s, std::size_t max_bytes);
 // empty when there is none.
 std::string_view FirstNonBlankLine(std::string_view text);
 
-// Text of an imported text file: up to its first NUL; UTF-8 (with a byte-order mark, or valid
-// and holding non-ASCII characters) becomes GB18030, anything else stays byte for byte.
-std::string ImportedText(std::string bytes);
+struct ImportedFileText {
+  std::string text;
+  text::TextEncoding encoding;  // what the file was read as
+};
+// Text of an imported text file: up to its first NUL, read in the encoding chosen or, for kAuto,
+// guessed (GuessTextEncoding). UTF-8 becomes GB18030 without its byte-order mark; GBK and ASCII
+// stay byte for byte.
+ImportedFileText ImportedText(std::string bytes,
+                              text::EncodingChoice choice = text::EncodingChoice::kAuto);
 
 // Book bytes for a name in the file system (file names are UTF-8), and the other way round.
 std::string NameFromFileName(std::string_view file_name);

@@ -6,9 +6,26 @@
 #include <string_view>
 #include <vector>
 
+#include "text/encoding_guess.h"
+
 namespace vev::engine {
 
 enum class FingerprintColour { kBlue, kRed };
+
+// What to do with unsaved changes that a run which ended without saving left behind.
+enum class RecoverAnswer {
+  kRecover,  // open them as the book, unsaved
+  kDiscard,  // delete them
+  kLater,    // leave them for the next open
+};
+
+// What to do when a save finds that the book's file changed on disk since it was read.
+enum class ChangedOnDiskAnswer {
+  kReload,     // read the book again, dropping the changes made here
+  kSaveCopy,   // write the changes here as a new book beside it
+  kOverwrite,  // replace the file anyway
+  kCancel,     // write nothing
+};
 
 // What the engine reads from and shows in the main window. The window implements it; tests and
 // the command-line tool use a plain in-memory one (HeadlessPort).
@@ -55,6 +72,10 @@ class WindowPort {
   virtual std::string InfoBoxText() const = 0;
   virtual void SetInfoBoxText(std::string_view text) = 0;
 
+  // Whether the editor and both boxes take typing: only while a record is current, so nothing
+  // can be typed that has nowhere to be stored. hint is shown in an empty read-only editor.
+  virtual void SetRecordEditable(bool editable, std::string_view hint) = 0;
+
   // Panel 0 of the status bar.
   virtual void SetStatusText(std::string_view text) = 0;
 
@@ -73,6 +94,8 @@ class WindowPort {
   // Dialogs. Each returns the chosen paths, or empty when the user cancels.
   // "文本文件导入", several *.txt (or any) files.
   virtual std::vector<std::string> AskTextFilesToImport() = 0;
+  // The encoding the user chose with the files of the last AskTextFilesToImport.
+  virtual text::EncodingChoice ImportEncodingChoice() const = 0;
   // A book to open (OpenBook), starting in the program's folder.
   virtual std::string AskBookToOpen() = 0;
   // "打开TXT电子书文件": a book to embed as a record.
@@ -82,6 +105,12 @@ class WindowPort {
 
   // Modal question with Yes and No, question icon, above all windows. True for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
+  // Modal question: the book's file changed on disk since it was read here. The default button
+  // is kSaveCopy, which loses nothing.
+  virtual ChangedOnDiskAnswer AskBookChangedOnDisk() = 0;
+  // Modal question: unsaved changes of an earlier run were found for the book being opened.
+  // The default button is kRecover.
+  virtual RecoverAnswer AskRecover() = 0;
   // Modal error message box (a file that could not be read or written).
   virtual void ShowError(std::string_view message) = 0;
 

@@ -503,6 +503,7 @@ TEST_F(MainWindow, ShellOpenAndTheStripOpenTheirAddressesThroughTheDesktop) {
 }
 
 TEST_F(MainWindow, EditMenuClipboardCommandsWorkOnTheActiveBoxSelection) {
+  WriteBook("a", "", kTwoRecords);  // the boxes take typing only with a record
   Open();
   QLineEdit* box = C().edit_info;
   box->setText("abc");

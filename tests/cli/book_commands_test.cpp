@@ -96,7 +96,7 @@ TEST_F(BookCommands, AddedFilesAreListedAndReadBack) {
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(folder_.Read("out.txt"), "ascii text\r\n");
 
-  Run({"export", Book(), "1", folder_.Path("out.txt")});
+  Run({"export", Book(), "1", folder_.Path("out.txt"), "--force"});
   EXPECT_EQ(folder_.Read("out.txt"), text::BytesFromUtf8(kNoteUtf8));
 }
 

@@ -57,8 +57,10 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
   EXPECT_EQ(result, Result::kWriteFailed);
   EXPECT_EQ(port.status, Gbk("保存失败!"));
   EXPECT_EQ(ReadFile(PathOf("book")), before);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
-      << "no temporary file stays behind";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "book.vev" || name == ".veltrax-backups") << "left behind: " << name;
+  }
   EXPECT_TRUE(engine.BookReady());
   EXPECT_EQ(BodyOf(0), std::string(64 * 1024, 'x'));
   EXPECT_TRUE(engine.HasUnsavedChanges());

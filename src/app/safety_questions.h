@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QStringList>
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/window_port.h"
+#include "text/encoding_guess.h"
+
+class QWidget;
+
+// The questions that guard the user's text, each built as a box whose buttons and default a test
+// can inspect, and read back as an answer.
+namespace vev::app {
+
+// The book's file changed on disk: 重新加载 / 另存为副本 (default) / 覆盖 / 取消.
+std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner);
+engine::ChangedOnDiskAnswer ChangedOnDiskAnswerOf(const QMessageBox& box);
+
+// Unsaved changes were found from a run that ended without saving: 恢复 (default) / 放弃.
+// Closing the box leaves them for the next time.
+std::unique_ptr<QMessageBox> MakeRecoverBox(QWidget* owner);
+engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box);
+
+// "打开备份": the open book's backups (time, size, records), newest first; the row chosen, or -1.
+int AskBackupToOpen(QWidget* owner, const std::vector<engine::Engine::Backup>& backups);
+
+// "文本文件导入" with a choice of the files' encoding (自动 / UTF-8 / GBK) under the file list.
+QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encoding);
+
+}  // namespace vev::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "engine/book_lock.h"
+#include "engine/file_identity.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+
+// The open book's file: it reads the book, remembers which version of the file it read or last
+// wrote, and writes the book back only over that version, under the book's lock, keeping the
+// version it replaces as a backup and removing temporary files that killed writers left.
+class BookStore {
+ public:
+  enum class SaveOutcome { kSaved, kChangedOnDisk, kFailed };
+
+  // Readies the book at path for reading: when no other program holds its lock, temporary
+  // files that killed writers left beside it go.
+  void PrepareRead(const std::string& path);
+  // The version of the file that was read (see ReadBook) becomes the one known; nothing when
+  // the book could not be read.
+  void Adopt(std::optional<FileIdentity> identity) { identity_ = identity; }
+
+  // Replaces the book at path with lines. kChangedOnDisk, writing nothing, when the file is no
+  // longer the version read or last written, unless overwrite.
+  [[nodiscard]] SaveOutcome Save(const std::string& path, const format::Lines& lines,
+                                 bool overwrite);
+  // Writes lines as a new book at path, which must not exist yet; it becomes the version known.
+  [[nodiscard]] bool SaveAsNew(const std::string& path, const format::Lines& lines);
+
+  // The file at path is no longer the version read or last written (a quick look, without
+  // reading its bytes). A missing file counts as unchanged: there is nothing to reload.
+  bool ChangedOnDisk(const std::string& path) const;
+  // The version now at path becomes the one known, so that a save replaces it without asking.
+  void AdoptVersionOnDisk(const std::string& path);
+
+  // Holds the lock of the book at path until ReleaseLock or the next HoldLock, so that reading,
+  // changing and saving it is one step for other writers (they wait).
+  void HoldLock(const std::string& path);
+  void ReleaseLock() { held_ = BookLock(); }
+
+ private:
+  std::optional<FileIdentity> identity_;
+  BookLock held_;
+};
+
+// NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
+// book's file changed on disk and the user keeps both.
+std::string ConflictCopyPath(const std::string& book_path, std::time_t now);
+
+}  // namespace vev::engine

@@ -1,0 +1,116 @@
+// Unsaved changes kept beside the book while the window runs, and earlier versions of the book
+// opened again.
+#include <unistd.h>
+
+#include "engine/book_backups.h"
+#include "engine/book_file.h"
+#include "engine/engine.h"
+#include "engine/status_texts.h"
+#include "engine/text_rules.h"
+#include "format/book_layout.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+namespace {
+
+std::string RecoveryPathOf(const std::string& book_path) {
+  const std::size_t slash = book_path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return book_path.substr(0, name) + "." + book_path.substr(name) + ".recovery";
+}
+
+}  // namespace
+
+// The book's lines as a save would write them now, without committing anything.
+format::Lines Engine::LinesAsSaved() const {
+  format::Lines lines = book_lines_;
+  if (RecordSelected()) {
+    const auto index = static_cast<std::size_t>(cur_index_);
+    if (TitleBoxPending() || InfoBoxPending()) {
+      std::string header = cur_header_;
+      format::SetTagValue(header, "CAP",
+                          SealField(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
+      format::SetTagValue(header, "INF",
+                          SealField(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+      lines.Set(format::HeaderLineOf(index), std::move(header));
+    }
+    if (modified_) {
+      while (lines.size() <= format::BodyLineOf(index)) lines.emplace_back();
+      lines.Set(format::BodyLineOf(index), SealField(port_.EditorText(), index, FieldKind::kBody));
+    }
+  }
+  cipher_->StampHeader(lines);
+  return lines;
+}
+
+Result Engine::WriteRecoveryFile() {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_ || !HasUnsavedChanges()) return Result::kOk;
+  const WriteOptions private_file{.new_file_mode = 0600, .keep_private = true};
+  if (!WriteBookLines(RecoveryPathOf(book_path_), LinesAsSaved(), private_file)) {
+    return Result::kWriteFailed;
+  }
+  return Result::kOk;
+}
+
+void Engine::RemoveRecoveryFile() {
+  if (!book_path_.empty()) ::unlink(RecoveryPathOf(book_path_).c_str());
+}
+
+// A recovery file newer than the book and under the key in force is offered; taking it makes
+// its lines the open book's, unsaved.
+bool Engine::OfferRecovery() {
+  const std::string path = RecoveryPathOf(book_path_);
+  const std::optional<FileIdentity> recovery = StatOfFile(path);
+  const std::optional<FileIdentity> book = StatOfFile(book_path_);
+  if (!recovery || !book || recovery->mtime_ns <= book->mtime_ns) return false;
+  format::Lines lines;
+  if (!ReadBookLines(path, lines) || lines.empty() ||
+      format::GetTagValue(lines[0], "KEYHASH") != cipher_->KeyCheck() ||
+      cipher_->VerifyLines(lines) != Verdict::kOk) {
+    return false;
+  }
+  switch (port_.AskRecover()) {
+    case RecoverAnswer::kRecover: {
+      std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, lines);
+      if (!titles) return false;
+      book_lines_ = std::move(lines);
+      book_line_count_ = book_lines_.size();
+      titles_ = std::move(*titles);
+      lines_changed_ = true;
+      return true;
+    }
+    case RecoverAnswer::kDiscard:
+      RemoveRecoveryFile();
+      return false;
+    case RecoverAnswer::kLater:
+      break;
+  }
+  return false;
+}
+
+std::vector<Engine::Backup> Engine::Backups() const {
+  std::vector<Backup> backups;
+  if (book_path_.empty()) return backups;
+  for (const BackupEntry& entry : ListBackups(book_path_)) {
+    format::Lines lines;
+    const std::size_t records =
+        ReadBookLines(entry.path, lines) ? format::RecordCountOf(lines.size()) : 0;
+    backups.push_back({entry.path, entry.file_name, entry.time, entry.size, records});
+  }
+  return backups;
+}
+
+Result Engine::OpenBackup(const std::string& backup_path) {
+  if (busy_) return Result::kBusy;
+  const std::string book = book_path_;
+  const Result opened = LoadBook(backup_path);
+  if (opened != Result::kOk) return opened;
+  book_path_ = book;
+  store_.AdoptVersionOnDisk(book);
+  lines_changed_ = true;
+  Status(std::string(texts::kBackupOpened) + backup_path.substr(backup_path.rfind('/') + 1));
+  return Result::kOk;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,120 @@
+// What the user types in the window is saved or asked about, never dropped in silence.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app_fixture.h"
+#include "engine/headless_port.h"
+
+namespace vev::app {
+namespace {
+
+using testing::Gbk;
+using testing::RecordSpec;
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class SafeText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.path() + "/";
+  }
+
+  FormMain& Open() {
+    window_ = std::make_unique<FormMain>(folder_);
+    DialogHooks& hooks = window_->Hooks();
+    hooks.ask_unsaved = [this] {
+      ++unsaved_questions_;
+      return unsaved_answer_;
+    };
+    hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
+    hooks.show_error = [](const QString&) {};
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    return *window_;
+  }
+
+  const MainControls& C() const { return window_->Controls(); }
+  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
+
+  // Titles and the information of record 0 of book a, read by a fresh engine.
+  std::pair<std::vector<std::string>, std::string> Reread() const {
+    engine::HeadlessPort port;
+    engine::Engine engine(port, folder_.toStdString());
+    engine.SetPassword("");
+    EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
+    return {engine.Titles(), port.info_box};
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<FormMain> window_;
+  int unsaved_questions_ = 0;
+  UnsavedAnswer unsaved_answer_ = UnsavedAnswer::kCancel;
+};
+
+TEST_F(SafeText, EverySaveCommandStoresTheBoxes) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one"}});
+  Open();
+  for (const char* item : {"NSaveBook", "NSave"}) {
+    C().edit_cap->setText(U(item));
+    C().edit_info->setText(U("信息") + U(item));
+    Item(item)->trigger();
+    EXPECT_EQ(window_->StatusText(0), U("保存成功!"));
+    const auto [titles, info] = Reread();
+    EXPECT_EQ(titles, std::vector<std::string>{item});
+    EXPECT_EQ(info, Gbk("信息") + item);
+  }
+}
+
+TEST_F(SafeText, ClosingAsksAboutABoxStillBeingEditedAndSavesIt) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one"}});
+  Open();
+  C().edit_info->setText(U("还在输入"));
+  unsaved_answer_ = UnsavedAnswer::kSave;
+  EXPECT_TRUE(window_->close());
+  EXPECT_EQ(unsaved_questions_, 1);
+  EXPECT_EQ(Reread().second, Gbk("还在输入"));
+}
+
+TEST_F(SafeText, WithoutARecordTheEditorAndBoxesTakeNoTyping) {
+  testing::WriteBook(folder_ + "a.vev", "", {});
+  Open();
+  EXPECT_TRUE(C().memo_source->isReadOnly());
+  EXPECT_TRUE(C().edit_cap->isReadOnly());
+  EXPECT_TRUE(C().edit_info->isReadOnly());
+  EXPECT_EQ(C().memo_source->placeholderText(), U("右键资料列表可新建资料"));
+  QTest::keyClicks(C().memo_source, "lost");
+  QTest::keyClicks(C().edit_cap, "lost");
+  EXPECT_EQ(C().memo_source->toPlainText(), QString());
+  EXPECT_EQ(C().edit_cap->text(), QString());
+
+  Item("NNewSource")->trigger();
+  window_->Engine().ListCapClick(0);
+  EXPECT_FALSE(C().memo_source->isReadOnly());
+  EXPECT_FALSE(C().edit_cap->isReadOnly());
+  QTest::keyClicks(C().memo_source, "kept");
+  EXPECT_EQ(C().memo_source->toPlainText(), U("kept"));
+}
+
+TEST_F(SafeText, LeavingTheEditorAfterASaveAsksNothingOnClose) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one two"}});
+  Open();
+  QTextCursor cursor = C().memo_source->textCursor();
+  cursor.setPosition(4);
+  C().memo_source->setTextCursor(cursor);
+  emit C().memo_source->Exited();
+  EXPECT_TRUE(window_->close());
+  EXPECT_EQ(unsaved_questions_, 0);
+}
+
+}  // namespace
+}  // namespace vev::app

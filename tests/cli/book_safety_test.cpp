@@ -1,0 +1,165 @@
+// What vev writes never costs a book its records: killed writes, concurrent writers, careless
+// arguments and imported encodings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/run_vev.h"
+#include "text/gb_codec.h"
+
+namespace vev::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPassword = "pw\n";
+
+class BookSafety : public ::testing::Test {
+ protected:
+  std::string Book() const { return folder_.Path("notes.vev"); }
+
+  VevRun Run(std::vector<std::string> args, long file_size_limit = -1) {
+    args.push_back("--password-stdin");
+    return RunVev(args, VevOptions{kPassword, file_size_limit});
+  }
+  int RecordCount() {
+    const VevRun list = Run({"list", Book()});
+    EXPECT_EQ(list.status, 0) << list.err;
+    return static_cast<int>(std::count(list.out.begin(), list.out.end(), '\n'));
+  }
+  std::vector<std::string> NamesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(BookSafety, ConcurrentAddsKeepEveryRecord) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  constexpr int kWriters = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kWriters; ++i) {
+    const std::string name = "note" + std::to_string(i) + ".txt";
+    folder_.Write(name, "text " + std::to_string(i));
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(Run({"add", Book(), folder_.Path(name)}).status);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(RecordCount(), kWriters);
+}
+
+TEST_F(BookSafety, ASaveKilledHalfWayLeavesNoCopyBehind) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("big.txt", std::string(200000, 'x'));
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("big.txt")}).status, 0);
+  const std::string before = folder_.Read("notes.vev");
+  folder_.Write("more.txt", "more");
+  // The file size limit ends the program with SIGXFSZ while it writes the new book.
+  const VevRun killed = Run({"add", Book(), folder_.Path("more.txt")}, 300000);
+  EXPECT_NE(killed.status, 0);
+  EXPECT_EQ(folder_.Read("notes.vev"), before);
+  for (const std::string& name : NamesIn(folder_.Path(""))) {
+    EXPECT_FALSE(name.starts_with(".notes.vev.")) << name;
+  }
+  for (const std::string& name : NamesIn(folder_.Path(".veltrax-backups"))) {
+    EXPECT_FALSE(name.starts_with(".")) << "a backup's temporary file: " << name;
+  }
+}
+
+TEST_F(BookSafety, NewKilledLeavesNoBookSoASecondNewWorks) {
+  const VevRun killed = Run({"new", Book()}, 1);
+  EXPECT_NE(killed.status, 0);
+  EXPECT_FALSE(fs::exists(Book()));
+  EXPECT_EQ(NamesIn(folder_.Path("")).size(), 0u);
+  const VevRun again = Run({"new", Book()});
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(BookSafety, ExportNeverReplacesABookNorAnyFileWithoutForce) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("a.txt", "record text");
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("a.txt")}).status, 0);
+  const std::string book = folder_.Read("notes.vev");
+  fs::copy_file(Book(), folder_.Path("book-without-extension"));
+
+  for (const std::string& target :
+       {Book(), folder_.Path("book-without-extension"), folder_.Path("new.vev")}) {
+    const VevRun run = Run({"export", Book(), "1", target, "--force"});
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_NE(run.err.find("will not replace"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(folder_.Read("notes.vev"), book);
+  EXPECT_FALSE(fs::exists(folder_.Path("new.vev")));
+
+  folder_.Write("out.txt", "keep me");
+  EXPECT_EQ(Run({"export", Book(), "1", folder_.Path("out.txt")}).status, 1);
+  EXPECT_EQ(folder_.Read("out.txt"), "keep me");
+  EXPECT_EQ(Run({"export", Book(), "1", folder_.Path("out.txt"), "--force"}).status, 0);
+  EXPECT_EQ(folder_.Read("out.txt"), "record text\r\n");
+}
+
+TEST_F(BookSafety, AddImportsRegularFilesOnly) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  const std::string fifo = folder_.Path("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& source : {std::string("/dev/zero"), fifo, folder_.Path("")}) {
+    const VevRun run = Run({"add", Book(), source});
+    EXPECT_EQ(run.status, 1) << source;
+    EXPECT_NE(run.err.find("could not read"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(RecordCount(), 0);
+}
+
+TEST_F(BookSafety, AddReadsEachFileInTheEncodingItMostPlausiblyHas) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("gbk.txt", text::BytesFromUtf8("状态"));  // also valid UTF-8
+  folder_.Write("utf8.txt", "状态");
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), folder_.Path("utf8.txt")}).status, 0);
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "utf8"}).status, 0);
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("utf8.txt"), "--from=gbk"}).status, 0);
+  EXPECT_EQ(Run({"cat", Book(), "1"}).out, "状态\r\n");
+  EXPECT_EQ(Run({"cat", Book(), "2"}).out, "状态\r\n");
+  EXPECT_NE(Run({"cat", Book(), "3"}).out, "状态\r\n") << "the user's choice holds";
+  EXPECT_NE(Run({"cat", Book(), "4"}).out, "状态\r\n");
+  EXPECT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "latin1"}).status, 1);
+}
+
+TEST_F(BookSafety, BackupsListsTheKeptVersionsNewestFirst) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("a.txt", "a");
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("a.txt")}).status, 0);
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("a.txt")}).status, 0);
+  const VevRun run = RunVev({"backups", Book()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(run.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  const std::string expected_records[] = {"1\ta\n", ""};  // newest first
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("notes.")) << lines[i];
+    const std::string name = lines[i].substr(0, lines[i].find('\t'));
+    const VevRun list =
+        RunVev({"list", folder_.Path(".veltrax-backups/" + name), "--password-stdin"}, kPassword);
+    EXPECT_EQ(list.out, expected_records[i]) << name;
+  }
+}
+
+}  // namespace
+}  // namespace vev::cli::testing

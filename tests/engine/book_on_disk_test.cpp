@@ -1,0 +1,273 @@
+// A book changed by another program is never overwritten blindly; writers take turns; every
+// replaced version is kept as a backup.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "book_fixture.h"
+#include "engine/book_backups.h"
+#include "engine/book_lock.h"
+#include "format/book_layout.h"
+
+namespace vev::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BookOnDisk : public EngineTest {
+ protected:
+  std::string BookBytes(const std::vector<RecordSpec>& records) {
+    return format::JoinLines(MakeBookLines("", records));
+  }
+  // Changes the open book here, so that a save has something to write.
+  void EditHere() {
+    port.editor_text = "edited here";
+    engine.MemoSourceChange();
+  }
+  std::vector<std::string> FileNamesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(BookOnDisk, ASaveNeverReplacesAFileChangedSinceItWasRead) {
+  const std::function<void(const std::string&)> changes[] = {
+      // Another size.
+      [this](const std::string& path) {
+        WriteFile(path, BookBytes({{"A", "one"}, {"B", "x"}}));
+      },
+      // The same size, other bytes, written in place within the same clock tick maybe.
+      [this](const std::string& path) {
+        WriteFile(path, BookBytes({{"A", "two"}}));
+      },
+      // Replaced by another file.
+      [this](const std::string& path) {
+        WriteFile(path + ".new", BookBytes({{"A", "one"}}));
+        fs::rename(path + ".new", path);
+      },
+  };
+  for (const auto& change : changes) {
+    OpenBook({{"A", "one"}});
+    EditHere();
+    change(PathOf("book"));
+    const std::string on_disk = ReadFile(PathOf("book"));
+    EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+    EXPECT_EQ(port.changed_on_disk_questions, 1);
+    port.changed_on_disk_questions = 0;
+    EXPECT_EQ(ReadFile(PathOf("book")), on_disk);
+    EXPECT_EQ(port.status, Gbk("电子书文件已被其他程序修改，未保存!"));
+    EXPECT_TRUE(engine.HasUnsavedChanges());
+  }
+}
+
+TEST_F(BookOnDisk, EachAnswerToAChangedFileKeepsOneSideWhole) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  engine.ListCapClick(1);
+  EditHere();
+  WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}, {"B", "two"}}));
+
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kSaveCopy;
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  const std::vector<std::string> names = FileNamesIn(dir.path());
+  const auto copy = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+    return name.starts_with("book (冲突 ") && name.ends_with(").vev");
+  });
+  ASSERT_NE(copy, names.end());
+  EXPECT_EQ(engine.BookPath(), dir.path() + *copy) << "the copy is the open book now";
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_EQ(engine.BookNames()[static_cast<std::size_t>(engine.SelectedBookRow())],
+            Gbk(copy->substr(0, copy->size() - 4).c_str()));
+  HeadlessPort theirs_port;
+  Engine theirs(theirs_port, dir.path());
+  theirs.SetPassword("");
+  ASSERT_EQ(theirs.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(theirs.RecordText(0), "theirs");
+
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  engine.ListCapClick(1);
+  port.caret = 2;
+  EditHere();
+  WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}, {"B", "two"}}));
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kReload;
+  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(engine.RecordText(0), "theirs");
+  EXPECT_EQ(engine.CurIndex(), 1) << "the same record stays selected";
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+
+  EditHere();
+  WriteFile(PathOf("book"), BookBytes({{"A", "third"}}));
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kOverwrite;
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(engine.RecordText(1), "edited here");
+}
+
+TEST_F(BookOnDisk, AFocusCheckReloadsQuietlyOnlyWithoutUnsavedChanges) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  engine.ListCapClick(1);
+  engine.CheckBookOnDisk();
+  EXPECT_EQ(port.status, Gbk("共3个字节")) << "unchanged: nothing happens";
+
+  WriteFile(PathOf("book"), BookBytes({{"A", "one"}, {"B", "theirs"}, {"C", "new"}}));
+  EXPECT_TRUE(engine.BookChangedOnDisk());
+  engine.CheckBookOnDisk();
+  EXPECT_EQ(engine.Titles().size(), 3u);
+  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_EQ(port.editor_text, "theirs");
+  EXPECT_FALSE(engine.BookChangedOnDisk());
+
+  EditHere();
+  WriteFile(PathOf("book"), BookBytes({{"A", "again"}}));
+  engine.CheckBookOnDisk();
+  EXPECT_EQ(port.editor_text, "edited here") << "unsaved changes are never dropped";
+  EXPECT_EQ(port.status, Gbk("电子书文件已被其他程序修改!"));
+}
+
+TEST_F(BookOnDisk, AWriterWaitsForTheLockAndThenWritesOverTheNewVersion) {
+  OpenBook({{"A", "one"}});
+  engine.HoldBookLock(PathOf("book"));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_FALSE(BookLock::TryAcquire(PathOf("book")).Held());
+  std::thread writer([this] {
+    HeadlessPort other_port;
+    Engine other(other_port, dir.path());
+    other.SetPassword("");
+    other.HoldBookLock(PathOf("book"));  // waits until the engine above lets go
+    ASSERT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
+    other.NewSource();
+    ASSERT_EQ(other.SaveBook(), Result::kOk);
+  });
+  // The holder replaces the file; the waiting writer then locks and reads the new one.
+  EditHere();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  engine.ReleaseBookLock();
+  writer.join();
+  HeadlessPort check_port;
+  Engine check(check_port, dir.path());
+  check.SetPassword("");
+  ASSERT_EQ(check.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(check.Titles().size(), 2u);
+  EXPECT_EQ(check.RecordText(0), "edited here");
+}
+
+TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
+  OpenBook({{"A", "v0"}});
+  for (int i = 1; i <= 12; ++i) {
+    port.editor_text = "v" + std::to_string(i);
+    engine.MemoSourceChange();
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  }
+  const std::vector<BackupEntry> backups = ListBackups(PathOf("book"));
+  ASSERT_EQ(backups.size(), 10u);
+  for (std::size_t i = 0; i < backups.size(); ++i) {
+    const std::string& name = backups[i].file_name;
+    EXPECT_TRUE(name.starts_with("book.") && name.ends_with(".vev")) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat(backups[i].path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    HeadlessPort backup_port;
+    Engine backup(backup_port, dir.path());
+    backup.SetPassword("");
+    ASSERT_EQ(backup.LoadBook(backups[i].path), Result::kOk) << "a backup is a book, same key";
+    EXPECT_EQ(backup.RecordText(0), "v" + std::to_string(11 - i)) << "newest first";
+  }
+  engine.ScanBookFolder(dir.path());
+  EXPECT_EQ(engine.BookNames(), (std::vector<std::string>{"book"})) << "backups are not listed";
+  WriteFile(PathOf("book.x"), BookBytes({}));
+  EXPECT_EQ(ListBackups(PathOf("book.x")).size(), 0u) << "another book's backups are its own";
+}
+
+TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
+  OpenBook({{"A", "one"}});
+  const std::string stale = dir.path() + ".book.vev.Ab12Cd";
+  const std::string unrelated[] = {dir.path() + ".other.vev.Ab12Cd", dir.path() + ".book.vev.x",
+                                   dir.path() + ".book.vev.Ab12Cde"};
+  WriteFile(stale, "a whole copy of the book");
+  for (const std::string& path : unrelated) WriteFile(path, "keep");
+  {
+    const BookLock writer = BookLock::Acquire(PathOf("book"));
+    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    EXPECT_TRUE(FileExists(stale)) << "a running writer may still own it";
+  }
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_FALSE(FileExists(stale));
+  WriteFile(stale, "again");
+  EditHere();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_FALSE(FileExists(stale));
+  for (const std::string& path : unrelated) EXPECT_TRUE(FileExists(path)) << path;
+}
+
+TEST_F(BookOnDisk, ABookGivenByARelativePathGetsItsTemporaryFileBesideIt) {
+  OpenBook({{"A", "one"}});
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  WriteFile(".book.vev.Zz99Yy", "stale");
+  ASSERT_EQ(engine.LoadBook("book.vev"), Result::kOk);
+  EditHere();
+  EXPECT_EQ(engine.SaveBook(), Result::kOk);
+  fs::current_path(before);
+  EXPECT_FALSE(FileExists(dir.path() + ".book.vev.Zz99Yy"));
+  for (const std::string& name : FileNamesIn(dir.path())) {
+    EXPECT_FALSE(name.starts_with("..")) << name;
+  }
+}
+
+TEST_F(BookOnDisk, ASignalEndingASaveRemovesItsTemporaryFile) {
+  OpenBook({{"A", "one"}});
+  // A save big enough to be caught while it writes: the child kills itself from a second
+  // thread as soon as its temporary file appears.
+  std::string big(8 << 20, 'x');
+  port.editor_text = big;
+  engine.MemoSourceChange();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::thread killer([this] {
+      // The signal goes to the saving thread, as in a program with one thread.
+      sigset_t term;
+      sigemptyset(&term);
+      sigaddset(&term, SIGTERM);
+      ::pthread_sigmask(SIG_BLOCK, &term, nullptr);
+      for (;;) {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+          if (entry.path().filename().string().starts_with(".book.vev."))
+            ::kill(::getpid(), SIGTERM);
+        }
+      }
+    });
+    killer.detach();
+    (void)engine.SaveBook();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  for (const std::string& name : FileNamesIn(dir.path())) {
+    EXPECT_FALSE(name.starts_with(".book.vev.")) << name;
+  }
+  if (WIFEXITED(status)) GTEST_SKIP() << "the save ended before the signal came";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
+TEST_F(BookOnDisk, SavingAsAnotherUserKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only an administrator can save as another user";
+  OpenBook({{"A", "one"}});
+  ASSERT_EQ(::chown(PathOf("book").c_str(), 65534, 65534), 0);
+  EditHere();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  struct stat st {};
+  ASSERT_EQ(::stat(PathOf("book").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
+}  // namespace
+}  // namespace vev::engine::testing
