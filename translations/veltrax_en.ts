@@ -57,10 +57,6 @@ The classic file is kept as %1.</translation>
         <translation>No</translation>
     </message>
     <message>
-        <source>文本文件导入</source>
-        <translation>Import text files</translation>
-    </message>
-    <message>
         <source>保存为文本文件</source>
         <translation>Save as a text file</translation>
     </message>
@@ -194,6 +190,42 @@ The classic file is kept as %1.</translation>
     <message>
         <source>共%1个字节</source>
         <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>电子书文件已被其他程序修改!</source>
+        <translation>Another program changed the book&apos;s file!</translation>
+    </message>
+    <message>
+        <source>电子书文件已被其他程序修改，未保存!</source>
+        <translation>Another program changed the book&apos;s file; not saved!</translation>
+    </message>
+    <message>
+        <source>电子书文件已被其他程序修改，已重新加载!</source>
+        <translation>Another program changed the book&apos;s file; reloaded!</translation>
+    </message>
+    <message>
+        <source>已按UTF-8编码导入!</source>
+        <translation>Imported as UTF-8!</translation>
+    </message>
+    <message>
+        <source>已按GBK编码导入!</source>
+        <translation>Imported as GBK!</translation>
+    </message>
+    <message>
+        <source>已恢复未保存的修改，请保存!</source>
+        <translation>Unsaved changes recovered; please save!</translation>
+    </message>
+    <message>
+        <source>右键资料列表可新建资料</source>
+        <translation>Right-click the record list to create a record</translation>
+    </message>
+    <message>
+        <source>已另存为副本: </source>
+        <translation>Saved as a copy: </translation>
+    </message>
+    <message>
+        <source>已打开备份: </source>
+        <translation>Opened the backup: </translation>
     </message>
 </context>
 <context>
@@ -501,6 +533,10 @@ The classic file is kept as %1.</translation>
         <source>最近打开</source>
         <translation>Recent books</translation>
     </message>
+    <message>
+        <source>打开备份…</source>
+        <translation>Open Backup…</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
@@ -531,6 +567,77 @@ The classic file is kept as %1.</translation>
     <message>
         <source>两次输入的新密码不一致!</source>
         <translation>The two new passwords differ!</translation>
+    </message>
+</context>
+<context>
+    <name>SafetyQuestions</name>
+    <message>
+        <source>电子书文件已被其他程序修改，如何保存当前的修改？</source>
+        <translation>Another program changed the book&apos;s file. What should happen to the changes made here?</translation>
+    </message>
+    <message>
+        <source>重新加载</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>另存为副本</source>
+        <translation>Save as a Copy</translation>
+    </message>
+    <message>
+        <source>覆盖</source>
+        <translation>Overwrite</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>发现未保存的修改，是否恢复？</source>
+        <translation>Unsaved changes were found. Recover them?</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Recover</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>打开备份</source>
+        <translation>Open Backup</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>大小(字节)</source>
+        <translation>Size (bytes)</translation>
+    </message>
+    <message>
+        <source>资料数</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>文本文件导入</source>
+        <translation>Import text files</translation>
+    </message>
+    <message>
+        <source>文本文件(*.txt);;所有文件(*.*)</source>
+        <translation>Text files (*.txt);;All files (*.*)</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>编码:</source>
+        <translation>Encoding:</translation>
     </message>
 </context>
 <context>
@@ -789,6 +896,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已替换 %1 处</source>
         <translation>Replaced %1 matches</translation>
+    </message>
+    <message>
+        <source>当前电子书没有备份!</source>
+        <translation>The book has no backups!</translation>
     </message>
 </context>
 </TS>
