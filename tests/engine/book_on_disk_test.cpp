@@ -271,3 +271,39 @@ TEST_F(BookOnDisk, SavingAsAnotherUserKeepsTheOwnerAndGroup) {
 
 }  // namespace
 }  // namespace vev::engine::testing
+
+namespace vev::engine::testing {
+namespace {
+
+TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
+  OpenBook({{"A", "one"}});
+  const std::string recovery = dir.path() + ".book.vev.recovery";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    port.editor_text = "typed, never saved";
+    engine.MemoSourceChange();
+    port.title_box = "new title";
+    if (engine.WriteRecoveryFile() != Result::kOk) ::_exit(1);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_TRUE(FileExists(recovery));
+  struct stat st {};
+  ASSERT_EQ(::stat(recovery.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFile(recovery).find("typed"), std::string::npos) << "nothing plain on disk";
+
+  port.recover_answer = RecoverAnswer::kRecover;
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(port.recover_questions, 1);
+  EXPECT_EQ(port.editor_text, "typed, never saved");
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"new title"}));
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_FALSE(FileExists(recovery)) << "a save removes it";
+}
+
+}  // namespace
+}  // namespace vev::engine::testing
