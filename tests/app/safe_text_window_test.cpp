@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
+#include "app/safety_questions.h"
 #include "app_fixture.h"
 #include "engine/headless_port.h"
 
@@ -114,6 +116,27 @@ TEST_F(SafeText, LeavingTheEditorAfterASaveAsksNothingOnClose) {
   emit C().memo_source->Exited();
   EXPECT_TRUE(window_->close());
   EXPECT_EQ(unsaved_questions_, 0);
+}
+
+TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
+  testing::TestApp();
+  const std::unique_ptr<QMessageBox> changed = MakeChangedOnDiskBox(nullptr);
+  QStringList buttons;
+  for (QAbstractButton* button : changed->buttons()) buttons << button->text();
+  EXPECT_EQ(buttons.size(), 4);
+  for (const char* text : {"重新加载", "另存为副本", "覆盖", "取消"}) {
+    EXPECT_TRUE(buttons.contains(U(text))) << text;
+  }
+  EXPECT_EQ(changed->defaultButton()->text(), U("另存为副本"));
+  changed->defaultButton()->click();
+  EXPECT_EQ(ChangedOnDiskAnswerOf(*changed), engine::ChangedOnDiskAnswer::kSaveCopy);
+
+  const std::unique_ptr<QMessageBox> recover = MakeRecoverBox(nullptr);
+  EXPECT_EQ(recover->text(), U("发现未保存的修改，是否恢复？"));
+  EXPECT_EQ(recover->defaultButton()->text(), U("恢复"));
+  EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kLater) << "not answered";
+  recover->defaultButton()->click();
+  EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kRecover);
 }
 
 }  // namespace
