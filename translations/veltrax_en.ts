@@ -870,6 +870,10 @@ The classic file is kept as %1.</translation>
         <source>加载资料库...</source>
         <translation>Loading the book...</translation>
     </message>
+    <message>
+        <source>当前电子书没有备份!</source>
+        <translation>The book has no backups!</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::RecordFind</name>
@@ -896,10 +900,6 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已替换 %1 处</source>
         <translation>Replaced %1 matches</translation>
-    </message>
-    <message>
-        <source>当前电子书没有备份!</source>
-        <translation>The book has no backups!</translation>
     </message>
 </context>
 </TS>
