@@ -176,6 +176,18 @@ The classic file is kept as %1.</translation>
         <translation>The password is too long: at most 1024 bytes!</translation>
     </message>
     <message>
+        <source>已锁定，输入密码解锁!</source>
+        <translation>Locked: enter the password to unlock!</translation>
+    </message>
+    <message>
+        <source>密码不正确，仍然锁定!</source>
+        <translation>Wrong password: still locked!</translation>
+    </message>
+    <message>
+        <source>已解锁!</source>
+        <translation>Unlocked!</translation>
+    </message>
+    <message>
         <source>当前的密钥校验: </source>
         <translation>Check value of the key: </translation>
     </message>
@@ -537,6 +549,18 @@ The classic file is kept as %1.</translation>
         <source>打开备份…</source>
         <translation>Open Backup…</translation>
     </message>
+    <message>
+        <source>立即锁定</source>
+        <translation>Lock now</translation>
+    </message>
+    <message>
+        <source>自动锁定时间...</source>
+        <translation>Auto-lock time...</translation>
+    </message>
+    <message>
+        <source>最小化时锁定</source>
+        <translation>Lock when minimized</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
@@ -677,6 +701,25 @@ The classic file is kept as %1.</translation>
     <message>
         <source>找不到电子书文件: %1</source>
         <translation>No such book file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::AutoLock</name>
+    <message>
+        <source>电子书已锁定，请输入密码:</source>
+        <translation>The book is locked. Password:</translation>
+    </message>
+    <message>
+        <source>解锁</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>自动锁定</source>
+        <translation>Auto-lock</translation>
+    </message>
+    <message>
+        <source>无操作多少分钟后锁定 (0 为不锁定):</source>
+        <translation>Lock after this many quiet minutes (0: never):</translation>
     </message>
 </context>
 <context>

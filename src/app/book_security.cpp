@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSignalBlocker>
 
+#include "app/auto_lock.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -24,6 +25,7 @@ const QString kNewStrongKey = QStringLiteral("book/new_strong");
 }  // namespace
 
 void FormMain::BindBookSecurity() {
+  auto_lock_ = new AutoLock(*this, *engine_, menus_);
   QAction* strong = menus_.Item(QStringLiteral("NNewStrong"));
   strong->setCheckable(true);
   strong->setChecked(AppSettings().Bool(kNewStrongKey, false));

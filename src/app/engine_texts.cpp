@@ -40,6 +40,9 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已按GBK编码导入!"),
     QT_TRANSLATE_NOOP("EngineText", "已恢复未保存的修改，请保存!"),
     QT_TRANSLATE_NOOP("EngineText", "右键资料列表可新建资料"),
+    QT_TRANSLATE_NOOP("EngineText", "已锁定，输入密码解锁!"),
+    QT_TRANSLATE_NOOP("EngineText", "密码不正确，仍然锁定!"),
+    QT_TRANSLATE_NOOP("EngineText", "已解锁!"),
 };
 
 // Texts that a file name, a number or a fingerprint follows: the leading part is translated and

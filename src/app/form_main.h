@@ -17,6 +17,7 @@ class QLineEdit;
 
 namespace vev::app {
 
+class AutoLock;
 class BackgroundTasks;
 class FindBar;
 class RecordFind;
@@ -52,6 +53,7 @@ class FormMain : public QMainWindow {
   BackgroundTasks& Tasks() { return *tasks_; }
   FindBar& Finder() { return *find_bar_; }
   QLineEdit& FilterBox() { return *filter_box_; }
+  AutoLock& Locker() { return *auto_lock_; }
   // Texts of at least this many bytes are converted off the window's thread.
   void SetBackgroundFromBytes(std::size_t bytes) { background_from_bytes_ = bytes; }
   QString StatusText(int panel) const;
@@ -150,6 +152,7 @@ class FormMain : public QMainWindow {
   std::unique_ptr<engine::Engine> engine_;
   TrayIcon* tray_ = nullptr;
   BackgroundTasks* tasks_ = nullptr;
+  AutoLock* auto_lock_ = nullptr;
   TaskLock task_lock_;
   std::size_t background_from_bytes_ = std::size_t{1} << 20;
   int remembered_client_width_ = 0;

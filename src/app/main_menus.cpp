@@ -129,6 +129,9 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密"));
   b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密..."));
   b.Add(file, "NChangePassword", MenuText::tr("修改密码..."));
+  b.Add(file, "NLockNow", MenuText::tr("立即锁定"));
+  b.Add(file, "NLockIdle", MenuText::tr("自动锁定时间..."));
+  b.Add(file, "NLockOnMinimize", MenuText::tr("最小化时锁定"));
   b.Separator(file, "N27");
   b.Add(file, "NQuit", MenuText::tr("退出"));
 

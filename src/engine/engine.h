@@ -239,6 +239,17 @@ class Engine {
   // Checks current against the open book, re-enciphers it under fresh and saves it.
   [[nodiscard]] Result ChangePassword(std::string_view current, std::string_view fresh);
 
+  // ---- Locking ----
+
+  // Wipes the key, the password and every deciphered text and clears the window's texts. A
+  // pending edit is first enciphered into the book's lines, so nothing unsaved is lost. Only a
+  // verified book is locked.
+  void Lock();
+  // With the book's password the key comes back and the record that was current is shown again
+  // with its caret; a wrong password keeps the book locked (kLocked).
+  [[nodiscard]] Result Unlock(std::string_view password);
+  bool IsLocked() const { return locked_; }
+
   // ---- Finding ----
 
   // A copy of the open book for SearchBook (engine/book_search.h), with the text of a pending
@@ -302,6 +313,7 @@ class Engine {
   bool InfoBoxPending() const;
   void CommitBoxes();
   void ShowRecordEditable();
+  Result SaveLockedBook();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
   [[nodiscard]] Result WriteBook(bool overwrite);
   [[nodiscard]] Result ResolveChangedOnDisk();
@@ -322,6 +334,9 @@ class Engine {
   // The open book's, once its header was read; shared with copies searched on other threads.
   std::shared_ptr<const BookCipher> cipher_;
   bool new_books_strong_ = false;
+  bool locked_ = false;
+  int locked_index_ = -1;
+  std::size_t locked_caret_ = 0;
   crypto::KdfLimits kdf_limits_ = DefaultKdfLimits();
   bool book_ready_ = false;
   bool book_read_ = false;  // the last LoadBook read its file

@@ -181,6 +181,7 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
     cur_index_ = -1;
     cur_header_.clear();
     cipher_.reset();
+    locked_ = false;
     ShowRecordEditable();
     Status(texts::kLoading);
     book_path_ = path;
@@ -274,6 +275,7 @@ void Engine::OpenBook() {
 
 Result Engine::SaveBook() {
   if (busy_) return Result::kBusy;
+  if (locked_) return SaveLockedBook();
   if (!book_ready_) {
     Status(texts::kNothingToSave);
     return Result::kNoBook;
@@ -284,6 +286,29 @@ Result Engine::SaveBook() {
   cipher_->StampHeader(book_lines_);
   if (book_lines_[0] != header) lines_changed_ = true;
   return WriteBook(/*overwrite=*/false);
+}
+
+// A locked book's lines are already sealed and stamped; without the key they are written as they
+// are, and only over the version read: reloading would need the key.
+Result Engine::SaveLockedBook() {
+  if (!lines_changed_) {
+    Status(texts::kNothingToSave);
+    return Result::kNoBook;
+  }
+  switch (store_.Save(book_path_, book_lines_, /*overwrite=*/false)) {
+    case BookStore::SaveOutcome::kSaved:
+      lines_changed_ = false;
+      RemoveRecoveryFile();
+      Status(texts::kSaved);
+      return Result::kOk;
+    case BookStore::SaveOutcome::kChangedOnDisk:
+      Status(texts::kChangedNotSaved);
+      return Result::kChanged;
+    case BookStore::SaveOutcome::kFailed:
+      break;
+  }
+  Status(texts::kSaveFailed);
+  return Result::kWriteFailed;
 }
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {
@@ -466,6 +491,66 @@ Result Engine::ChangePassword(std::string_view current, std::string_view fresh) 
   if (Result done = ReKey(fresh); done != Result::kOk) return done;
   if (Result saved = SaveBook(); saved != Result::kOk) return saved;
   Status(texts::kPasswordChanged);
+  return Result::kOk;
+}
+
+void Engine::Lock() {
+  if (busy_ || locked_ || !book_ready_) return;
+  CommitBoxes();
+  if (modified_) CommitRecordBody();
+  // Unsaved lines are made whole for saving while the key is still here, and a recovery copy
+  // keeps them should the program end before the book is unlocked.
+  if (lines_changed_) {
+    cipher_->StampHeader(book_lines_);
+    (void)WriteRecoveryFile();
+  }
+  locked_index_ = cur_index_;
+  locked_caret_ = port_.EditorCaret();
+  for (std::string& title : titles_) crypto::Wipe(title);
+  titles_.clear();
+  port_.ShowTitles(titles_);
+  port_.SetEditorText({});
+  port_.SetTitleBoxText({});
+  port_.SetInfoBoxText({});
+  modified_ = false;
+  cur_index_ = -1;
+  selected_title_row_ = -1;
+  ShowRecordEditable();
+  cipher_.reset();
+  password_ = crypto::SecureBytes();
+  crypto::Wipe(book_key_);
+  SetBookReady(false);
+  locked_ = true;
+  Status(texts::kLockedNow);
+}
+
+Result Engine::Unlock(std::string_view password) {
+  if (busy_) return Result::kBusy;
+  if (!locked_) return Result::kNoBook;
+  OpenedCipher opened = password.size() > kMaxPasswordBytes
+                            ? OpenedCipher{}
+                            : CipherForBook(book_lines_[0], password);
+  if (opened.verdict != Verdict::kOk) {
+    Status(texts::kUnlockRefused);
+    return Result::kLocked;
+  }
+  cipher_ = std::move(opened.cipher);
+  SetPassword(password);
+  std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, book_lines_);
+  if (!titles) {
+    Status(texts::kBookDamaged);
+    return Result::kDamaged;
+  }
+  titles_ = std::move(*titles);
+  locked_ = false;
+  SetBookReady(true);
+  port_.ShowTitles(titles_);
+  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
+  if (locked_index_ >= 0 && static_cast<std::size_t>(locked_index_) < titles_.size()) {
+    SelectAndShow(locked_index_);
+    port_.SetEditorCaret(locked_caret_);
+  }
+  Status(texts::kUnlocked);
   return Result::kOk;
 }
 

@@ -50,6 +50,9 @@ inline constexpr const char* kBookDamaged = "电子书已损坏或被篡改!";
 inline constexpr const char* kCurrentPasswordWrong = "当前密码不正确!";
 inline constexpr const char* kPasswordChanged = "密码已修改并保存!";
 inline constexpr const char* kUpgraded = "已升级为强加密并保存!";
+inline constexpr const char* kLockedNow = "已锁定，输入密码解锁!";
+inline constexpr const char* kUnlockRefused = "密码不正确，仍然锁定!";
+inline constexpr const char* kUnlocked = "已解锁!";
 inline constexpr const char* kPasswordTooLong = "密码过长，最多1024个字节!";
 
 }  // namespace vev::engine::texts

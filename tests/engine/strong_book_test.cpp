@@ -273,3 +273,72 @@ TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmas
 
 }  // namespace
 }  // namespace vev::engine::testing
+
+namespace vev::engine::testing {
+namespace {
+
+TEST_F(StrongBooks, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdits) {
+  for (bool strong : {false, true}) {
+    SCOPED_TRACE(strong ? "strong" : "classic");
+    std::filesystem::remove(Path());
+    engine.SetNewBooksStrong(strong);
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    AddRecordsOfEveryKind();
+    engine.ListCapClick(1);
+    port.editor_text = "unsaved edit";
+    engine.MemoSourceChange();
+    port.caret = 5;
+
+    engine.Lock();
+    EXPECT_TRUE(engine.IsLocked());
+    EXPECT_FALSE(engine.BookReady());
+    EXPECT_TRUE(port.titles.empty());
+    EXPECT_TRUE(port.editor_text.empty());
+    EXPECT_TRUE(port.title_box.empty());
+    EXPECT_TRUE(engine.Titles().empty());
+    EXPECT_TRUE(engine.BookKey().empty());
+    EXPECT_TRUE(engine.HasUnsavedChanges());
+
+    EXPECT_EQ(engine.Unlock("wrong"), Result::kLocked);
+    EXPECT_EQ(port.status, Gbk("密码不正确，仍然锁定!"));
+    EXPECT_TRUE(engine.IsLocked());
+
+    ASSERT_EQ(engine.Unlock("pw"), Result::kOk);
+    EXPECT_EQ(engine.CurIndex(), 1);
+    EXPECT_EQ(port.editor_text, "unsaved edit");
+    EXPECT_EQ(port.caret, 5u);
+    EXPECT_EQ(port.titles.size(), 4u);
+    EXPECT_TRUE(engine.HasUnsavedChanges());
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(engine.RecordText(1), "unsaved edit");
+  }
+}
+
+TEST_F(StrongBooks, ABookLockedWithUnsavedEditsCanBeSavedWithoutItsKey) {
+  for (bool strong : {false, true}) {
+    SCOPED_TRACE(strong ? "strong" : "classic");
+    std::filesystem::remove(Path());
+    engine.SetNewBooksStrong(strong);
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    AddRecordsOfEveryKind();
+    engine.ListCapClick(1);
+    port.title_box = "typed title";
+    port.editor_text = "typed while away";
+    engine.MemoSourceChange();
+
+    engine.Lock();
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    EXPECT_FALSE(engine.HasUnsavedChanges());
+    EXPECT_TRUE(engine.IsLocked());
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(engine.RecordText(1), "typed while away");
+    EXPECT_EQ(engine.Titles()[1], "typed title");
+  }
+}
+
+}  // namespace
+}  // namespace vev::engine::testing

@@ -1,0 +1,139 @@
+#include "app/auto_lock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/gbk_text.h"
+#include "app/main_menus.h"
+#include "app/settings.h"
+#include "crypto/secure_bytes.h"
+#include "engine/engine.h"
+
+namespace vev::app {
+namespace {
+
+const QString kIdleKey = QStringLiteral("lock/idle_minutes");
+const QString kMinimizeKey = QStringLiteral("lock/on_minimize");
+constexpr int kDefaultIdleMinutes = 10;
+constexpr int kMaxIdleMinutes = 24 * 60;
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+AutoLock::AutoLock(QMainWindow& window, engine::Engine& engine, const MainMenus& menus)
+    : QObject(&window), window_(window), engine_(engine) {
+  panel_ = new QFrame(&window);
+  panel_->setObjectName(QStringLiteral("PanelLock"));
+  panel_->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(panel_);
+  layout->addStretch();
+  layout->addWidget(new QLabel(tr("电子书已锁定，请输入密码:"), panel_), 0, Qt::AlignHCenter);
+  password_ = new QLineEdit(panel_);
+  password_->setObjectName(QStringLiteral("EditUnlock"));
+  password_->setEchoMode(QLineEdit::Password);
+  password_->setMaximumWidth(240);
+  layout->addWidget(password_, 0, Qt::AlignHCenter);
+  auto* unlock = new QPushButton(tr("解锁"), panel_);
+  unlock->setObjectName(QStringLiteral("BtnUnlock"));
+  layout->addWidget(unlock, 0, Qt::AlignHCenter);
+  layout->addStretch();
+  panel_->hide();
+  connect(unlock, &QPushButton::clicked, this, &AutoLock::UnlockClick);
+  connect(password_, &QLineEdit::returnPressed, this, &AutoLock::UnlockClick);
+
+  idle_.setSingleShot(true);
+  connect(&idle_, &QTimer::timeout, this, &AutoLock::LockNow);
+  SetIdleMilliseconds(AppSettings().Int(kIdleKey, kDefaultIdleMinutes, 0, kMaxIdleMinutes) * 60 *
+                      1000);
+  on_minimize_ = AppSettings().Bool(kMinimizeKey, false);
+
+  connect(menus.Item(QStringLiteral("NLockNow")), &QAction::triggered, this, &AutoLock::LockNow);
+  connect(menus.Item(QStringLiteral("NLockIdle")), &QAction::triggered, this,
+          &AutoLock::AskIdleMinutes);
+  QAction* minimize = menus.Item(QStringLiteral("NLockOnMinimize"));
+  minimize->setCheckable(true);
+  minimize->setChecked(on_minimize_);
+  connect(minimize, &QAction::toggled, this, [this](bool on) {
+    on_minimize_ = on;
+    AppSettings().Set(kMinimizeKey, on);
+  });
+  qApp->installEventFilter(this);
+  window_.installEventFilter(this);
+}
+
+bool AutoLock::Locked() const {
+  return engine_.IsLocked();
+}
+
+void AutoLock::SetIdleMilliseconds(int ms) {
+  idle_.stop();
+  idle_.setInterval(ms);
+  if (ms > 0) idle_.start();
+}
+
+void AutoLock::LockNow() {
+  if (!engine_.BookReady()) return;
+  engine_.Lock();
+  PlacePanel();
+  panel_->show();
+  panel_->raise();
+  password_->setFocus();
+}
+
+void AutoLock::UnlockClick() {
+  std::string password = BytesFromQString(password_->text());
+  const engine::Result result = engine_.Unlock(password);
+  crypto::Wipe(password);
+  password_->clear();
+  if (result == engine::Result::kOk) {
+    panel_->hide();
+    if (idle_.interval() > 0) idle_.start();
+  }
+}
+
+void AutoLock::PlacePanel() {
+  panel_->setGeometry(window_.rect());
+}
+
+void AutoLock::AskIdleMinutes() {
+  bool ok = false;
+  const int minutes =
+      QInputDialog::getInt(&window_, tr("自动锁定"), tr("无操作多少分钟后锁定 (0 为不锁定):"),
+                           AppSettings().Int(kIdleKey, kDefaultIdleMinutes, 0, kMaxIdleMinutes), 0,
+                           kMaxIdleMinutes, 1, &ok);
+  if (!ok) return;
+  AppSettings().Set(kIdleKey, minutes);
+  SetIdleMilliseconds(minutes * 60 * 1000);
+}
+
+bool AutoLock::eventFilter(QObject* watched, QEvent* event) {
+  if (IsUserInput(event->type()) && idle_.interval() > 0 && !Locked()) idle_.start();
+  if (watched == &window_) {
+    if (event->type() == QEvent::Resize && panel_->isVisible()) PlacePanel();
+    if (event->type() == QEvent::WindowStateChange && on_minimize_ && window_.isMinimized()) {
+      LockNow();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vev::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QFrame;
+class QLineEdit;
+class QMainWindow;
+
+namespace vev::engine {
+class Engine;
+}
+
+namespace vev::app {
+
+struct MainMenus;
+
+// Locks the open book after a quiet time, and optionally when the window is minimized: the
+// engine wipes the key and every deciphered text, and a password box with 解锁 covers the
+// window until the right password is given. Options live in the settings.
+class AutoLock : public QObject {
+  Q_OBJECT
+
+ public:
+  AutoLock(QMainWindow& window, engine::Engine& engine, const MainMenus& menus);
+
+  void LockNow();
+  // Tries the password in the unlock box.
+  void UnlockClick();
+  bool Locked() const;
+  // Quiet time before locking; 0 switches it off.
+  void SetIdleMilliseconds(int ms);
+  QFrame* Panel() const { return panel_; }
+  QLineEdit* PasswordBox() const { return password_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PlacePanel();
+  void AskIdleMinutes();
+
+  QMainWindow& window_;
+  engine::Engine& engine_;
+  QTimer idle_;
+  QFrame* panel_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  bool on_minimize_ = false;
+};
+
+}  // namespace vev::app

@@ -1,0 +1,92 @@
+// Auto-lock: the window clears and wipes everything and brings it back with the password.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include "app/auto_lock.h"
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+#include "app/settings.h"
+#include "app_fixture.h"
+
+namespace vev::app {
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class AutoLocking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.path() + "/";
+    AppSettings().Clear();
+    testing::WriteBook(folder_ + "a.vev", "", {{"第一", "one"}, {"第二", "second text"}});
+    window_ = std::make_unique<FormMain>(folder_);
+    window_->Hooks().ask_unsaved = [] { return UnsavedAnswer::kDiscard; };
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  const MainControls& C() const { return window_->Controls(); }
+  void TryUnlock(const QString& password) {
+    window_->Locker().PasswordBox()->setText(password);
+    window_->Locker().UnlockClick();
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<FormMain> window_;
+};
+
+TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) {
+  C().list_cap->setCurrentRow(1);
+  window_->Engine().ListCapClick(1);
+  C().memo_source->setPlainText(QStringLiteral("second text, edited"));
+  QTextCursor caret = C().memo_source->textCursor();
+  caret.setPosition(6);
+  C().memo_source->setTextCursor(caret);
+
+  window_->Locker().SetIdleMilliseconds(50);
+  QTest::qWait(300);
+  ASSERT_TRUE(window_->Locker().Locked());
+  EXPECT_TRUE(window_->Locker().Panel()->isVisible());
+  EXPECT_EQ(C().list_cap->count(), 0);
+  EXPECT_TRUE(C().memo_source->toPlainText().isEmpty());
+  EXPECT_TRUE(C().edit_cap->text().isEmpty());
+  EXPECT_TRUE(window_->Engine().Titles().empty());
+
+  TryUnlock(U("wrong"));
+  EXPECT_TRUE(window_->Locker().Locked());
+  EXPECT_EQ(window_->StatusText(0), U("密码不正确，仍然锁定!"));
+
+  TryUnlock(QString());
+  ASSERT_FALSE(window_->Locker().Locked());
+  EXPECT_FALSE(window_->Locker().Panel()->isVisible());
+  EXPECT_EQ(C().list_cap->count(), 2);
+  EXPECT_EQ(C().edit_cap->text(), U("第二"));
+  EXPECT_EQ(C().memo_source->toPlainText(), QStringLiteral("second text, edited"));
+  EXPECT_EQ(C().memo_source->textCursor().position(), 6);
+  EXPECT_TRUE(window_->Engine().HasUnsavedChanges());
+}
+
+TEST_F(AutoLocking, MinimizingLocksWhenAsked) {
+  window_->showMinimized();
+  QTest::qWait(50);
+  EXPECT_FALSE(window_->Locker().Locked()) << "off by default";
+  window_->showNormal();
+  window_->Menus().Item(QStringLiteral("NLockOnMinimize"))->setChecked(true);
+  window_->showMinimized();
+  QTest::qWait(50);
+  EXPECT_TRUE(window_->Locker().Locked());
+}
+
+}  // namespace
+}  // namespace vev::app
