@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   (void)vev::crypto::DisableCoreDumps();  // best effort: a refusal leaves the program usable
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("veltrax"));
+  QApplication::setApplicationVersion(QStringLiteral(VEV_VERSION));
+  QGuiApplication::setDesktopFileName(QStringLiteral(VEV_APP_ID));
   const QStringList args = QCoreApplication::arguments();
   const vev::app::StartOptions options = vev::app::ParseStartOptions(args);
   const vev::app::Translations translations(options.language.value_or(vev::app::SystemLanguage()));
@@ -26,12 +28,24 @@ int main(int argc, char** argv) {
     std::fputs(qPrintable(vev::app::ParseStartOptions(args).help_text), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("veltrax %s\n", VEV_VERSION);
+    return 0;
+  }
   vev::app::UseSettingsFile(vev::app::DefaultSettingsFile());
   if (options.reset_settings) vev::app::AppSettings().Clear();
   vev::app::InstallFontSubstitutions();
-  const QString book_folder = vev::app::ResolveBookFolder(options.FolderArguments(args.value(0)));
-  vev::app::PlaceSampleBookIfEmpty(book_folder);
-  vev::app::FormMain window(book_folder, QString(), vev::app::FormMain::StartOpen::kAfterShow);
+  // A book named on the command line, else the one open when the program last ended.
+  const QString start_book =
+      vev::app::StartBook(options, vev::app::AppSettings().Text(vev::app::kLastBookKey));
+  QString book_folder;
+  if (start_book.isEmpty()) {
+    book_folder = vev::app::ResolveBookFolder(options.FolderArguments(args.value(0)));
+    vev::app::PlaceSampleBookIfEmpty(book_folder);
+  } else {
+    book_folder = vev::app::FolderOfBook(start_book);
+  }
+  vev::app::FormMain window(book_folder, start_book, vev::app::FormMain::StartOpen::kAfterShow);
   window.show();
   return QApplication::exec();
 }

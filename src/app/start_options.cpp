@@ -37,6 +37,7 @@ StartOptions ParseStartOptions(const QStringList& args) {
   const QCommandLineOption user_data_option(QString::fromLatin1(kUserDataArgument).mid(2),
                                             OptionText::tr("电子书放在用户的数据文件夹。"));
   parser.addOptions({help_option, lang_option, reset_option, user_data_option});
+  const QCommandLineOption version_option = parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("place"),
                                OptionText::tr("电子书文件夹或电子书文件。"),
                                QStringLiteral("[FOLDER | BOOK.vev]"));
@@ -48,6 +49,7 @@ StartOptions ParseStartOptions(const QStringList& args) {
   }
   options.help = parser.isSet(help_option);
   options.help_text = parser.helpText();
+  options.version = parser.isSet(version_option);
   options.reset_settings = parser.isSet(reset_option);
   options.user_data = parser.isSet(user_data_option);
   if (parser.isSet(lang_option)) {

@@ -9,7 +9,7 @@
 namespace vev::app {
 
 // What the command line asks of the window:
-//   veltrax [--lang en|zh] [--reset-settings] [--user-data | FOLDER | BOOK.vev]
+//   veltrax [--lang en|zh] [--reset-settings] [--user-data | FOLDER | BOOK.vev] | --version
 struct StartOptions {
   std::optional<Language> language;  // nothing: the desktop's language
   bool reset_settings = false;
@@ -18,6 +18,7 @@ struct StartOptions {
   QString error;  // empty when the command line made sense
   bool help = false;
   QString help_text;
+  bool version = false;
 
   // The arguments the book folder is resolved from (ResolveBookFolder): the program, then the
   // folder or --user-data.
