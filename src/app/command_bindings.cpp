@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "app/background_task.h"
+#include "app/design_colours.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -222,9 +223,7 @@ void FormMain::EditKeyKeyPress() {
   // Applying a password is setting the key and opening the selected book again.
   engine_->SetPassword(BytesFromQString(c_.edit_key->text()));
   OpenSelectedBook();
-  QPalette palette = c_.edit_key->palette();
-  palette.setColor(QPalette::Text, Qt::black);
-  c_.edit_key->setPalette(palette);
+  SetDesignColour(c_.edit_key, QPalette::Text, Qt::black);
 }
 
 void FormMain::EditBookNameKeyPress() {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "app/design_colours.h"
 #include "app/web_links.h"
 
 // Resources compiled into a static library are dropped by the linker unless something asks for
@@ -42,9 +43,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
 }
 
 void MakeLink(QLabel* label) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::blue);
-  label->setPalette(palette);
+  SetDesignColour(label, QPalette::WindowText, Qt::blue);
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
@@ -52,9 +51,7 @@ void MakeLink(QLabel* label) {
 }
 
 void MakeBlack(QLabel* label) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Qt::black);
-  label->setPalette(palette);
+  SetDesignColour(label, QPalette::WindowText, Qt::black);
 }
 
 // Halves are taken of each size before the subtraction, truncating toward zero.

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/design_colours.h"
 #include "app/font_setup.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
@@ -61,7 +62,7 @@ PanelLabel* Header(const QString& name, const QString& caption, int height, QWid
 BoxEdit* Box(const QString& name, bool blue, QWidget* parent) {
   auto* box = new BoxEdit(name, parent);
   box->setFont(DesignFont(kSongTi, 14));
-  if (blue) SetColour(box, QPalette::Text, Qt::blue);
+  if (blue) SetDesignColour(box, QPalette::Text, Qt::blue);
   return box;
 }
 
@@ -95,7 +96,7 @@ PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left,
   auto* button = new PanelLabel(name, caption, parent);
   button->SetActsAsButton(true);
   button->setFont(DesignFont(QStringLiteral("Dotum"), 14));
-  SetColour(button, QPalette::WindowText, Qt::blue);
+  SetDesignColour(button, QPalette::WindowText, Qt::blue);
   button->setGeometry(left, 3, width, 24);
   FitCaption(button);
   return button;
@@ -130,6 +131,8 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.list_book->setMinimumContentsLength(4);
   SetColour(c.list_book, QPalette::Button, Qt::white);  // a flat white box like the others
   SetColour(c.list_book, QPalette::Base, Qt::white);
+  SetColour(c.list_book, QPalette::ButtonText, Qt::black);  // dark on white, whatever the palette
+  SetColour(c.list_book, QPalette::Text, Qt::black);
   c.panel_book = BoxHolder("PanelBook", 26, c.list_book, 22, c.panel_list);
 
   c.panel_head_cap_list =
@@ -144,7 +147,7 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.speed_add = SpeedButton("SpeedAdd", LayoutText::tr("加入"), 88, 29, c.panel_btn);
   c.speed_add->setProperty("tag", 1);
   c.speed_del = SpeedButton("SpeedDel", LayoutText::tr("删除"), 117, 31, c.panel_btn);
-  SetColour(c.speed_del, QPalette::ButtonText, Qt::red);
+  SetDesignColour(c.speed_del, QPalette::ButtonText, Qt::red);
 
   c.panel_list_cap = SunkenPanel("PanelListCap", c.panel_list);
   auto* list_layout = new QVBoxLayout(c.panel_list_cap);
@@ -210,7 +213,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   for (PanelLabel* line : {c.panel_key_hash, c.panel_book_hash}) {
     line->setFont(small_sans);
     line->setFrameStyle(QFrame::NoFrame);
-    SetColour(line, QPalette::WindowText, Qt::blue);
+    SetDesignColour(line, QPalette::WindowText, Qt::blue);
   }
   c.panel_ad = Header("PanelAD", LayoutText::tr(kAdCaption), 16, c.panel_source);
   QFont underlined = small_sans;
@@ -218,7 +221,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   c.panel_ad->setFont(underlined);
   c.panel_ad->setFrameStyle(QFrame::NoFrame);
   c.panel_ad->setCursor(Qt::PointingHandCursor);
-  SetColour(c.panel_ad, QPalette::WindowText, Qt::blue);
+  SetDesignColour(c.panel_ad, QPalette::WindowText, Qt::blue);
 
   for (QWidget* w : std::initializer_list<QWidget*>{c.panel_console, c.panel_head_cur_cap,
                                                     c.panel_top, c.panel_head_source}) {
@@ -263,6 +266,7 @@ MainControls BuildMainLayout(QMainWindow& window) {
   c.split_v->setSizes({165, 442});
   window.setCentralWidget(c.split_v);
   BuildStatusBar(c, window);
+  KeepDesignColoursReadable(&window);
   return c;
 }
 

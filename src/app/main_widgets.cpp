@@ -106,6 +106,7 @@ BoxEdit::BoxEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
   setFrame(false);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);  // a white box keeps dark text on a dark desktop
   setPalette(palette);
 }
 

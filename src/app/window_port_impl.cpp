@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "app/design_colours.h"
 #include "app/editor_positions.h"
 #include "app/engine_texts.h"
 #include "app/gbk_text.h"
@@ -250,9 +251,7 @@ void MainWindowPort::ShowFingerprints(std::string_view key_line, std::string_vie
   for (auto [panel, text] :
        {std::pair{c_.panel_key_hash, key_line}, std::pair{c_.panel_book_hash, book_line}}) {
     panel->setText(TranslateEngineText(QStringFromBytes(text)));
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::WindowText, qcolour);
-    panel->setPalette(palette);
+    SetDesignColour(panel, QPalette::WindowText, qcolour);
     panel->setVisible(true);
   }
 }

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QSplitter>
 
+#include "app/design_colours.h"
 #include "app/editor_positions.h"
 #include "app/font_setup.h"
 #include "app/form_about.h"
@@ -17,12 +18,6 @@
 
 namespace vev::app {
 namespace {
-
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(role, colour);
-  widget->setPalette(palette);
-}
 
 void ToggleVisible(QWidget* widget) {
   widget->setVisible(widget->isHidden());
@@ -120,12 +115,12 @@ void FormMain::ShowCaretPosition() {
 }
 
 void FormMain::EditKeyChange() {
-  SetColour(c_.edit_key, QPalette::Text, Qt::blue);
+  SetDesignColour(c_.edit_key, QPalette::Text, Qt::blue);
   // The headers drawn in the window's own font follow its colour, which turns blue for good.
   for (QWidget* header : std::initializer_list<QWidget*>{
            c_.panel_head_book, c_.panel_head_cap_list, c_.panel_book_name_head, c_.panel_head_info,
            c_.panel_head_cur_cap, c_.panel_head_source}) {
-    SetColour(header, QPalette::WindowText, Qt::blue);
+    SetDesignColour(header, QPalette::WindowText, Qt::blue);
   }
 }
 
