@@ -315,7 +315,8 @@ class Engine {
   void ShowRecordEditable();
   Result SaveLockedBook();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
-  [[nodiscard]] Result WriteBook(bool overwrite);
+  // Without ask_when_changed a book changed on disk is left as it is, unsaved.
+  [[nodiscard]] Result WriteBook(bool overwrite, bool ask_when_changed = true);
   [[nodiscard]] Result ResolveChangedOnDisk();
   [[nodiscard]] Result SaveConflictCopy();
   [[nodiscard]] bool OfferRecovery();

@@ -295,20 +295,7 @@ Result Engine::SaveLockedBook() {
     Status(texts::kNothingToSave);
     return Result::kNoBook;
   }
-  switch (store_.Save(book_path_, book_lines_, /*overwrite=*/false)) {
-    case BookStore::SaveOutcome::kSaved:
-      lines_changed_ = false;
-      RemoveRecoveryFile();
-      Status(texts::kSaved);
-      return Result::kOk;
-    case BookStore::SaveOutcome::kChangedOnDisk:
-      Status(texts::kChangedNotSaved);
-      return Result::kChanged;
-    case BookStore::SaveOutcome::kFailed:
-      break;
-  }
-  Status(texts::kSaveFailed);
-  return Result::kWriteFailed;
+  return WriteBook(/*overwrite=*/false, /*ask_when_changed=*/false);
 }
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {

@@ -9,7 +9,7 @@
 
 namespace vev::engine {
 
-Result Engine::WriteBook(bool overwrite) {
+Result Engine::WriteBook(bool overwrite, bool ask_when_changed) {
   switch (store_.Save(book_path_, book_lines_, overwrite)) {
     case BookStore::SaveOutcome::kSaved:
       lines_changed_ = false;
@@ -17,7 +17,9 @@ Result Engine::WriteBook(bool overwrite) {
       Status(texts::kSaved);
       return Result::kOk;
     case BookStore::SaveOutcome::kChangedOnDisk:
-      return ResolveChangedOnDisk();
+      if (ask_when_changed) return ResolveChangedOnDisk();
+      Status(texts::kChangedNotSaved);
+      return Result::kChanged;
     case BookStore::SaveOutcome::kFailed:
       break;
   }

@@ -271,23 +271,25 @@ TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmas
   EXPECT_EQ(ModeOf(Path()), 0640u) << "saving keeps the book's mode";
 }
 
-}  // namespace
-}  // namespace vev::engine::testing
-
-namespace vev::engine::testing {
-namespace {
-
-TEST_F(StrongBooks, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdits) {
-  for (bool strong : {false, true}) {
-    SCOPED_TRACE(strong ? "strong" : "classic");
+class Locking : public StrongBooks {
+ protected:
+  // A new book of every kind of record, record 1 selected and its text edited, unsaved.
+  void EditRecordOfNewBook(bool strong, std::string text) {
     std::filesystem::remove(Path());
     engine.SetNewBooksStrong(strong);
     engine.SetPassword("pw");
     ASSERT_EQ(engine.NewBook("s"), Result::kOk);
     AddRecordsOfEveryKind();
     engine.ListCapClick(1);
-    port.editor_text = "unsaved edit";
+    port.editor_text = std::move(text);
     engine.MemoSourceChange();
+  }
+};
+
+TEST_F(Locking, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdits) {
+  for (bool strong : {false, true}) {
+    SCOPED_TRACE(strong ? "strong" : "classic");
+    EditRecordOfNewBook(strong, "unsaved edit");
     port.caret = 5;
 
     engine.Lock();
@@ -316,18 +318,11 @@ TEST_F(StrongBooks, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdit
   }
 }
 
-TEST_F(StrongBooks, ABookLockedWithUnsavedEditsCanBeSavedWithoutItsKey) {
+TEST_F(Locking, ABookLockedWithUnsavedEditsCanBeSavedWithoutItsKey) {
   for (bool strong : {false, true}) {
     SCOPED_TRACE(strong ? "strong" : "classic");
-    std::filesystem::remove(Path());
-    engine.SetNewBooksStrong(strong);
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
-    AddRecordsOfEveryKind();
-    engine.ListCapClick(1);
+    EditRecordOfNewBook(strong, "typed while away");
     port.title_box = "typed title";
-    port.editor_text = "typed while away";
-    engine.MemoSourceChange();
 
     engine.Lock();
     ASSERT_EQ(engine.SaveBook(), Result::kOk);
