@@ -21,18 +21,7 @@ void RecordFind::SetPattern(const std::string& pattern, text::FindOptions option
     status_.clear();
     return;
   }
-  if (spans_.empty()) {
-    status_.setText(tr("未找到!"));
-    return;
-  }
-  const int from = editor_.textCursor().selectionStart();
-  const auto at =
-      std::find_if(spans_.begin(), spans_.end(), [from](const Span& s) { return s.start >= from; });
-  if (at == spans_.end()) {
-    Select(0, tr("已到末尾，从头继续"));
-  } else {
-    Select(static_cast<std::size_t>(at - spans_.begin()));
-  }
+  SelectForward(editor_.textCursor().selectionStart());
 }
 
 void RecordFind::Find() {
@@ -40,7 +29,6 @@ void RecordFind::Find() {
   offsets_.clear();
   if (pattern_.empty()) return;
   const std::string bytes = EditorBytes(editor_);
-  std::vector<std::size_t> ends;
   std::vector<std::size_t> both;
   for (const text::TextMatch& m : pattern_.FindAll(bytes)) {
     offsets_.push_back(m.offset);
@@ -91,11 +79,15 @@ void RecordFind::Next() {
   if (pattern_.empty()) return;
   Find();
   Highlight();
+  SelectForward(editor_.textCursor().selectionEnd());
+}
+
+// The first match that starts at from or later, or the first of all after the end.
+void RecordFind::SelectForward(int from) {
   if (spans_.empty()) {
     status_.setText(tr("未找到!"));
     return;
   }
-  const int from = editor_.textCursor().selectionEnd();
   const auto at =
       std::find_if(spans_.begin(), spans_.end(), [from](const Span& s) { return s.start >= from; });
   if (at == spans_.end()) {

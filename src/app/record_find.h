@@ -52,6 +52,7 @@ class RecordFind : public QObject {
   void Find();
   void Highlight();
   void Select(std::size_t index, const QString& note = QString());
+  void SelectForward(int from);
   int SelectedSpan() const;
   void ShowCount(std::size_t index, const QString& note);
 
