@@ -1,8 +1,10 @@
 #include "app_fixture.h"
 
 #include <QFile>
+#include <QTest>
 #include <cassert>
 
+#include "app/settings.h"
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
 #include "engine/engine.h"
@@ -49,6 +51,35 @@ std::vector<std::string> ReadBodies(const QString& folder, const QString& book_n
   std::vector<std::string> bodies;
   for (std::size_t i = 0; i < engine.RecordCount(); ++i) bodies.push_back(engine.RecordText(i));
   return bodies;
+}
+
+void WindowTest::SetUp() {
+  TestApp();
+  AppSettings().Clear();
+  ASSERT_TRUE(dir_.isValid());
+  folder_ = dir_.path() + "/";
+}
+
+FormMain& WindowTest::MakeWindow() {
+  window_ = std::make_unique<FormMain>(folder_);
+  DialogHooks& hooks = window_->Hooks();
+  hooks.ask_unsaved = [this] {
+    ++unsaved_questions_;
+    return unsaved_answer_;
+  };
+  hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
+  hooks.show_error = [this](const QString& message) { errors_ << message; };
+  hooks.ask_text_files_to_import = [] { return QStringList(); };
+  hooks.ask_file_to_open = [](const QString&, const QString&) { return QString(); };
+  hooks.ask_text_file_to_save = [](const QString&) { return QString(); };
+  return *window_;
+}
+
+FormMain& WindowTest::MakeShownWindow() {
+  FormMain& window = MakeWindow();
+  window.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  return window;
 }
 
 }  // namespace vev::app::testing

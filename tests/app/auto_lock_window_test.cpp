@@ -17,33 +17,21 @@
 namespace vev::app {
 namespace {
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class AutoLocking : public ::testing::Test {
+class AutoLocking : public testing::WindowTest {
  protected:
   void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
-    AppSettings().Clear();
+    WindowTest::SetUp();
     testing::WriteBook(folder_ + "a.vev", "", {{"第一", "one"}, {"第二", "second text"}});
-    window_ = std::make_unique<FormMain>(folder_);
-    window_->Hooks().ask_unsaved = [] { return UnsavedAnswer::kDiscard; };
-    window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    unsaved_answer_ = UnsavedAnswer::kDiscard;
+    MakeShownWindow();
   }
 
-  const MainControls& C() const { return window_->Controls(); }
   void TryUnlock(const QString& password) {
     window_->Locker().PasswordBox()->setText(password);
     window_->Locker().UnlockClick();
   }
-
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<FormMain> window_;
 };
 
 TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) {

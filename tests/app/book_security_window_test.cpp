@@ -20,45 +20,28 @@ namespace {
 
 using testing::RecordSpec;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class BookSecurity : public ::testing::Test {
+class BookSecurity : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
-    AppSettings().Clear();
-  }
-
   FormMain& Open() {
-    window_ = std::make_unique<FormMain>(folder_);
-    window_->Engine().SetKdfLimits({1, 8192});
+    unsaved_answer_ = UnsavedAnswer::kDiscard;
+    MakeWindow().Engine().SetKdfLimits({1, 8192});
     DialogHooks& hooks = window_->Hooks();
-    hooks.ask_unsaved = [] { return UnsavedAnswer::kDiscard; };
     hooks.ask_yes_no = [this](const QString& text, const QString&) {
       questions_ << text;
       return answer_;
     };
-    hooks.show_error = [this](const QString& message) { errors_ << message; };
     hooks.ask_password_change = [this] { return change_; };
     return *window_;
   }
 
-  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
-  const MainControls& C() const { return window_->Controls(); }
   void Type(QLineEdit* box, const QString& text) {
     box->setText(text);
     QTest::keyClick(box, Qt::Key_Return);
   }
 
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<FormMain> window_;
   QStringList questions_;
-  QStringList errors_;
   bool answer_ = true;
   std::optional<PasswordChange> change_;
 };

@@ -14,18 +14,14 @@ namespace {
 
 using testing::RecordSpec;
 
-class EnglishWindow : public ::testing::Test {
+class EnglishWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
+    WindowTest::SetUp();
     testing::WriteBook(folder_ + "notes.vev", "", {RecordSpec{"标题", "正文"}});
   }
 
   Translations english_{Language::kEnglish};
-  QTemporaryDir dir_;
-  QString folder_;
 };
 
 TEST_F(EnglishWindow, CaptionsAndMenusAreEnglish) {

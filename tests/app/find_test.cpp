@@ -25,33 +25,19 @@ namespace {
 using testing::Gbk;
 using testing::RecordSpec;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class Find : public ::testing::Test {
+// The find switches are settings: each test starts from the defaults.
+class Find : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    testing::TestApp();
-    AppSettings().Clear();  // the find switches are kept: each test starts from the defaults
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
-  }
-
   FormMain& Open(const std::vector<RecordSpec>& records) {
     testing::WriteBook(folder_ + "a.vev", "", records);
-    window_ = std::make_unique<FormMain>(folder_);
-    DialogHooks& hooks = window_->Hooks();
-    hooks.ask_unsaved = [] { return UnsavedAnswer::kCancel; };
-    hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
-    hooks.show_error = [](const QString&) {};
-    window_->show();
+    MakeWindow().show();
     QApplication::setActiveWindow(window_.get());
     EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     return *window_;
   }
 
-  const MainControls& C() const { return window_->Controls(); }
   FindBar& Bar() const { return window_->Finder(); }
   QString Status() const { return window_->StatusText(0); }
   QString Selected() const { return C().memo_source->textCursor().selectedText(); }
@@ -73,10 +59,6 @@ class Find : public ::testing::Test {
     Key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     window_->Tasks().WaitUntilIdle();
   }
-
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<FormMain> window_;
 };
 
 TEST_F(Find, TypingHighlightsEveryMatchAndSelectsTheFirstAfterTheCaret) {

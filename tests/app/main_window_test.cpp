@@ -32,16 +32,12 @@ namespace {
 using testing::Gbk;
 using testing::RecordSpec;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
+    WindowTest::SetUp();
     QGuiApplication::clipboard()->clear();
   }
 
@@ -50,31 +46,8 @@ class MainWindow : public ::testing::Test {
     testing::WriteBook(folder_ + U(name) + ".vev", password, records);
   }
 
-  // The window over the book folder, with every question answered by the test.
-  FormMain& Open() {
-    window_ = std::make_unique<FormMain>(folder_);
-    DialogHooks& hooks = window_->Hooks();
-    hooks.ask_unsaved = [this] {
-      ++unsaved_questions_;
-      return unsaved_answer_;
-    };
-    hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
-    hooks.show_error = [this](const QString& message) { errors_ << message; };
-    hooks.ask_text_files_to_import = [] { return QStringList(); };
-    hooks.ask_file_to_open = [](const QString&, const QString&) { return QString(); };
-    hooks.ask_text_file_to_save = [](const QString&) { return QString(); };
-    return *window_;
-  }
-
-  FormMain& OpenShown() {
-    FormMain& window = Open();
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    return window;
-  }
-
-  const MainControls& C() const { return window_->Controls(); }
-  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
+  FormMain& Open() { return MakeWindow(); }
+  FormMain& OpenShown() { return MakeShownWindow(); }
   std::string EditorText() const { return EditorBytes(*C().memo_source); }
   void SetEditorText(const std::string& gbk) {
     C().memo_source->setPlainText(QStringFromBytes(gbk));  // an edit, as if typed
@@ -93,13 +66,6 @@ class MainWindow : public ::testing::Test {
     window_->Menus().pop_list->hide();
     return shown;
   }
-
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<FormMain> window_;
-  int unsaved_questions_ = 0;
-  UnsavedAnswer unsaved_answer_ = UnsavedAnswer::kCancel;
-  QStringList errors_;
 };
 
 const std::vector<RecordSpec> kTwoRecords = {{"第一", "正文一abc"}, {"第二", "second"}};

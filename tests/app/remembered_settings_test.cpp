@@ -20,16 +20,12 @@ namespace {
 
 using testing::RecordSpec;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class RememberedSettings : public ::testing::Test {
+class RememberedSettings : public testing::WindowTest {
  protected:
   void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
+    WindowTest::SetUp();
     for (const char* name : {"a", "b"}) {
       testing::WriteBook(folder_ + name + ".vev", "",
                          {RecordSpec{"一", "1"}, RecordSpec{"二", "2"}, RecordSpec{"三", "3"}});
@@ -41,9 +37,6 @@ class RememberedSettings : public ::testing::Test {
     const QString book = StartBook(StartOptions{}, AppSettings().Text(kLastBookKey));
     return std::make_unique<FormMain>(book.isEmpty() ? folder_ : FolderOfBook(book), book);
   }
-
-  QTemporaryDir dir_;
-  QString folder_;
 };
 
 TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {

@@ -18,34 +18,11 @@ namespace {
 using testing::Gbk;
 using testing::RecordSpec;
 
-QString U(const char* utf8) {
-  return QString::fromUtf8(utf8);
-}
+using testing::U;
 
-class SafeText : public ::testing::Test {
+class SafeText : public testing::WindowTest {
  protected:
-  void SetUp() override {
-    testing::TestApp();
-    ASSERT_TRUE(dir_.isValid());
-    folder_ = dir_.path() + "/";
-  }
-
-  FormMain& Open() {
-    window_ = std::make_unique<FormMain>(folder_);
-    DialogHooks& hooks = window_->Hooks();
-    hooks.ask_unsaved = [this] {
-      ++unsaved_questions_;
-      return unsaved_answer_;
-    };
-    hooks.ask_yes_no = [](const QString&, const QString&) { return true; };
-    hooks.show_error = [](const QString&) {};
-    window_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    return *window_;
-  }
-
-  const MainControls& C() const { return window_->Controls(); }
-  QAction* Item(const char* name) const { return window_->Menus().Item(U(name)); }
+  FormMain& Open() { return MakeShownWindow(); }
 
   // Titles and the information of record 0 of book a, read by a fresh engine.
   std::pair<std::vector<std::string>, std::string> Reread() const {
@@ -55,12 +32,6 @@ class SafeText : public ::testing::Test {
     EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
     return {engine.Titles(), port.info_box};
   }
-
-  QTemporaryDir dir_;
-  QString folder_;
-  std::unique_ptr<FormMain> window_;
-  int unsaved_questions_ = 0;
-  UnsavedAnswer unsaved_answer_ = UnsavedAnswer::kCancel;
 };
 
 TEST_F(SafeText, EverySaveCommandStoresTheBoxes) {
