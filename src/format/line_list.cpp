@@ -2,32 +2,81 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace vev::format {
 namespace {
 
-// From this size on a buffer is mapped from the system directly: its pages come in one call and
-// are given back whole when the book closes.
+// From this size on a buffer is mapped from the system directly, in whole huge pages where the
+// system has them: its pages come in a few faults rather than one per 4 KiB page (each costs
+// microseconds, far more than copying the page, on a virtual machine), and they are given back
+// whole when the book closes.
 constexpr std::size_t kMapFrom = 1 << 20;
+constexpr std::size_t kHugePage = 2 << 20;
 
-// Position of the next c in [from, end), or end.
-const char* Find(const char* from, const char* end, char c) {
-  const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-  return hit ? static_cast<const char*>(hit) : end;
+// Rounds size up to a multiple of the huge page.
+std::size_t HugePages(std::size_t size) {
+  return (size + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+// A mapping of length bytes that starts on a huge page.
+char* MapAligned(std::size_t length) {
+  void* p = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const auto raw = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned = (raw + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > raw) ::munmap(p, aligned - raw);
+  const std::uintptr_t tail = raw + length + kHugePage - (aligned + length);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  char* data = reinterpret_cast<char*>(aligned);
+  // Both are hints: without huge pages or on an older system the pages come one by one.
+  (void)::madvise(data, length, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  (void)::madvise(data, length, MADV_POPULATE_WRITE);
+#endif
+  return data;
+}
+
+// The first CR, LF or NUL in [from, end), or end: one pass over the bytes, whatever the breaks.
+const char* NextStop(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  const auto stops = [&](const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                        _mm_cmpeq_epi8(v, nul));
+  };
+  // Lines are long in a book (a body is one line): 64 bytes are looked at per step.
+  for (; end - from >= 64; from += 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(stops(from), stops(from + 16)),
+                                     _mm_or_si128(stops(from + 32), stops(from + 48)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  for (; end - from >= 16; from += 16) {
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stops(from)));
+    if (mask != 0) return from + __builtin_ctz(mask);
+  }
+#endif
+  while (from < end && *from != '\r' && *from != '\n' && *from != '\0') ++from;
+  return from;
 }
 
 }  // namespace
 
 LineBuffer::LineBuffer(std::size_t size) : size_(size) {
   if (size >= kMapFrom) {
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
-    mapped_ = size;
+    mapped_ = HugePages(size);
+    data_ = MapAligned(mapped_);
     return;
   }
   data_ = new char[size > 0 ? size : 1];
@@ -70,27 +119,16 @@ Lines Lines::FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t si
 }
 
 void Lines::AppendSplit(std::string_view bytes) {
-  if (bytes.empty()) return;
-  const char* begin = bytes.data();
-  const char* end = Find(begin, begin + bytes.size(), '\0');
-
-  // Counting first keeps the index from growing by doubling.
-  auto lf_count = static_cast<std::size_t>(std::count(begin, end, '\n'));
-  views_.reserve(
-      views_.size() +
-      (lf_count > 0 ? lf_count + 1 : static_cast<std::size_t>(std::count(begin, end, '\r')) + 1));
-
-  // The next CR and the next LF are each looked up once and kept until passed, so a file
-  // with only one kind of break is still scanned in linear time.
-  const char* next_cr = Find(begin, end, '\r');
-  const char* next_lf = Find(begin, end, '\n');
-  const char* pos = begin;
+  const char* pos = bytes.data();
+  const char* const end = pos + bytes.size();
   while (pos < end) {
-    if (next_cr < pos) next_cr = Find(pos, end, '\r');
-    if (next_lf < pos) next_lf = Find(pos, end, '\n');
-    const char* brk = std::min(next_cr, next_lf);
+    const char* brk = NextStop(pos, end);
+    // The text ends at its first NUL.
+    if (brk == end || *brk == '\0') {
+      if (brk > pos) views_.emplace_back(pos, static_cast<std::size_t>(brk - pos));
+      return;
+    }
     views_.emplace_back(pos, static_cast<std::size_t>(brk - pos));
-    if (brk == end) break;
     pos = brk + 1;
     if (*brk == '\r' && pos < end && *pos == '\n') ++pos;
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace vev::format {
 namespace {
@@ -65,6 +67,46 @@ TEST(LineList, LongFileWithOneKindOfBreakSplitsCompletely) {
   EXPECT_EQ(lines[999], "line");
   EXPECT_EQ(lines[1000], "last");
   EXPECT_EQ(lines[1001], "tail");
+}
+
+// The lines as the rules say, one byte at a time: what the fast scan must agree with.
+std::vector<std::string> ReferenceSplit(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') {
+      line += bytes[i];
+      open = true;
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    open = false;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  if (open) lines.push_back(line);
+  return lines;
+}
+
+// Breaks and NULs at every offset within and across the scan's 16- and 64-byte steps.
+TEST(LineList, SplitAgreesWithTheRulesAtEveryOffset) {
+  std::mt19937 rng(5);
+  for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 200u, 1000u}) {
+    for (int round = 0; round < 40; ++round) {
+      std::string bytes(size, 'x');
+      const std::size_t stops = rng() % 6;
+      for (std::size_t k = 0; k < stops && size > 0; ++k) {
+        const char kinds[] = {'\r', '\n', '\n', '\r', '\0'};
+        bytes[rng() % size] = kinds[rng() % (round % 8 == 0 ? 5 : 4)];
+      }
+      const Lines lines = SplitLines(bytes);
+      const std::vector<std::string> expected = ReferenceSplit(bytes);
+      ASSERT_EQ(lines.size(), expected.size()) << size << " " << round;
+      for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
+    }
+  }
 }
 
 TEST(LineList, LinesAreViewsIntoOneBufferAndAChangeMovesNoOtherLine) {
