@@ -71,18 +71,21 @@ int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& p
   return kExitOk;
 }
 
-enum class Access { kRead, kUpdate };
+// kLook: the command only reads the book; kRead: it may write the book later without holding
+// its lock from the start; kUpdate: it reads, changes and saves it as one step.
+enum class Access { kLook, kRead, kUpdate };
 
 // Reads the password and opens the book; kExitOk only when the password verifies. To update the
 // book, its lock is held from before it is read until the command ends, so that other writers
 // wait and then read what this one saved.
-int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kRead) {
+int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kLook) {
   PasswordReader reader(invocation.password_stdin);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   session.engine.SetPassword(password);
   const std::string& path = invocation.args[0];
   if (access == Access::kUpdate) session.engine.HoldBookLock(path);
+  if (access == Access::kLook) session.engine.SetReadOnlySession();
   return Report(session.engine.LoadBook(path, /*select_first=*/false), path);
 }
 
@@ -168,6 +171,7 @@ int RunInfo(const Invocation& invocation) {
   Session session;
   engine::Engine& engine = session.engine;
   engine.SetPassword(password);
+  engine.SetReadOnlySession();
   const std::string& path = invocation.args[0];
   Result result = engine.LoadBook(path, /*select_first=*/false);
   if (result != Result::kOk && result != Result::kLocked && result != Result::kDamaged) {
@@ -212,7 +216,9 @@ int RunCat(const Invocation& invocation) {
   Session session;
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
-  return Write(ToOutput(session.engine.RecordText(index), invocation.encoding));
+  OutputInPieces out(invocation.encoding);
+  session.engine.RecordTextInPieces(index, [&out](std::string_view piece) { out.Add(piece); });
+  return out.Finish() ? kExitOk : Fail("could not write to standard output");
 }
 
 int RunAdd(const Invocation& invocation) {
@@ -273,7 +279,7 @@ int RunPasswd(const Invocation& invocation) {
 
 int RunUpgrade(const Invocation& invocation) {
   Session session;
-  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
+  if (int code = OpenVerified(invocation, session, Access::kRead); code != kExitOk) return code;
   const std::string& path = invocation.args[0];
   if (int code = Report(session.engine.UpgradeToStrong(), path); code != kExitOk) return code;
   return Write("upgraded; the classic book is kept as " + engine::Engine::BackupPathOf(path) +

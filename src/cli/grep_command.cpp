@@ -82,6 +82,7 @@ int RunGrep(const Invocation& invocation) {
     engine::HeadlessPort port;
     engine::Engine engine(port);
     engine.SetPassword(password);
+    engine.SetReadOnlySession();
     const engine::Result opened = engine.LoadBook(book, /*select_first=*/false);
     if (opened != engine::Result::kOk) {
       all_opened = false;

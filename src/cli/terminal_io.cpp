@@ -40,9 +40,52 @@ bool WriteStdout(std::string_view bytes) {
   return std::fflush(stdout) == 0;
 }
 
+namespace {
+
+bool StdoutIsTerminal() {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
+// The longest character of the book's encoding.
+constexpr std::size_t kLongestChar = 4;
+
+}  // namespace
+
+OutputInPieces::OutputInPieces(Encoding encoding)
+    : encoding_(encoding), terminal_(StdoutIsTerminal()) {}
+
+void OutputInPieces::Put(std::string_view bytes) {
+  if (!failed_ && !bytes.empty() &&
+      std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    failed_ = true;
+}
+
+void OutputInPieces::Add(std::string_view gbk) {
+  if (terminal_) {
+    held_.append(gbk);
+  } else if (encoding_ == Encoding::kGbk) {
+    Put(gbk);
+  } else {
+    // Converted up to the last character that surely ends inside what is held.
+    held_.append(gbk);
+    std::size_t pos = 0;
+    while (pos + kLongestChar <= held_.size()) pos += text::CharAt(held_, pos).length;
+    Put(text::Utf8FromBytes(std::string_view(held_).substr(0, pos)));
+    held_.erase(0, pos);
+  }
+}
+
+bool OutputInPieces::Finish() {
+  if (!held_.empty())
+    Put(terminal_ || encoding_ == Encoding::kUtf8 ? ToOutput(held_, encoding_) : held_);
+  held_.clear();
+  return std::fflush(stdout) == 0 && !failed_;
+}
+
 std::string ToOutput(std::string_view gbk, Encoding encoding) {
   // A book from someone else must not be able to drive the terminal it is shown on.
-  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  const bool terminal = StdoutIsTerminal();
   if (encoding == Encoding::kGbk) {
     return terminal ? EscapeControls(gbk, false) : std::string(gbk);
   }

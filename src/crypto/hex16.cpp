@@ -24,6 +24,10 @@ void HexToStr(std::string_view h, std::string& out) {
   detail::DecodeHexPairs(detail::BytesOf(h), out.size(), detail::BytesOf(out));
 }
 
+void HexToBytes(std::string_view h, char* out) {
+  detail::DecodeHexPairs(detail::BytesOf(h), h.size() / 2, reinterpret_cast<detail::Byte*>(out));
+}
+
 std::string HexToStr(std::string_view h) {
   std::string bytes;
   HexToStr(h, bytes);

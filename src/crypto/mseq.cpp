@@ -8,6 +8,7 @@
 
 #include "crypto/hex16.h"
 #include "crypto/hex_loops.h"
+#include "crypto/secure_bytes.h"
 
 namespace vev::crypto {
 namespace {
@@ -90,12 +91,14 @@ void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::si
   dst[len - 1] = at_end ? SecondPass(src[len - 1], FirstPass(src[len - 2], src[len - 1], g), g) : 0;
 }
 
-void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds, Byte* out,
-                  std::size_t n) {
+// Bytes [from, to) of the n-byte text of hex, written to out; from is a multiple of kBlock.
+void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds, std::size_t n,
+                  std::size_t from, std::size_t to, Byte* out) {
+  assert(from % kBlock == 0 && to <= n);
   alignas(64) Byte buf_a[kBufferSize];
   alignas(64) Byte buf_b[kBufferSize];
-  for (std::size_t start = 0; start < n; start += kBlock) {
-    const std::size_t end = std::min(n, start + kBlock);
+  for (std::size_t start = from; start < to; start += kBlock) {
+    const std::size_t end = std::min(to, start + kBlock);
     const std::size_t lo = start == 0 ? 0 : start - rounds;
     const std::size_t hi = std::min(n, end + rounds);
     const std::size_t len = hi - lo;
@@ -106,7 +109,7 @@ void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds
       DecodeRoundWindow(src, dst, len, lo == 0, hi == n, GroupOf(key, r));
       std::swap(src, dst);
     }
-    std::memcpy(out + start, src + (start - lo), end - start);
+    std::memcpy(out + (start - from), src + (start - lo), end - start);
   }
 }
 
@@ -169,7 +172,27 @@ void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out
     return DecodeWithKey(out, key);
   }
   out.resize(n);
-  DecryptFused(hex, key, rounds, BytesOf(out), n);
+  DecryptFused(hex, key, rounds, n, 0, n, BytesOf(out));
+}
+
+void DecryptFromHexInPieces(std::string_view hex, std::string_view key, std::size_t piece,
+                            const std::function<void(std::string_view)>& sink) {
+  const std::size_t n = hex.size() / 2;
+  const std::size_t rounds = key.size() / 4;
+  std::string text;
+  if (n < kMinRoundLength || rounds == 0 || rounds > kMaxFusedRounds || n <= piece) {
+    DecryptFromHex(hex, key, text);
+    if (!text.empty()) sink(text);
+  } else {
+    piece = std::max(kBlock, piece / kBlock * kBlock);
+    text.resize(piece);
+    for (std::size_t from = 0; from < n; from += piece) {
+      const std::size_t to = std::min(n, from + piece);
+      DecryptFused(hex, key, rounds, n, from, to, BytesOf(text));
+      sink(std::string_view(text.data(), to - from));
+    }
+  }
+  Wipe(text);
 }
 
 std::string DecryptFromHex(std::string_view hex, std::string_view key) {

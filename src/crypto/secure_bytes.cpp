@@ -44,6 +44,10 @@ void SecureBytes::Free() {
   size_ = 0;
 }
 
+void WipeBytes(void* data, std::size_t size) {
+  if (size > 0) sodium_memzero(data, size);
+}
+
 void Wipe(std::string& s) {
   if (s.capacity() > 0) sodium_memzero(s.data(), s.capacity());
   s.clear();

@@ -34,5 +34,7 @@ class SecureBytes {
 
 // Overwrites the bytes of s (also the spare capacity) before clearing it.
 void Wipe(std::string& s);
+// Overwrites size bytes at data.
+void WipeBytes(void* data, std::size_t size);
 
 }  // namespace vev::crypto

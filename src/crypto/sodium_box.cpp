@@ -89,6 +89,18 @@ bool OpenXChaCha(std::string_view sealed, std::string_view associated, const Sec
   return true;
 }
 
+bool OpenXChaChaInPlace(const unsigned char* nonce, char* text, std::size_t size,
+                        const unsigned char* tag, std::string_view associated,
+                        const SecureBytes& key) {
+  static_assert(kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES &&
+                kTagSize == crypto_aead_xchacha20poly1305_ietf_ABYTES);
+  assert(key.size() == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
+  auto* bytes = reinterpret_cast<unsigned char*>(text);
+  return crypto_aead_xchacha20poly1305_ietf_decrypt_detached(bytes, nullptr, bytes, size, tag,
+                                                             Bytes(associated), associated.size(),
+                                                             nonce, key.data()) == 0;
+}
+
 std::string Blake2b(std::string_view data, std::size_t size, std::string_view key) {
   std::string out(size, '\0');
   crypto_generichash(reinterpret_cast<unsigned char*>(out.data()), size, Bytes(data), data.size(),

@@ -35,12 +35,20 @@ bool IsSaneKdfLimits(KdfLimits limits);
 SecureBytes SubKey(const SecureBytes& master, std::uint64_t id);
 
 // XChaCha20-Poly1305 (IETF): nonce (24 random bytes) followed by ciphertext and 16-byte tag.
-inline constexpr std::size_t kSealOverhead = 24 + 16;
+inline constexpr std::size_t kNonceSize = 24;
+inline constexpr std::size_t kTagSize = 16;
+inline constexpr std::size_t kSealOverhead = kNonceSize + kTagSize;
 void SealXChaCha(std::string_view plain, std::string_view associated, const SecureBytes& key,
                  std::string& out);
 // False when the tag does not verify (wrong key, changed bytes or associated data).
 [[nodiscard]] bool OpenXChaCha(std::string_view sealed, std::string_view associated,
                                const SecureBytes& key, std::string& out);
+
+// The same, in place: text holds size bytes of ciphertext and receives the plain text; nonce
+// and tag are the sealed value's first 24 and last 16 bytes. On failure text is zeroed.
+[[nodiscard]] bool OpenXChaChaInPlace(const unsigned char* nonce, char* text, std::size_t size,
+                                      const unsigned char* tag, std::string_view associated,
+                                      const SecureBytes& key);
 
 // BLAKE2b digest of size bytes (16..64), keyed when key is not empty.
 std::string Blake2b(std::string_view data, std::size_t size, std::string_view key = {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,17 @@ class BookCipher {
   // The stored form of a title, information or body of record index.
   virtual std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const = 0;
   // The plain text of a stored value; nothing when it does not verify.
-  virtual std::optional<std::string> Open(std::string_view stored, std::size_t index,
-                                          FieldKind kind) const = 0;
+  std::optional<std::string> Open(std::string_view stored, std::size_t index, FieldKind kind) const;
+  // The same written into plain, whose storage is reused: false (plain empty) when it does not
+  // verify.
+  virtual bool OpenInto(std::string_view stored, std::size_t index, FieldKind kind,
+                        std::string& plain) const = 0;
+  // The plain text handed to sink in order, in pieces where the cipher allows, so that a large
+  // value is never copied whole into new memory; false (sink not called) when it does not
+  // verify. The pieces are wiped afterwards.
+  using PieceSink = std::function<void(std::string_view piece)>;
+  virtual bool OpenInPieces(std::string_view stored, std::size_t index, FieldKind kind,
+                            const PieceSink& sink) const = 0;
   // Whether the body of a BOOK record (an included book) is sealed like any other body.
   virtual bool SealsIncludedBooks() const = 0;
   // Before a save: writes the key check and the seal over the whole book into its header.
@@ -79,6 +89,11 @@ struct RecordLines {
 // (a move, a deletion before it, a new password, an upgrade). Touches nothing but its arguments,
 // so records can be re-enciphered on several threads. Nothing when a value does not open.
 std::optional<RecordLines> ResealRecord(RecordLines record, const BookCipher& from,
+                                        std::size_t from_index, const BookCipher& to,
+                                        std::size_t to_index);
+// The same reading the record's lines where they are (they must not change meanwhile).
+std::optional<RecordLines> ResealRecord(std::string_view header, std::string_view body,
+                                        bool has_body, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,
                                         std::size_t to_index);
 

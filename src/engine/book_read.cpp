@@ -33,14 +33,13 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   if (!ReadFileBuffer(request.path, buffer, size, progress)) return out;
   out.read = true;
   std::string_view bytes(buffer->data(), size);
-  out.identity = IdentityOfBytes(request.path, before, bytes);
-  bytes = bytes.substr(0, bytes.find('\0'));
+  if (request.identify) out.identity = IdentityOfBytes(request.path, before, bytes);
   const std::string_view header = format::FirstLine(bytes);
   OpenedCipher opened = CipherForBook(header, request.password.view());
   out.cipher = std::move(opened.cipher);
   out.verdict = opened.verdict;
   if (out.verdict != Verdict::kOk) {
-    out.line_count = format::CountLines(bytes);
+    out.line_count = format::CountLines(bytes.substr(0, bytes.find('\0')));
     if (!bytes.empty()) out.lines = format::Lines{header};
     return out;
   }

@@ -19,6 +19,9 @@ struct BookReadRequest {
   std::string path;
   crypto::SecureBytes password;
   std::uint64_t password_generation = 0;  // which password of the engine it is
+  // Whether to hash the bytes read for the identity that a later save compares with the file.
+  // Without it a save finds the book changed on disk and refuses.
+  bool identify = true;
 };
 
 // What opening a book finds in its file, made without touching any engine state, so it may run

@@ -9,6 +9,9 @@
 namespace vev::engine {
 namespace {
 
+// Small enough to stay in the caches between deciphering and its use.
+constexpr std::size_t kPiece = 256 << 10;
+
 class ClassicCipher final : public BookCipher {
  public:
   explicit ClassicCipher(std::string_view password) : key_(crypto::DeriveBookKey(password)) {}
@@ -19,8 +22,15 @@ class ClassicCipher final : public BookCipher {
   std::string Seal(std::string_view plain, std::size_t, FieldKind) const override {
     return crypto::EncryptToHex(plain, key_);
   }
-  std::optional<std::string> Open(std::string_view stored, std::size_t, FieldKind) const override {
-    return crypto::DecryptFromHex(stored, key_);
+  bool OpenInto(std::string_view stored, std::size_t, FieldKind,
+                std::string& plain) const override {
+    crypto::DecryptFromHex(stored, key_, plain);
+    return true;
+  }
+  bool OpenInPieces(std::string_view stored, std::size_t, FieldKind,
+                    const PieceSink& sink) const override {
+    crypto::DecryptFromHexInPieces(stored, key_, kPiece, sink);
+    return true;
   }
   bool SealsIncludedBooks() const override { return false; }
   void StampHeader(format::Lines& lines) const override {

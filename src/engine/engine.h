@@ -151,6 +151,9 @@ class Engine {
   // reading, changing and saving it is one step for other writers (the command-line tool).
   void HoldBookLock(const std::string& path);
   void ReleaseBookLock();
+  // For a session that never saves (a command that only reads): books read are not hashed for
+  // the identity that a save compares with the file, so a save would find them changed on disk.
+  void SetReadOnlySession() { identify_reads_ = false; }
 
   // The kept earlier versions of the open book, newest first.
   struct Backup {
@@ -225,6 +228,9 @@ class Engine {
   // Deciphered text of record index (the editor's text for the current record with a pending
   // edit); empty for a record without body line.
   [[nodiscard]] std::string RecordText(std::size_t index) const;
+  // The same handed to sink in order, in pieces where the cipher allows: a large record is
+  // never copied whole (for printing it).
+  void RecordTextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const;
   // Writes RecordText(index) byte for byte to path (replaced atomically). Refuses (kRefused) a
   // book file (a name ending in ".vev" or a file whose first line is a book header) and, unless
   // force, any existing file.
@@ -341,6 +347,7 @@ class Engine {
   crypto::KdfLimits kdf_limits_ = DefaultKdfLimits();
   bool book_ready_ = false;
   bool book_read_ = false;  // the last LoadBook read its file
+  bool identify_reads_ = true;
   int cap_max_len_ = 16;
   int cur_index_ = -1;
   std::string cur_header_;

@@ -187,14 +187,15 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
     book_path_ = path;
     store_.PrepareRead(path);
   }
-  return {path, crypto::SecureBytes(password_.view()), password_generation_};
+  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_};
 }
 
 Result Engine::FinishLoadBook(BookRead read, bool select_first) {
   if (busy_) return Result::kBusy;
   book_path_ = read.path;
   if (read.password_generation != password_generation_) {
-    read = ReadBook({read.path, crypto::SecureBytes(password_.view()), password_generation_});
+    read = ReadBook(
+        {read.path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_});
   }
   book_read_ = read.read;
   store_.Adopt(read.identity);
@@ -411,10 +412,9 @@ Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header
   // the lines are put together afterwards, on this thread.
   std::vector<std::optional<RecordLines>> done(titles_.size());
   ParallelFor(done.size(), [&](std::size_t i) {
-    RecordLines record{std::string(book_lines_[format::HeaderLineOf(i)]),
-                       HasBody(i) ? std::string(book_lines_[format::BodyLineOf(i)]) : std::string(),
-                       HasBody(i)};
-    done[i] = ResealRecord(std::move(record), *cipher_, i, *next, i);
+    done[i] = ResealRecord(book_lines_[format::HeaderLineOf(i)],
+                           HasBody(i) ? book_lines_[format::BodyLineOf(i)] : std::string_view(),
+                           HasBody(i), *cipher_, i, *next, i);
   });
   format::Lines lines;
   lines.reserve(book_lines_.size());

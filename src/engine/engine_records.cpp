@@ -451,6 +451,13 @@ std::string Engine::RecordText(std::size_t index) const {
   return OpenField(book_lines_[BodyLineOf(index)], index, FieldKind::kBody);
 }
 
+void Engine::RecordTextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const {
+  if (index >= titles_.size()) return;
+  if (static_cast<int>(index) == cur_index_ && modified_) return sink(port_.EditorText());
+  if (!HasBody(index)) return;
+  (void)cipher_->OpenInPieces(book_lines_[BodyLineOf(index)], index, FieldKind::kBody, sink);
+}
+
 Result Engine::ExportRecord(std::size_t index, const std::string& path, bool force) {
   if (busy_) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;

@@ -170,13 +170,14 @@ BookSnapshot Engine::SearchSnapshot() const {
     book.edited_record = cur_index_;
     book.edited_text = port_.EditorText();
   }
+  // Into the caller's buffer, so that a search of the whole book reuses one.
   book.open_field = [cipher = cipher_](std::string_view sealed, std::size_t record,
                                        std::string& plain) {
-    plain = cipher->Open(sealed, record, FieldKind::kInfo).value_or(std::string());
+    (void)cipher->OpenInto(sealed, record, FieldKind::kInfo, plain);
   };
   book.open_body = [cipher = cipher_](std::string_view sealed, std::size_t record,
                                       std::string& plain) {
-    plain = cipher->Open(sealed, record, FieldKind::kBody).value_or(std::string());
+    (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
   };
   return book;
 }

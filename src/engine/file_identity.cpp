@@ -1,12 +1,14 @@
 #include "engine/file_identity.h"
 
 #include <fcntl.h>
-#include <sodium.h>
+#define XXH_STATIC_LINKING_ONLY  // the state's size, to keep it inside the hasher
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace vev::engine {
@@ -14,8 +16,8 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
 
-crypto_generichash_state* StateOf(unsigned char* bytes) {
-  return reinterpret_cast<crypto_generichash_state*>(bytes);
+XXH3_state_t* StateOf(unsigned char* bytes) {
+  return reinterpret_cast<XXH3_state_t*>(bytes);
 }
 
 FileIdentity FromStat(const struct stat& st) {
@@ -34,20 +36,24 @@ bool FileIdentity::SameStat(const FileIdentity& other) const {
          mtime_ns == other.mtime_ns;
 }
 
+// XXH3: the hash only tells versions of a file apart (no one gains by forging it: whoever can
+// write the file can change it anyway), and it runs at the speed of memory, where a
+// cryptographic hash would cost more than reading the book.
 IdentityHasher::IdentityHasher() {
-  static_assert(sizeof(crypto_generichash_state) <= sizeof(state_));
-  if (sodium_init() < 0) std::abort();
-  crypto_generichash_init(StateOf(state_), nullptr, 0, 16);
+  static_assert(sizeof(XXH3_state_t) <= sizeof(state_) && alignof(XXH3_state_t) <= 64);
+  XXH3_INITSTATE(StateOf(state_));
+  XXH3_128bits_reset(StateOf(state_));
 }
 
 void IdentityHasher::Add(std::string_view bytes) {
-  crypto_generichash_update(StateOf(state_), reinterpret_cast<const unsigned char*>(bytes.data()),
-                            bytes.size());
+  XXH3_128bits_update(StateOf(state_), bytes.data(), bytes.size());
 }
 
 std::array<unsigned char, 16> IdentityHasher::Finish() {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(StateOf(state_)));
   std::array<unsigned char, 16> hash{};
-  crypto_generichash_final(StateOf(state_), hash.data(), hash.size());
+  std::memcpy(hash.data(), canonical.digest, hash.size());
   return hash;
 }
 

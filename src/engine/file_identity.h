@@ -30,7 +30,7 @@ class IdentityHasher {
   std::array<unsigned char, 16> Finish();
 
  private:
-  alignas(64) unsigned char state_[384];
+  alignas(64) unsigned char state_[640];
 };
 
 // The identity of the file at path as it is now; nothing when it is missing or cannot be read.

@@ -86,15 +86,28 @@ class StrongCipher final : public BookCipher {
     return crypto::StrToHex(sealed);
   }
 
-  std::optional<std::string> Open(std::string_view stored, std::size_t index,
-                                  FieldKind kind) const override {
-    if (stored.empty()) return std::string();
-    std::string plain;
-    if (!crypto::OpenXChaCha(crypto::HexToStr(stored), Associated(index, kind), field_key_,
-                             plain)) {
-      return std::nullopt;
-    }
-    return plain;
+  bool OpenInto(std::string_view stored, std::size_t index, FieldKind kind,
+                std::string& plain) const override {
+    plain.clear();
+    if (stored.empty()) return true;
+    if (stored.size() / 2 < crypto::kSealOverhead) return false;
+    plain.resize(stored.size() / 2 - crypto::kSealOverhead);
+    if (OpenHex(stored, index, kind, plain.data())) return true;
+    plain.clear();
+    return false;
+  }
+
+  bool OpenInPieces(std::string_view stored, std::size_t index, FieldKind kind,
+                    const PieceSink& sink) const override {
+    if (stored.empty()) return true;
+    if (stored.size() / 2 < crypto::kSealOverhead) return false;
+    // A large text goes to memory that comes in whole huge pages, and is wiped there.
+    const std::size_t size = stored.size() / 2 - crypto::kSealOverhead;
+    format::LineBuffer plain(size);
+    const bool opened = OpenHex(stored, index, kind, plain.data());
+    if (opened) sink(std::string_view(plain.data(), size));
+    crypto::WipeBytes(plain.data(), size);
+    return opened;
   }
 
   bool SealsIncludedBooks() const override { return true; }
@@ -127,6 +140,23 @@ class StrongCipher final : public BookCipher {
   }
 
  private:
+  // Opens the sealed value given in hexadecimal digits straight into out (as many bytes as the
+  // text has): the digits of the ciphertext are decoded there and deciphered in place.
+  bool OpenHex(std::string_view stored, std::size_t index, FieldKind kind, char* out) const {
+    constexpr std::size_t kNonceDigits = 2 * crypto::kNonceSize;
+    constexpr std::size_t kTagDigits = 2 * crypto::kTagSize;
+    const std::size_t digits = stored.size() / 2 * 2;
+    unsigned char nonce[crypto::kNonceSize];
+    unsigned char tag[crypto::kTagSize];
+    crypto::HexToBytes(stored.substr(0, kNonceDigits), reinterpret_cast<char*>(nonce));
+    crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
+                       reinterpret_cast<char*>(tag));
+    const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
+    crypto::HexToBytes(text, out);
+    return crypto::OpenXChaChaInPlace(nonce, out, text.size() / 2, tag, Associated(index, kind),
+                                      field_key_);
+  }
+
   std::string Associated(std::size_t index, FieldKind kind) const {
     std::string ad = book_id_;
     PutU64(ad, index);

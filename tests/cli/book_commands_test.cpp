@@ -76,6 +76,21 @@ TEST_F(BookCommands, InfoShowsFieldsCountAndVerification) {
   EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
 }
 
+// A large record is printed piece by piece; characters of two and four bytes that cross the
+// pieces' edges come out whole.
+TEST_F(BookCommands, CatPrintsALargeRecordWhole) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  std::string utf8 = "a";
+  while (utf8.size() < 900'000) utf8 += "中𠀀文b";
+  folder_.Write("large.txt", utf8);
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("large.txt")}).status, 0);
+  VevRun cat = Run({"cat", Book(), "1"});
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_TRUE(cat.out == utf8 + "\r\n") << cat.out.size();
+  VevRun raw = Run({"cat", Book(), "1", "--encoding", "gbk"});
+  EXPECT_TRUE(raw.out == text::BytesFromUtf8(utf8 + "\r\n")) << raw.out.size();
+}
+
 TEST_F(BookCommands, AddedFilesAreListedAndReadBack) {
   MakeBookWithTwoRecords();
   VevRun list = Run({"list", Book()});

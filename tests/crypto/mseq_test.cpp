@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
@@ -168,6 +169,30 @@ TEST(DecryptFromHex, AgreesWithThePlainRoundsUnderLongKeys) {
       const std::string key = RandomBytes(rng, key_size);
       const std::string hex = StrToHex(RandomBytes(rng, n));
       EXPECT_EQ(DecryptFromHex(hex, key), ReferenceDecrypt(hex, key)) << key_size << " " << n;
+    }
+  }
+}
+
+TEST(DecryptFromHex, InPiecesGivesTheWholeTextInOrder) {
+  std::mt19937 rng(6);
+  for (std::size_t key_size : {0u, 8u, 36u}) {
+    for (std::size_t n : {0u, 2u, 3u, 4096u, 8191u, 8192u, 8193u, 30000u}) {
+      const std::string key = RandomBytes(rng, key_size);
+      const std::string hex = EncryptToHex(RandomBytes(rng, n), key);
+      std::string joined;
+      std::size_t pieces = 0;
+      std::size_t largest = 0;
+      DecryptFromHexInPieces(hex, key, 8192, [&](std::string_view piece) {
+        joined.append(piece);
+        largest = std::max(largest, piece.size());
+        ++pieces;
+      });
+      EXPECT_EQ(joined, DecryptFromHex(hex, key)) << key_size << " " << n;
+      // A book's key is 8 bytes; other keys may give the whole text at once.
+      if (key_size == 8) {
+        EXPECT_EQ(pieces, (n + 8191) / 8192) << n;
+        EXPECT_LE(largest, 8192u);
+      }
     }
   }
 }

@@ -27,6 +27,66 @@ std::ostream& operator<<(std::ostream& out, const Snapshot& s) {
              << "|" << s.mark;
 }
 
+std::string Joined(const BookCipher& cipher, std::string_view stored, std::size_t index,
+                   FieldKind kind, bool& opened) {
+  std::string joined;
+  opened = cipher.OpenInPieces(stored, index, kind,
+                               [&joined](std::string_view piece) { joined.append(piece); });
+  return joined;
+}
+
+// Opening reuses the caller's buffer and deciphers in place; a value that does not verify
+// still gives nothing, whichever part of it changed.
+TEST(StrongCipher, OpensInPlaceAndStillRefusesWhatDoesNotVerify) {
+  const auto book = vev::engine::MakeStrongBook("pw", kFastLimits);
+  ASSERT_TRUE(book);
+  const BookCipher& cipher = *book->cipher;
+  for (std::size_t size : {0u, 1u, 100u, 300'000u}) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 131 + 7);
+    const std::string stored = cipher.Seal(text, 4, FieldKind::kBody);
+    std::string plain = "left over";
+    ASSERT_TRUE(cipher.OpenInto(stored, 4, FieldKind::kBody, plain));
+    EXPECT_EQ(plain, text);
+    bool opened = false;
+    EXPECT_EQ(Joined(cipher, stored, 4, FieldKind::kBody, opened), text);
+    EXPECT_TRUE(opened);
+    if (size == 0) continue;
+
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (std::size_t at : {std::size_t{0}, std::size_t{60}, stored.size() - 1}) {
+      std::string changed = stored;
+      changed[at] = changed[at] == '0' ? '1' : '0';
+      damaged.emplace_back("digit " + std::to_string(at), changed);
+    }
+    damaged.emplace_back("cut short", stored.substr(0, 70));
+    for (const auto& [what, bad] : damaged) {
+      plain = "left over";
+      EXPECT_FALSE(cipher.OpenInto(bad, 4, FieldKind::kBody, plain)) << what;
+      EXPECT_TRUE(plain.empty()) << what;
+      EXPECT_EQ(Joined(cipher, bad, 4, FieldKind::kBody, opened), "") << what;
+      EXPECT_FALSE(opened) << what;
+    }
+    EXPECT_FALSE(cipher.OpenInto(stored, 5, FieldKind::kBody, plain)) << "other place";
+    EXPECT_FALSE(cipher.OpenInto(stored, 4, FieldKind::kInfo, plain)) << "other field";
+  }
+}
+
+TEST(ClassicCipher, HandsALargeTextOverInPiecesThatMakeTheWhole) {
+  const auto cipher = MakeClassicCipher("pw");
+  std::string text(600'000, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(0xB0 + i % 64);
+  const std::string stored = cipher->Seal(text, 0, FieldKind::kBody);
+  std::size_t pieces = 0;
+  std::string joined;
+  EXPECT_TRUE(cipher->OpenInPieces(stored, 0, FieldKind::kBody, [&](std::string_view piece) {
+    joined.append(piece);
+    ++pieces;
+  }));
+  EXPECT_EQ(joined, text);
+  EXPECT_GT(pieces, 1u);
+}
+
 class StrongBooks : public EngineTest {
  protected:
   StrongBooks() {
