@@ -24,6 +24,10 @@ void HexToStr(std::string_view h, std::string& out) {
   detail::DecodeHexPairs(detail::BytesOf(h), out.size(), detail::BytesOf(out));
 }
 
+void WidenToHexInPlace(char* out, std::size_t count) {
+  detail::EncodeHexPairsFromUpperHalf(reinterpret_cast<detail::Byte*>(out), count);
+}
+
 void HexToBytes(std::string_view h, char* out) {
   detail::DecodeHexPairs(detail::BytesOf(h), h.size() / 2, reinterpret_cast<detail::Byte*>(out));
 }

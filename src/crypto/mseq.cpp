@@ -145,15 +145,19 @@ std::string ScrambleText(std::string_view text, std::string_view key, bool forwa
   return copy;
 }
 
-void EncryptToHex(std::string_view text, std::string_view key, std::string& out) {
-  assert(!detail::Overlaps(text, out) && !detail::Overlaps(key, out));
+void EncryptToHex(std::string_view text, std::string_view key, char* out) {
   // Encipher in the upper half of the result, then widen it to digits from the front.
   const std::size_t n = text.size();
-  out.resize(2 * n);
-  Byte* bytes = BytesOf(out) + n;
+  Byte* bytes = reinterpret_cast<Byte*>(out) + n;
   if (n > 0) std::memcpy(bytes, text.data(), n);
   EncodeWithKeyRaw(bytes, n, key);
-  detail::EncodeHexPairsFromUpperHalf(BytesOf(out), n);
+  detail::EncodeHexPairsFromUpperHalf(reinterpret_cast<Byte*>(out), n);
+}
+
+void EncryptToHex(std::string_view text, std::string_view key, std::string& out) {
+  assert(!detail::Overlaps(text, out) && !detail::Overlaps(key, out));
+  out.resize(2 * text.size());
+  EncryptToHex(text, key, out.data());
 }
 
 std::string EncryptToHex(std::string_view text, std::string_view key) {

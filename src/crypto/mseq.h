@@ -22,6 +22,9 @@ std::string DecryptFromHex(std::string_view hex, std::string_view key);
 void EncryptToHex(std::string_view text, std::string_view key, std::string& out);
 void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out);
 
+// EncryptToHex(text, key) written to out (2 * text.size() bytes, not overlapping the inputs).
+void EncryptToHex(std::string_view text, std::string_view key, char* out);
+
 // DecryptFromHex(hex, key) handed to sink in order, in pieces of at most piece bytes (rounded
 // to whole blocks), so that a large text is never held whole; the pieces are wiped afterwards.
 // Without a key, or with one of more than 32 bytes, the text comes in one piece.

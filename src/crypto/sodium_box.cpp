@@ -57,17 +57,22 @@ SecureBytes SubKey(const SecureBytes& master, std::uint64_t id) {
 }
 
 void SealXChaCha(std::string_view plain, std::string_view associated, const SecureBytes& key,
-                 std::string& out) {
+                 char* out) {
   assert(key.size() == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
   constexpr std::size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-  out.resize(kNonce + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
-  auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+  auto* nonce = reinterpret_cast<unsigned char*>(out);
   randombytes_buf(nonce, kNonce);
   unsigned long long written = 0;
   crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + kNonce, &written, Bytes(plain), plain.size(),
                                              Bytes(associated), associated.size(), nullptr, nonce,
                                              key.data());
-  out.resize(kNonce + written);
+  assert(written == plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+}
+
+void SealXChaCha(std::string_view plain, std::string_view associated, const SecureBytes& key,
+                 std::string& out) {
+  out.resize(kSealOverhead + plain.size());
+  SealXChaCha(plain, associated, key, out.data());
 }
 
 bool OpenXChaCha(std::string_view sealed, std::string_view associated, const SecureBytes& key,

@@ -40,6 +40,9 @@ inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kSealOverhead = kNonceSize + kTagSize;
 void SealXChaCha(std::string_view plain, std::string_view associated, const SecureBytes& key,
                  std::string& out);
+// The same written to out (kSealOverhead + plain.size() bytes, not overlapping plain).
+void SealXChaCha(std::string_view plain, std::string_view associated, const SecureBytes& key,
+                 char* out);
 // False when the tag does not verify (wrong key, changed bytes or associated data).
 [[nodiscard]] bool OpenXChaCha(std::string_view sealed, std::string_view associated,
                                const SecureBytes& key, std::string& out);

@@ -1,9 +1,17 @@
 #include "engine/book_cipher.h"
 
+#include <cstring>
+
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
+
+std::string BookCipher::Seal(std::string_view plain, std::size_t index, FieldKind kind) const {
+  std::string stored(SealedSize(plain.size()), '\0');
+  SealInto(plain, index, kind, stored.data());
+  return stored;
+}
 
 std::optional<std::string> BookCipher::Open(std::string_view stored, std::size_t index,
                                             FieldKind kind) const {
@@ -12,33 +20,74 @@ std::optional<std::string> BookCipher::Open(std::string_view stored, std::size_t
   return plain;
 }
 
+namespace {
+
+bool IsIncludedBook(std::string_view header) {
+  return format::GetTagValue(header, format::kTypeTag) == format::kTypeBook;
+}
+
+}  // namespace
+
+std::optional<std::string> ResealHeader(std::string_view header, const BookCipher& from,
+                                        std::size_t from_index, const BookCipher& to,
+                                        std::size_t to_index, std::string& plain) {
+  std::string resealed(header);
+  for (auto [tag, kind] : {std::pair{format::kCapTag, FieldKind::kTitle},
+                           std::pair{format::kInfTag, FieldKind::kInfo}}) {
+    if (!from.OpenInto(format::GetTagValue(resealed, tag), from_index, kind, plain)) {
+      return std::nullopt;
+    }
+    format::SetTagValue(resealed, tag, to.Seal(plain, to_index, kind));
+  }
+  return resealed;
+}
+
+std::size_t ResealedBodySize(std::string_view header, std::size_t body_size, const BookCipher& from,
+                             const BookCipher& to) {
+  const bool included = IsIncludedBook(header);
+  const std::size_t plain =
+      included && !from.SealsIncludedBooks() ? body_size : from.PlainSize(body_size);
+  return included && !to.SealsIncludedBooks() ? plain : to.SealedSize(plain);
+}
+
+bool ResealBody(std::string_view header, std::string_view body, const BookCipher& from,
+                std::size_t from_index, const BookCipher& to, std::size_t to_index, char* out,
+                std::string& plain) {
+  const bool included = IsIncludedBook(header);
+  std::string_view text = body;
+  if (!included || from.SealsIncludedBooks()) {
+    if (!from.OpenInto(body, from_index, FieldKind::kBody, plain) ||
+        plain.size() != from.PlainSize(body.size())) {
+      return false;
+    }
+    text = plain;
+  }
+  if (included && !to.SealsIncludedBooks()) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  } else {
+    to.SealInto(text, to_index, FieldKind::kBody, out);
+  }
+  return true;
+}
+
 std::optional<RecordLines> ResealRecord(std::string_view header, std::string_view body,
                                         bool has_body, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,
                                         std::size_t to_index) {
-  RecordLines record{std::string(header), {}, has_body};
   std::string plain;  // one buffer for the record's texts, wiped at the end
-  const auto wiped = [&plain](std::optional<RecordLines> result) {
-    crypto::Wipe(plain);
-    return result;
-  };
-  for (auto [tag, kind] : {std::pair{format::kCapTag, FieldKind::kTitle},
-                           std::pair{format::kInfTag, FieldKind::kInfo}}) {
-    if (!from.OpenInto(format::GetTagValue(record.header, tag), from_index, kind, plain)) {
-      return wiped(std::nullopt);
+  std::optional<RecordLines> record;
+  if (std::optional<std::string> resealed =
+          ResealHeader(header, from, from_index, to, to_index, plain)) {
+    record = RecordLines{std::move(*resealed), {}, has_body};
+    if (has_body) {
+      record->body.resize(ResealedBodySize(header, body.size(), from, to));
+      if (!ResealBody(header, body, from, from_index, to, to_index, record->body.data(), plain)) {
+        record.reset();
+      }
     }
-    format::SetTagValue(record.header, tag, to.Seal(plain, to_index, kind));
   }
-  if (!has_body) return wiped(std::move(record));
-  const bool included = format::GetTagValue(record.header, format::kTypeTag) == format::kTypeBook;
-  std::string_view text = body;
-  if (!included || from.SealsIncludedBooks()) {
-    if (!from.OpenInto(body, from_index, FieldKind::kBody, plain)) return wiped(std::nullopt);
-    text = plain;
-  }
-  record.body = included && !to.SealsIncludedBooks() ? std::string(text)
-                                                     : to.Seal(text, to_index, FieldKind::kBody);
-  return wiped(std::move(record));
+  crypto::Wipe(plain);
+  return record;
 }
 
 std::optional<RecordLines> ResealRecord(RecordLines record, const BookCipher& from,

@@ -32,7 +32,14 @@ class BookCipher {
   // The key in force's check value as the header's KEYHASH holds it.
   virtual std::string KeyCheck() const = 0;
   // The stored form of a title, information or body of record index.
-  virtual std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const = 0;
+  std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const;
+  // The same written to out, SealedSize(plain.size()) bytes.
+  virtual void SealInto(std::string_view plain, std::size_t index, FieldKind kind,
+                        char* out) const = 0;
+  // Bytes of the stored form of a text of plain_size bytes, and of the text of a stored value of
+  // stored_size bytes (when it opens).
+  virtual std::size_t SealedSize(std::size_t plain_size) const = 0;
+  virtual std::size_t PlainSize(std::size_t stored_size) const = 0;
   // The plain text of a stored value; nothing when it does not verify.
   std::optional<std::string> Open(std::string_view stored, std::size_t index, FieldKind kind) const;
   // The same written into plain, whose storage is reused: false (plain empty) when it does not
@@ -91,7 +98,21 @@ struct RecordLines {
 std::optional<RecordLines> ResealRecord(RecordLines record, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,
                                         std::size_t to_index);
-// The same reading the record's lines where they are (they must not change meanwhile).
+// Its parts, for re-enciphering a whole book into one buffer. plain is a buffer for the texts,
+// reused from call to call; the caller wipes it. The header with its title and information
+// re-enciphered:
+std::optional<std::string> ResealHeader(std::string_view header, const BookCipher& from,
+                                        std::size_t from_index, const BookCipher& to,
+                                        std::size_t to_index, std::string& plain);
+// The size of the re-enciphered body, known before it is made:
+std::size_t ResealedBodySize(std::string_view header, std::size_t body_size, const BookCipher& from,
+                             const BookCipher& to);
+// The body re-enciphered into out (ResealedBodySize bytes); false when it does not open:
+bool ResealBody(std::string_view header, std::string_view body, const BookCipher& from,
+                std::size_t from_index, const BookCipher& to, std::size_t to_index, char* out,
+                std::string& plain);
+
+// ResealRecord reading the record's lines where they are (they must not change meanwhile).
 std::optional<RecordLines> ResealRecord(std::string_view header, std::string_view body,
                                         bool has_body, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,

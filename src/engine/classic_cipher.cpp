@@ -19,9 +19,11 @@ class ClassicCipher final : public BookCipher {
 
   BookKind Kind() const override { return BookKind::kClassic; }
   std::string KeyCheck() const override { return crypto::FastHash16Hex(key_); }
-  std::string Seal(std::string_view plain, std::size_t, FieldKind) const override {
-    return crypto::EncryptToHex(plain, key_);
+  void SealInto(std::string_view plain, std::size_t, FieldKind, char* out) const override {
+    crypto::EncryptToHex(plain, key_, out);
   }
+  std::size_t SealedSize(std::size_t plain_size) const override { return 2 * plain_size; }
+  std::size_t PlainSize(std::size_t stored_size) const override { return stored_size / 2; }
   bool OpenInto(std::string_view stored, std::size_t, FieldKind,
                 std::string& plain) const override {
     crypto::DecryptFromHex(stored, key_, plain);

@@ -408,24 +408,44 @@ Result Engine::ReKey(std::string_view new_password) {
 // Every record re-enciphered from the book's cipher to next into new lines, which replace the
 // book's only when all of them opened.
 Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header) {
-  // Records are re-enciphered independently of each other, so they are spread over the cores;
-  // the lines are put together afterwards, on this thread.
-  std::vector<std::optional<RecordLines>> done(titles_.size());
-  ParallelFor(done.size(), [&](std::size_t i) {
-    done[i] = ResealRecord(book_lines_[format::HeaderLineOf(i)],
-                           HasBody(i) ? book_lines_[format::BodyLineOf(i)] : std::string_view(),
-                           HasBody(i), *cipher_, i, *next, i);
+  // Records are re-enciphered independently of each other, so they are spread over the cores.
+  // Each body goes straight to its place in one new buffer, whose size is known beforehand, so
+  // no body is copied and memory comes in a few large pieces; the lines are put together
+  // afterwards, on this thread.
+  const std::size_t count = titles_.size();
+  std::vector<std::size_t> body_at(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    body_at[i + 1] =
+        body_at[i] +
+        (HasBody(i) ? ResealedBodySize(book_lines_[format::HeaderLineOf(i)],
+                                       book_lines_[format::BodyLineOf(i)].size(), *cipher_, *next)
+                    : 0);
+  }
+  auto bodies = std::make_shared<format::LineBuffer>(body_at[count]);
+  std::vector<std::optional<std::string>> headers(count);
+  ParallelFor(count, [&](std::size_t i) {
+    std::string plain;
+    const std::string_view old_header = book_lines_[format::HeaderLineOf(i)];
+    headers[i] = ResealHeader(old_header, *cipher_, i, *next, i, plain);
+    if (headers[i] && HasBody(i) &&
+        !ResealBody(old_header, book_lines_[format::BodyLineOf(i)], *cipher_, i, *next, i,
+                    bodies->data() + body_at[i], plain)) {
+      headers[i].reset();
+    }
+    crypto::Wipe(plain);
   });
-  format::Lines lines;
+  format::Lines lines(bodies);
   lines.reserve(book_lines_.size());
   lines.push_back(std::move(header));
-  for (std::optional<RecordLines>& record : done) {
-    if (!record) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!headers[i]) {
       Status(texts::kBookDamaged);
       return Result::kDamaged;
     }
-    lines.push_back(std::move(record->header));
-    if (record->has_body) lines.push_back(std::move(record->body));
+    lines.push_back(std::move(*headers[i]));
+    if (HasBody(i)) {
+      lines.AppendView({bodies->data() + body_at[i], body_at[i + 1] - body_at[i]});
+    }
   }
   next->StampHeader(lines);
   book_lines_ = std::move(lines);

@@ -79,11 +79,19 @@ class StrongCipher final : public BookCipher {
   BookKind Kind() const override { return BookKind::kStrong; }
   std::string KeyCheck() const override { return check_; }
 
-  std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const override {
-    if (plain.empty()) return {};
-    std::string sealed;
-    crypto::SealXChaCha(plain, Associated(index, kind), field_key_, sealed);
-    return crypto::StrToHex(sealed);
+  void SealInto(std::string_view plain, std::size_t index, FieldKind kind,
+                char* out) const override {
+    if (plain.empty()) return;
+    // Sealed into the upper half of the result, then widened to digits in place.
+    const std::size_t sealed = plain.size() + crypto::kSealOverhead;
+    crypto::SealXChaCha(plain, Associated(index, kind), field_key_, out + sealed);
+    crypto::WidenToHexInPlace(out, sealed);
+  }
+  std::size_t SealedSize(std::size_t plain_size) const override {
+    return plain_size == 0 ? 0 : 2 * (plain_size + crypto::kSealOverhead);
+  }
+  std::size_t PlainSize(std::size_t stored_size) const override {
+    return stored_size / 2 < crypto::kSealOverhead ? 0 : stored_size / 2 - crypto::kSealOverhead;
   }
 
   bool OpenInto(std::string_view stored, std::size_t index, FieldKind kind,

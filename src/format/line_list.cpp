@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -154,6 +155,12 @@ void Lines::clear() {
 
 void Lines::push_back(std::string line) {
   views_.push_back(Own(std::move(line)));
+}
+
+void Lines::AppendView(std::string_view line) {
+  assert(line.empty() || (buffer_ && line.data() >= buffer_->data() &&
+                          line.data() + line.size() <= buffer_->data() + buffer_->size()));
+  views_.push_back(line);
 }
 
 void Lines::Set(std::size_t i, std::string line) {

@@ -50,6 +50,8 @@ class Lines {
   Lines& operator=(Lines&&) noexcept = default;
   ~Lines() = default;
 
+  // No lines yet; AppendView adds lines that lie in buffer.
+  explicit Lines(std::shared_ptr<const LineBuffer> buffer) : buffer_(std::move(buffer)) {}
   // The lines of the first `size` bytes of buffer, split as SplitLines does, without copying.
   static Lines FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t size);
 
@@ -65,6 +67,8 @@ class Lines {
   void clear();
   void reserve(std::size_t n) { views_.reserve(n); }
   void push_back(std::string line);
+  // A line that lies in the buffer this was made with, added without copying it.
+  void AppendView(std::string_view line);
   void emplace_back() { views_.emplace_back(); }  // an empty line
   void pop_back() { Truncate(views_.size() - 1); }
   void Set(std::size_t i, std::string line);
