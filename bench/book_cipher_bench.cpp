@@ -58,10 +58,23 @@ void Seal(benchmark::State& state, const BookCipher& cipher) {
   SetBytes(state, text.size());
 }
 
+// Into one buffer reused from record to record, as the book's readers open values.
 void Open(benchmark::State& state, const BookCipher& cipher) {
   const std::string text = RandomText(Size(state));
   const std::string stored = cipher.Seal(text, 3, FieldKind::kBody);
-  for (auto _ : state) benchmark::DoNotOptimize(cipher.Open(stored, 3, FieldKind::kBody));
+  std::string plain;
+  for (auto _ : state) {
+    if (!cipher.OpenInto(stored, 3, FieldKind::kBody, plain)) state.SkipWithError("not opened");
+    benchmark::DoNotOptimize(plain.data());
+  }
+  SetBytes(state, text.size());
+}
+
+// Into a new string each time: what a single value costs with its memory.
+void BM_OpenRecordNewString(benchmark::State& state) {
+  const std::string text = RandomText(Size(state));
+  const std::string stored = Strong().Seal(text, 3, FieldKind::kBody);
+  for (auto _ : state) benchmark::DoNotOptimize(Strong().Open(stored, 3, FieldKind::kBody));
   SetBytes(state, text.size());
 }
 
@@ -81,6 +94,7 @@ void BM_OpenRecordClassic(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_SealRecord)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_OpenRecord)->Arg(4 << 10)->Arg(16 << 20);
+BENCHMARK(BM_OpenRecordNewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_SealRecordClassic)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_OpenRecordClassic)->Arg(4 << 10)->Arg(16 << 20);
 
