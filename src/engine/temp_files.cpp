@@ -110,14 +110,21 @@ void RemoveActiveTempFiles() {
 
 void RemoveStaleTempFiles(const std::string& book_path) {
   const auto [folder, name] = FolderAndName(book_path);
-  const std::string prefix = "." + name + ".";
+  // The book's own temporary files and those of its recovery file (".NAME.vev.recovery").
+  const std::string prefixes[] = {"." + name + ".", ".." + name + ".recovery."};
+  const auto is_stale = [&prefixes](std::string_view entry_name) {
+    for (const std::string& prefix : prefixes) {
+      if (entry_name.starts_with(prefix) && IsRandomPart(entry_name.substr(prefix.size()))) {
+        return true;
+      }
+    }
+    return false;
+  };
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view entry_name = entry->d_name;
-    if (!entry_name.starts_with(prefix) || !IsRandomPart(entry_name.substr(prefix.size()))) {
-      continue;
-    }
+    if (!is_stale(entry_name)) continue;
     const std::string path = folder + std::string(entry_name);
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());

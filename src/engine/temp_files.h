@@ -35,7 +35,8 @@ class TempFile {
 // Removes every registered temporary file; safe inside a signal handler.
 void RemoveActiveTempFiles();
 
-// Removes the temporary files that writes to book_path left behind (".NAME.vev.XXXXXX"). Call it
+// Removes the temporary files that writes to book_path or to its recovery file left behind
+// (".NAME.vev.XXXXXX", "..NAME.vev.recovery.XXXXXX"). Call it
 // only while holding the book's lock: then no running writer owns one of them.
 void RemoveStaleTempFiles(const std::string& book_path);
 

@@ -1,6 +1,7 @@
 // What the user types in the window is saved or asked about, never dropped in silence.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -87,6 +88,48 @@ TEST_F(SafeText, LeavingTheEditorAfterASaveAsksNothingOnClose) {
   emit C().memo_source->Exited();
   EXPECT_TRUE(window_->close());
   EXPECT_EQ(unsaved_questions_, 0);
+}
+
+// As when the user comes back to the window from another program.
+void Refocus(FormMain& window) {
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QEvent back(QEvent::ActivationChange);
+  QCoreApplication::sendEvent(&window, &back);
+}
+
+TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
+  const QString book = folder_ + "a.vev";
+  testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "two"}});
+  Open();
+  window_->Engine().ListCapClick(1);
+  testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed elsewhere"}});
+  Refocus(*window_);
+  EXPECT_EQ(window_->StatusText(0), U("电子书文件已被其他程序修改，已重新加载!"));
+  EXPECT_EQ(window_->Engine().CurIndex(), 1) << "the record shown stays";
+  EXPECT_EQ(C().memo_source->toPlainText(), U("changed elsewhere"));
+
+  C().memo_source->setPlainText(U("typed here"));
+  testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed again"}});
+  Refocus(*window_);
+  EXPECT_EQ(window_->StatusText(0), U("电子书文件已被其他程序修改!"));
+  EXPECT_EQ(C().memo_source->toPlainText(), U("typed here")) << "unsaved typing is not reloaded";
+
+  int asked = 0;
+  window_->Hooks().ask_changed_on_disk = [&asked] {
+    ++asked;
+    return engine::ChangedOnDiskAnswer::kSaveCopy;
+  };
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
+            (std::vector<std::string>{"one", "changed again"}))
+      << "the other program's version stays";
+  const QStringList copies = QDir(folder_).entryList({U("a (冲突 *).vev")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_EQ(testing::ReadBodies(folder_, copies[0].chopped(4), ""),
+            (std::vector<std::string>{"one", "typed here"}));
+  EXPECT_FALSE(window_->Engine().HasUnsavedChanges());
 }
 
 TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {

@@ -188,22 +188,26 @@ TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
 
 TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
   OpenBook({{"A", "one"}});
-  const std::string stale = dir.path() + ".book.vev.Ab12Cd";
+  const std::string stale[] = {dir.path() + ".book.vev.Ab12Cd",
+                               dir.path() + "..book.vev.recovery.Ab12Cd"};
   const std::string unrelated[] = {dir.path() + ".other.vev.Ab12Cd", dir.path() + ".book.vev.x",
-                                   dir.path() + ".book.vev.Ab12Cde"};
-  WriteFile(stale, "a whole copy of the book");
+                                   dir.path() + ".book.vev.Ab12Cde",
+                                   dir.path() + "..other.vev.recovery.Ab12Cd"};
+  for (const std::string& path : stale) WriteFile(path, "a whole copy of the book");
   for (const std::string& path : unrelated) WriteFile(path, "keep");
   {
     const BookLock writer = BookLock::Acquire(PathOf("book"));
     ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-    EXPECT_TRUE(FileExists(stale)) << "a running writer may still own it";
+    for (const std::string& path : stale) {
+      EXPECT_TRUE(FileExists(path)) << "a running writer may still own " << path;
+    }
   }
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_FALSE(FileExists(stale));
-  WriteFile(stale, "again");
+  for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
+  for (const std::string& path : stale) WriteFile(path, "again");
   EditHere();
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_FALSE(FileExists(stale));
+  for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
   for (const std::string& path : unrelated) EXPECT_TRUE(FileExists(path)) << path;
 }
 
