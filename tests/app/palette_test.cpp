@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyleFactory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/design_colours.h"
+#include "app/form_about.h"
 #include "app/form_main.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
@@ -123,11 +125,17 @@ class WindowPalette : public ::testing::Test {
     for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
   }
 
+  using Texts = std::vector<std::pair<QWidget*, QPalette::ColorRole>>;
+
   void ExpectReadable(FormMain& window, const char* when) {
+    ExpectReadable(window, DesignTexts(window.Controls()), when);
+  }
+
+  void ExpectReadable(QWidget& window, const Texts& texts, const char* when) {
     Settle();
     const QImage shot = window.grab().toImage();
     const qreal ratio = shot.devicePixelRatio();
-    for (const auto& [widget, role] : DesignTexts(window.Controls())) {
+    for (const auto& [widget, role] : texts) {
       const QRect place(widget->mapTo(&window, QPoint(0, 0)), widget->size());
       const QRect pixels(place.topLeft() * ratio, place.size() * ratio);
       const QColor ground = MostCommonColour(shot.copy(pixels));
@@ -153,6 +161,18 @@ TEST_F(WindowPalette, DesignColoursStayReadableOnADarkPalette) {
   window.Engine().SetPassword("wrong");
   (void)window.Engine().LoadBook((folder_ + "a.vev").toStdString(), true);  // red fingerprints
   ExpectReadable(window, "key refused");
+}
+
+TEST_F(WindowPalette, TheAboutWindowStaysReadableOnADarkPalette) {
+  QApplication::setPalette(DarkPalette());
+  FormAbout about;
+  about.show();
+  Texts texts;
+  for (QLabel* label : about.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) texts.emplace_back(label, QPalette::WindowText);
+  }
+  ASSERT_FALSE(texts.empty());
+  ExpectReadable(about, texts, "about");
 }
 
 TEST_F(WindowPalette, ColoursFollowThePaletteWhenTheDesktopChangesIt) {
