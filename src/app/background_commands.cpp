@@ -17,8 +17,9 @@ namespace vev::app {
 void FormMain::BindBackgroundTasks() {
   tasks_ = new BackgroundTasks(*c_.bar_info, *this);
   connect(tasks_, &BackgroundTasks::RunningChanged, this, [this](bool running) {
-    if (running && tasks_->RunningLocksWindow()) {
-      task_lock_.Lock(c_, menus_);
+    const TaskLocking locking = tasks_->RunningLocking();
+    if (running && locking != TaskLocking::kNone) {
+      task_lock_.Lock(c_, menus_, locking == TaskLocking::kCommands);
       menus_.pop_tray->setEnabled(false);
     } else if (!running) {
       task_lock_.Release();

@@ -15,7 +15,7 @@ struct BackgroundTasks::Task {
   TaskControl control;
   std::function<void()> done;
   QThread* thread = nullptr;
-  bool lock_window = true;
+  TaskLocking locking = TaskLocking::kCommandsAndText;
 };
 
 void TaskControl::Progress(std::uint64_t done, std::uint64_t total) {
@@ -62,12 +62,12 @@ BackgroundTasks::~BackgroundTasks() {
 
 bool BackgroundTasks::StartErased(const QString& label, bool cancellable,
                                   std::function<void(TaskControl&)> work,
-                                  std::function<void()> done, bool lock_window) {
+                                  std::function<void()> done, TaskLocking locking) {
   if (running_ != nullptr) return false;
   auto task = std::make_unique<Task>();
   Task* raw = task.get();
   raw->done = std::move(done);
-  raw->lock_window = lock_window;
+  raw->locking = locking;
   raw->thread = QThread::create([raw, work = std::move(work)] { work(raw->control); });
   connect(raw->thread, &QThread::finished, this, [this, raw] { Finish(raw); });
   tasks_.push_back(std::move(task));
@@ -84,8 +84,8 @@ bool BackgroundTasks::StartErased(const QString& label, bool cancellable,
   return true;
 }
 
-bool BackgroundTasks::RunningLocksWindow() const {
-  return running_ != nullptr && running_->lock_window;
+TaskLocking BackgroundTasks::RunningLocking() const {
+  return running_ != nullptr ? running_->locking : TaskLocking::kNone;
 }
 
 void BackgroundTasks::Finish(Task* task) {
@@ -125,9 +125,11 @@ void BackgroundTasks::ShowProgress() {
   bar_->setValue(permille);
 }
 
-void BackgroundTasks::WaitUntilIdle() {
+void BackgroundTasks::WaitUntilIdle(bool user_input) {
+  const QEventLoop::ProcessEventsFlags flags =
+      user_input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
   while (running_ != nullptr) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents(flags, 50);
     QThread::msleep(1);
   }
 }

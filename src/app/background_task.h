@@ -33,6 +33,11 @@ class TaskControl {
   std::atomic<int> permille_{-1};  // -1: no figure yet, the bar only shows that work goes on
 };
 
+// What the window takes while a task runs. kCommands: no command that would conflict with the
+// task, but the text of the current record (editor, title and information boxes) stays
+// editable; kCommandsAndText: the text is read-only too, for work whose result replaces it.
+enum class TaskLocking { kNone, kCommands, kCommandsAndText };
+
 // Runs long work off the window's thread, one task at a time. The work takes its inputs by value
 // and touches nothing of the window or the engine; its result comes back on the window's thread,
 // where `done` adopts it. While a task runs, the status bar shows a progress bar and, for a task
@@ -50,24 +55,26 @@ class BackgroundTasks : public QObject {
 
   // Starts work(control) on a worker; done(result) runs on this object's thread when the work
   // ends without being cancelled. False (nothing started) while another task runs. Work on a
-  // copy that no command can spoil (a search) passes lock_window false: the window then takes
+  // copy that no command can spoil (a search) passes TaskLocking::kNone: the window then takes
   // every command meanwhile.
   template <typename Result>
   bool Start(const QString& label, bool cancellable, std::function<Result(TaskControl&)> work,
-             std::function<void(Result)> done, bool lock_window = true) {
+             std::function<void(Result)> done,
+             TaskLocking locking = TaskLocking::kCommandsAndText) {
     auto result = std::make_shared<Result>();
     return StartErased(
         label, cancellable,
         [work = std::move(work), result](TaskControl& control) { *result = work(control); },
-        [done = std::move(done), result] { done(std::move(*result)); }, lock_window);
+        [done = std::move(done), result] { done(std::move(*result)); }, locking);
   }
-  // Whether the running task asked for the window's conflicting commands to be locked.
-  bool RunningLocksWindow() const;
+  // What the running task asked the window to lock (kNone when none runs).
+  TaskLocking RunningLocking() const;
 
   // The user's cancel (✕ or Esc); nothing when no cancellable task runs.
   void Cancel();
-  // Runs the window's events until no task runs (tests, and quitting with a task on).
-  void WaitUntilIdle();
+  // Runs the window's events until no task runs (tests, and quitting with a task on); with
+  // user_input false, the user's clicks and keys wait meanwhile.
+  void WaitUntilIdle(bool user_input = true);
 
  signals:
   // A task started (true) or ended, finished or cancelled (false).
@@ -78,7 +85,7 @@ class BackgroundTasks : public QObject {
  private:
   struct Task;
   bool StartErased(const QString& label, bool cancellable, std::function<void(TaskControl&)> work,
-                   std::function<void()> done, bool lock_window);
+                   std::function<void()> done, TaskLocking locking);
   void Finish(Task* task);
   void EndRunning();
   void ShowProgress();

@@ -50,7 +50,7 @@ void FormMain::BindRecordMenu() {
   OnTriggered(menus_, "NNewSource", this, [&e] { e.NewSource(); });
   OnTriggered(menus_, "NNewFromClip", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NNewFromClipCapWrap", this, [this] { NewSourceFromClip(sender()); });
-  OnTriggered(menus_, "NInsSource", this, [&e] { e.NInsSourceClick(); });
+  OnTriggered(menus_, "NInsSource", this, [this] { NInsSourceClick(); });
   OnTriggered(menus_, "NSaveToFile", this, [&e] { e.NSaveToFileClick(); });
   OnTriggered(menus_, "NDelSource", this, [&e] { e.DelSource(); });
   OnTriggered(menus_, "NCopyToClip", this, [&e] { e.NCopyToClipClick(); });
@@ -82,7 +82,7 @@ void FormMain::BindTrayAndMainMenu() {
   engine::Engine& e = *engine_;
   OnTriggered(menus_, "N14", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NAppend", this, [&e] { e.NAppendClick(); });
-  OnTriggered(menus_, "NTrayInsSource", this, [&e] { e.NInsSourceClick(); });
+  OnTriggered(menus_, "NTrayInsSource", this, [this] { NInsSourceClick(); });
   OnTriggered(menus_, "NSave", this, [this] { SaveBook(); });
   OnTriggered(menus_, "NExit", this, [this] { close(); });
   OnTriggered(menus_, "NMinimize", this, [this] { showMinimized(); });
@@ -239,12 +239,6 @@ void FormMain::ToggleWrapFromEditor() {
 
 void FormMain::NewSourceFromClip(const QObject* raiser) {
   engine_->NewSourceFromClip(TagOf(raiser) != 0);
-}
-
-void FormMain::SaveBook() {
-  if (tasks_->Running()) return;
-  // The outcome is the status text.
-  (void)engine_->SaveBook();
 }
 
 void FormMain::ShowPopEdit(const QPoint& global_pos) {

@@ -16,18 +16,13 @@ QStringList DroppedPaths(const QMimeData& data) {
   return paths;
 }
 
-int ImportDroppedFiles(const QStringList& paths,
-                       const std::function<bool(const QString&)>& import) {
-  int imported = 0;
+QStringList ImportableFiles(const QStringList& paths) {
+  QStringList files;
   for (const QString& path : paths) {
     const QFileInfo info(path);
-    // Folders, missing paths and anything but a regular file (a pipe or a device would never
-    // end) are skipped without a word.
-    if (!info.isFile() || !info.isReadable()) continue;
-    if (!import(path)) break;
-    ++imported;
+    if (info.isFile() && info.isReadable()) files << path;
   }
-  return imported;
+  return files;
 }
 
 }  // namespace vev::app

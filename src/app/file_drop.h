@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class QMimeData;
 
@@ -11,8 +10,8 @@ namespace vev::app {
 // The local paths of a drop in the order given, each trimmed of characters 0 to 32 at both ends.
 QStringList DroppedPaths(const QMimeData& data);
 
-// Hands every dropped path that is a readable regular file (not a folder, not missing) to import,
-// in order, and stops at the first import that fails. Returns how many were imported.
-int ImportDroppedFiles(const QStringList& paths, const std::function<bool(const QString&)>& import);
+// The dropped paths that are readable regular files, in order: folders, missing paths and
+// anything else (a pipe or a device would never end) are skipped without a word.
+QStringList ImportableFiles(const QStringList& paths);
 
 }  // namespace vev::app

@@ -194,7 +194,7 @@ void FormMain::FindInBook() {
         }
         ShowBookResults(std::move(result), wanted);
       },
-      /*lock_window=*/false);
+      TaskLocking::kNone);
 }
 
 void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& wanted) {

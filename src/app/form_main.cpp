@@ -90,11 +90,17 @@ void FormMain::CentreOnScreen() {
 }
 
 bool FormMain::MayDropChanges() {
+  WaitForSave();
   if (!engine_->HasUnsavedChanges()) return true;
   switch (hooks_.ask_unsaved()) {
     case UnsavedAnswer::kSave:
       // A book changed on disk asks again; reloading or a copy leaves nothing unsaved either.
-      (void)engine_->SaveBook();
+      if (tasks_->Running()) {
+        (void)engine_->SaveBook();
+      } else {
+        SaveBook();
+        WaitForSave();
+      }
       return !engine_->HasUnsavedChanges();
     case UnsavedAnswer::kDiscard:
       engine_->RemoveRecoveryFile();
@@ -145,15 +151,6 @@ void FormMain::dragEnterEvent(QDragEnterEvent* event) {
 void FormMain::dropEvent(QDropEvent* event) {
   WMDropFiles(DroppedPaths(*event->mimeData()));
   event->acceptProposedAction();
-}
-
-void FormMain::WMDropFiles(const QStringList& paths) {
-  if (paths.isEmpty() || tasks_->Running()) return;
-  c_.bar_panels[3]->setText(paths.first());
-  // The engine reports a file it cannot read itself; the drop then ends, keeping what came in.
-  ImportDroppedFiles(paths, [this](const QString& path) {
-    return engine_->ImportTextFile(NativePath(path)) == engine::Result::kOk;
-  });
 }
 
 }  // namespace vev::app

@@ -54,7 +54,8 @@ class FormMain : public QMainWindow {
   FindBar& Finder() { return *find_bar_; }
   QLineEdit& FilterBox() { return *filter_box_; }
   AutoLock& Locker() { return *auto_lock_; }
-  // Texts of at least this many bytes are converted off the window's thread.
+  // Texts of at least this many bytes are converted, and books of that size read and written,
+  // off the window's thread.
   void SetBackgroundFromBytes(std::size_t bytes) { background_from_bytes_ = bytes; }
   QString StatusText(int panel) const;
 
@@ -118,7 +119,6 @@ class FormMain : public QMainWindow {
   void EditBookNameKeyPress();
   void ToggleWrapFromEditor();
   void NewSourceFromClip(const QObject* raiser);
-  void SaveBook();
   void ShowPopEdit(const QPoint& global_pos);
   QWidget* ActiveBox() const;
   void ReportConversionFailure();
@@ -144,6 +144,16 @@ class FormMain : public QMainWindow {
   void LoadBookInBackground(const std::string& path);
   void AdoptBook(std::shared_ptr<engine::BookRead> read);
   bool restore_record_after_load_ = false;
+
+  // book_importing.cpp: text files imported, large ones read on a worker.
+  void NInsSourceClick();
+  void ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding);
+  void AdoptImports(std::shared_ptr<engine::TextImports> imports);
+
+  // book_saving.cpp: saving, a large book written on a worker.
+  void SaveBook();
+  void WriteInBackground(engine::BookSave save);
+  void WaitForSave();
 
   MainControls c_;
   MainMenus menus_;

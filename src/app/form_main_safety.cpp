@@ -31,6 +31,7 @@ void FormMain::BindSafetyNets() {
 // Nobody is there to answer a question: the changes go to the recovery file, offered at the
 // next start.
 void FormMain::EndBySignal() {
+  WaitForSave();
   (void)engine_->WriteRecoveryFile();
   tray_->Remove();
   QCoreApplication::quit();

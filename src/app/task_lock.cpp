@@ -27,7 +27,7 @@ void SetReadOnly(QWidget* w, bool on) {
 
 }  // namespace
 
-void TaskLock::Lock(const MainControls& c, const MainMenus& menus) {
+void TaskLock::Lock(const MainControls& c, const MainMenus& menus, bool keep_text) {
   if (locked_) return;
   locked_ = true;
   const QList<QWidget*> disabled = {c.list_book, c.list_cap,     c.panel_btn,
@@ -37,8 +37,8 @@ void TaskLock::Lock(const MainControls& c, const MainMenus& menus) {
     saved_.push_back({w, w->isEnabled(), IsReadOnly(w)});
     w->setEnabled(false);
   }
-  const QList<QWidget*> read_only = {c.edit_key, c.edit_book_name, c.edit_cap, c.edit_info,
-                                     c.memo_source};
+  QList<QWidget*> read_only = {c.edit_key, c.edit_book_name};
+  if (!keep_text) read_only << c.edit_cap << c.edit_info << c.memo_source;
   for (QWidget* w : read_only) {
     if (w == nullptr) continue;
     saved_.push_back({w, w->isEnabled(), IsReadOnly(w)});

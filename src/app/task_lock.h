@@ -10,12 +10,13 @@ struct MainControls;
 struct MainMenus;
 
 // While a background task runs, the controls whose commands would conflict with it take no
-// input: lists, buttons and menus are disabled, the editor and the text boxes turn read-only
-// (their text stays readable and selectable). Releasing puts back each state as it was, so a box
-// that was read-only for another reason stays so.
+// input: lists, buttons and menus are disabled, the password and new-book boxes turn read-only
+// and, unless keep_text, so do the editor and the record's boxes (their text stays readable and
+// selectable). Releasing puts back each state as it was, so a box that was read-only for another
+// reason stays so.
 class TaskLock {
  public:
-  void Lock(const MainControls& c, const MainMenus& menus);
+  void Lock(const MainControls& c, const MainMenus& menus, bool keep_text = false);
   void Release();
   bool Locked() const { return locked_; }
 

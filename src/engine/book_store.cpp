@@ -38,28 +38,53 @@ void BookStore::PrepareRead(const std::string& path) {
 
 BookStore::SaveOutcome BookStore::Save(const std::string& path, const format::Lines& lines,
                                        bool overwrite) {
-  BookLock lock;
-  const bool holding = held_.Held() && held_.Path() == path;
-  if (!holding) lock = BookLock::Acquire(path);
-  const ReadFd current(path);
-  if (current.get() >= 0) {
-    const std::optional<FileIdentity> on_disk = IdentityOfFd(current.get());
-    if (!on_disk) return SaveOutcome::kFailed;
-    if (!overwrite && on_disk != identity_) return SaveOutcome::kChangedOnDisk;
-    if (holding || lock.Held()) RemoveStaleTempFiles(path);
-    if (!BackUpBook(path, current.get(), std::time(nullptr))) return SaveOutcome::kFailed;
-  }
-  FileIdentity written;
-  if (!WriteBookLines(path, lines, {.written = &written})) return SaveOutcome::kFailed;
-  identity_ = written;
-  return SaveOutcome::kSaved;
+  const BookSaveDone done = RunSaveJob(SaveJob(path, lines, overwrite));
+  if (done.outcome == SaveOutcome::kSaved) identity_ = done.written;
+  return done.outcome;
 }
 
 bool BookStore::SaveAsNew(const std::string& path, const format::Lines& lines) {
-  const std::string bytes = format::JoinLines(lines);
-  if (CreateNewFile(path, bytes) != CreateOutcome::kCreated) return false;
-  identity_ = IdentityOfFile(path);
+  const BookSaveDone done = RunSaveJob(NewBookJob(path, lines));
+  if (done.outcome != SaveOutcome::kSaved) return false;
+  identity_ = done.written;
   return true;
+}
+
+BookSaveJob BookStore::SaveJob(const std::string& path, format::Lines lines, bool overwrite) const {
+  const bool holding = held_.Held() && held_.Path() == path;
+  return {path, std::move(lines), identity_, overwrite, /*as_new=*/false, holding};
+}
+
+BookSaveJob BookStore::NewBookJob(const std::string& path, format::Lines lines) const {
+  return {path, std::move(lines), std::nullopt, false, /*as_new=*/true, false};
+}
+
+namespace {
+
+BookSaveDone CreateBook(const BookSaveJob& job) {
+  const std::string bytes = format::JoinLines(job.lines);
+  if (CreateNewFile(job.path, bytes) != CreateOutcome::kCreated) return {};
+  return {BookStore::SaveOutcome::kSaved, IdentityOfFile(job.path)};
+}
+
+}  // namespace
+
+BookSaveDone RunSaveJob(const BookSaveJob& job) {
+  using Outcome = BookStore::SaveOutcome;
+  if (job.as_new) return CreateBook(job);
+  BookLock lock;
+  if (!job.lock_held) lock = BookLock::Acquire(job.path);
+  const ReadFd current(job.path);
+  if (current.get() >= 0) {
+    const std::optional<FileIdentity> on_disk = IdentityOfFd(current.get());
+    if (!on_disk) return {};
+    if (!job.overwrite && on_disk != job.expected) return {Outcome::kChangedOnDisk, {}};
+    if (job.lock_held || lock.Held()) RemoveStaleTempFiles(job.path);
+    if (!BackUpBook(job.path, current.get(), std::time(nullptr))) return {};
+  }
+  FileIdentity written;
+  if (!WriteBookLines(job.path, job.lines, {.written = &written})) return {};
+  return {Outcome::kSaved, written};
 }
 
 bool BookStore::ChangedOnDisk(const std::string& path) const {

@@ -10,6 +10,8 @@
 
 namespace vev::engine {
 
+struct BookSaveJob;
+
 // The open book's file: it reads the book, remembers which version of the file it read or last
 // wrote, and writes the book back only over that version, under the book's lock, keeping the
 // version it replaces as a backup and removing temporary files that killed writers left.
@@ -30,6 +32,11 @@ class BookStore {
                                  bool overwrite);
   // Writes lines as a new book at path, which must not exist yet; it becomes the version known.
   [[nodiscard]] bool SaveAsNew(const std::string& path, const format::Lines& lines);
+  // Save and SaveAsNew in steps, so that the writing (RunSaveJob) can run on another thread:
+  // the job says what to write and which version of the file it may replace; Adopt takes the
+  // version it wrote.
+  BookSaveJob SaveJob(const std::string& path, format::Lines lines, bool overwrite) const;
+  BookSaveJob NewBookJob(const std::string& path, format::Lines lines) const;
 
   // The file at path is no longer the version read or last written (a quick look, without
   // reading its bytes). A missing file counts as unchanged: there is nothing to reload.
@@ -46,6 +53,25 @@ class BookStore {
   std::optional<FileIdentity> identity_;
   BookLock held_;
 };
+
+// One write of the book, with everything it needs, so that it touches no state of its store.
+struct BookSaveJob {
+  std::string path;
+  format::Lines lines;
+  std::optional<FileIdentity> expected;  // the version read or last written
+  bool overwrite = false;                // replace the file even when it changed on disk
+  bool as_new = false;                   // a new book: path must not exist yet
+  bool lock_held = false;                // the store holds the book's lock already
+};
+
+struct BookSaveDone {
+  BookStore::SaveOutcome outcome = BookStore::SaveOutcome::kFailed;
+  std::optional<FileIdentity> written;  // the version written
+};
+
+// Checks the file's version under the book's lock, keeps a backup and replaces the book (or
+// creates it, for a new book). Safe on any thread.
+[[nodiscard]] BookSaveDone RunSaveJob(const BookSaveJob& job);
 
 // NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
 // book's file changed on disk and the user keeps both.

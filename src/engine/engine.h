@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/book_read.h"
 #include "engine/book_search.h"
 #include "engine/book_store.h"
+#include "engine/text_import.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
 
@@ -37,6 +39,20 @@ enum class Result {
 };
 
 enum class BookState { kNoBook, kLocked, kReady };
+
+// A save of the open book as it was when the save began, for RunSaveJob (engine/book_store.h),
+// which may run on another thread.
+struct BookSave {
+  BookSaveJob job;
+  std::uint64_t lines_version = 0;  // the book's changes up to the copy taken
+};
+
+// What a save step came to: the outcome, or the next write to run (after the user's answer about
+// a book changed on disk).
+struct SaveStep {
+  Result result = Result::kOk;
+  std::optional<BookSave> next;
+};
 
 // The state of the open book and every operation on it. One instance per window (or per command
 // of the command-line tool), used from one thread. Every outcome is also shown as the status
@@ -128,6 +144,13 @@ class Engine {
   // keeping the file it replaces as a backup. When the file changed on disk since it was read
   // or saved, asks the port what to do (kChanged when the answer writes nothing).
   [[nodiscard]] Result SaveBook();
+  // SaveBook in steps, so that the writing (RunSaveJob) can run on a worker between them. Begin
+  // commits a pending edit and the boxes and takes a copy of the book as it is now; Finish, on
+  // the engine's thread again, adopts what the write came to. A book changed on disk is asked
+  // about there, and the answer may hand back the next write to run. Changes made meanwhile stay
+  // unsaved. Between the two, commands that would replace or reload the book are refused.
+  [[nodiscard]] Result BeginSaveBook(BookSave& save);
+  [[nodiscard]] SaveStep FinishSaveBook(const BookSave& save, const BookSaveDone& done);
   void SetBookTag(std::string_view name, std::string_view value);
   // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
   // opens it. Refuses an existing book and unusable names.
@@ -183,6 +206,15 @@ class Engine {
   // file is plain ASCII.
   [[nodiscard]] Result ImportTextFile(const std::string& path,
                                       text::EncodingChoice encoding = text::EncodingChoice::kAuto);
+  // ImportTextFile for each path in turn, stopping at the first that fails.
+  [[nodiscard]] Result ImportTextFiles(std::vector<std::string> paths,
+                                       text::EncodingChoice encoding);
+  // ImportTextFiles in steps, so that reading, decoding and enciphering the files
+  // (ReadTextImports, engine/text_import.h) can run on a worker between them; the records are
+  // appended on the engine's thread. The record list must not change in between.
+  [[nodiscard]] Result BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
+                                   TextImportRequest& request);
+  [[nodiscard]] Result FinishImport(TextImports imported);
   // Asks for text files (and their encoding) and imports each, stopping at the first that fails.
   void NInsSourceClick();
   // Replaces the editor's text with the clipboard's and commits it.
@@ -289,6 +321,8 @@ class Engine {
   bool HasUnsavedChanges() const;
   // A record selection is running (the window is inside Yield).
   bool Busy() const { return busy_; }
+  // A save was begun and is not finished yet.
+  bool Saving() const { return saving_; }
 
   // Embedded-book state; never changes.
   int ParentIndex() const { return parent_index_; }
@@ -311,6 +345,7 @@ class Engine {
   void SetBookReady(bool ready);
   void YieldToWindow();
   void AppendRecord(std::string title, std::string_view type, std::string body_line);
+  void AppendSealedRecord(std::string title, std::string_view type, std::string stored_body);
   void SetCurrentTitle(std::string title);
   std::string BookPathOfRow(int row) const;
   int RowOfNewBook(const std::string& file_name, std::string_view name) const;
@@ -319,12 +354,14 @@ class Engine {
   bool InfoBoxPending() const;
   void CommitBoxes();
   void ShowRecordEditable();
-  Result SaveLockedBook();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
-  // Without ask_when_changed a book changed on disk is left as it is, unsaved.
-  [[nodiscard]] Result WriteBook(bool overwrite, bool ask_when_changed = true);
-  [[nodiscard]] Result ResolveChangedOnDisk();
-  [[nodiscard]] Result SaveConflictCopy();
+  [[nodiscard]] SaveStep ResolveChangedOnDisk(const BookSave& save);
+  [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
+  bool BookBusy() const { return busy_ || saving_; }
+  void MarkLinesChanged() {
+    lines_changed_ = true;
+    ++lines_version_;
+  }
   [[nodiscard]] bool OfferRecovery();
   format::Lines LinesAsSaved() const;
 
@@ -354,6 +391,8 @@ class Engine {
   std::string cur_body_;
   bool modified_ = false;
   bool lines_changed_ = false;
+  std::uint64_t lines_version_ = 0;  // counts changes of book_lines_
+  bool saving_ = false;
 
   std::vector<std::string> titles_;
   int selected_title_row_ = -1;

@@ -128,7 +128,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box,
 }
 
 Result Engine::OpenBookFile(const std::string& path) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   const std::filesystem::path file(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
@@ -162,12 +162,12 @@ std::string Engine::BookPathOfRow(int row) const {
 }
 
 Result Engine::LoadBook(const std::string& path, bool select_first) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   return FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
 }
 
 BookReadRequest Engine::BeginLoadBook(const std::string& path) {
-  if (!busy_) {
+  if (!BookBusy()) {
     titles_.clear();
     port_.ShowTitles(titles_);
     selected_title_row_ = -1;
@@ -191,7 +191,7 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
 }
 
 Result Engine::FinishLoadBook(BookRead read, bool select_first) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   book_path_ = read.path;
   if (read.password_generation != password_generation_) {
     read = ReadBook(
@@ -247,12 +247,12 @@ void Engine::SelectBookRow(int row) {
 }
 
 void Engine::SelBook() {
-  if (busy_) return;
+  if (BookBusy()) return;
   (void)LoadBook(BookPathOfRow(selected_book_row_));
 }
 
 void Engine::ApplyPassword(std::string_view password_box) {
-  if (busy_) return;
+  if (BookBusy()) return;
   if (password_box.size() > kMaxPasswordBytes) {
     Status(texts::kPasswordTooLong);
     return;
@@ -269,34 +269,39 @@ void Engine::SetPassword(std::string_view password) {
 }
 
 void Engine::OpenBook() {
-  if (busy_) return;
+  if (BookBusy()) return;
   const std::string path = port_.AskBookToOpen();
   if (!path.empty()) (void)OpenBookFile(path);
 }
 
 Result Engine::SaveBook() {
-  if (busy_) return Result::kBusy;
-  if (locked_) return SaveLockedBook();
-  if (!book_ready_) {
-    Status(texts::kNothingToSave);
-    return Result::kNoBook;
+  BookSave save;
+  if (Result begun = BeginSaveBook(save); begun != Result::kOk) return begun;
+  for (;;) {
+    SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
+    if (!step.next) return step.result;
+    save = std::move(*step.next);
   }
-  CommitBoxes();
-  if (modified_) CommitRecordBody();
-  const std::string header(book_lines_[0]);
-  cipher_->StampHeader(book_lines_);
-  if (book_lines_[0] != header) lines_changed_ = true;
-  return WriteBook(/*overwrite=*/false);
 }
 
-// A locked book's lines are already sealed and stamped; without the key they are written as they
-// are, and only over the version read: reloading would need the key.
-Result Engine::SaveLockedBook() {
-  if (!lines_changed_) {
+// A locked book's lines are already sealed and stamped (Lock did it); without the key they are
+// written as they are, and a book changed on disk is left as it is: reloading would need the key.
+Result Engine::BeginSaveBook(BookSave& save) {
+  if (BookBusy()) return Result::kBusy;
+  if (locked_ ? !lines_changed_ : !book_ready_) {
     Status(texts::kNothingToSave);
     return Result::kNoBook;
   }
-  return WriteBook(/*overwrite=*/false, /*ask_when_changed=*/false);
+  if (!locked_) {
+    CommitBoxes();
+    if (modified_) CommitRecordBody();
+    const std::string header(book_lines_[0]);
+    cipher_->StampHeader(book_lines_);
+    if (book_lines_[0] != header) MarkLinesChanged();
+  }
+  save = {store_.SaveJob(book_path_, book_lines_, /*overwrite=*/false), lines_version_};
+  saving_ = true;
+  return Result::kOk;
 }
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {
@@ -330,7 +335,7 @@ Result Engine::CreateBookFile(const std::string& path) {
 }
 
 Result Engine::NewBook(std::string_view name_box_text) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
   const std::string file_name = FileNameFromName(name);
@@ -367,20 +372,20 @@ int Engine::RowOfNewBook(const std::string& file_name, std::string_view name) co
 }
 
 void Engine::DelBook() {
-  if (busy_) return;
+  if (BookBusy()) return;
   if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
                       text::BytesFromUtf8(texts::kAskCaption))) {
     return;
   }
   const std::string path = BookPathOfRow(selected_book_row_);
   if (!RemoveFile(path)) return;
-  if (path == book_path_ && book_ready_) lines_changed_ = true;
+  if (path == book_path_ && book_ready_) MarkLinesChanged();
   ScanBookFolder(book_folder_);
   Status(texts::kBookDeleted);
 }
 
 Result Engine::ReKey(std::string_view new_password) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (modified_) CommitRecordBody();
   std::unique_ptr<BookCipher> next;
@@ -450,14 +455,14 @@ Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header
   next->StampHeader(lines);
   book_lines_ = std::move(lines);
   cipher_ = std::move(next);
-  lines_changed_ = true;
+  MarkLinesChanged();
   if (RecordSelected()) cur_header_ = book_lines_[format::HeaderLineOf(cur_index_)];
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
   return Result::kOk;
 }
 
 Result Engine::UpgradeToStrong() {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (Kind() == BookKind::kStrong) return Result::kWrongKind;
   if (modified_) CommitRecordBody();
@@ -485,7 +490,7 @@ Result Engine::UpgradeToStrong() {
 }
 
 Result Engine::ChangePassword(std::string_view current, std::string_view fresh) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   if (!book_ready_) return Result::kNoBook;
   if (fresh.size() > kMaxPasswordBytes) {
     Status(texts::kPasswordTooLong);

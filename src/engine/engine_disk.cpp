@@ -9,50 +9,57 @@
 
 namespace vev::engine {
 
-Result Engine::WriteBook(bool overwrite, bool ask_when_changed) {
-  switch (store_.Save(book_path_, book_lines_, overwrite)) {
+SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
+  saving_ = false;
+  switch (done.outcome) {
     case BookStore::SaveOutcome::kSaved:
-      lines_changed_ = false;
+      store_.Adopt(done.written);
+      if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
+      if (lines_version_ == save.lines_version) lines_changed_ = false;
       RemoveRecoveryFile();
       Status(texts::kSaved);
-      return Result::kOk;
+      return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
-      if (ask_when_changed) return ResolveChangedOnDisk();
-      Status(texts::kChangedNotSaved);
-      return Result::kChanged;
+      return ResolveChangedOnDisk(save);
     case BookStore::SaveOutcome::kFailed:
       break;
   }
   Status(texts::kSaveFailed);
-  return Result::kWriteFailed;
+  return {Result::kWriteFailed, std::nullopt};
 }
 
-Result Engine::ResolveChangedOnDisk() {
-  switch (port_.AskBookChangedOnDisk()) {
+// The question is asked here, on the engine's thread; the write it leads to is the next step.
+SaveStep Engine::ResolveChangedOnDisk(const BookSave& save) {
+  BookSave next = save;
+  // Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
+  const ChangedOnDiskAnswer answer =
+      locked_ ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk();
+  switch (answer) {
     case ChangedOnDiskAnswer::kReload:
       ReloadBook();
-      return Result::kChanged;
+      return {Result::kChanged, std::nullopt};
     case ChangedOnDiskAnswer::kSaveCopy:
-      return SaveConflictCopy();
+      next.job =
+          store_.NewBookJob(ConflictCopyPath(book_path_, std::time(nullptr)), save.job.lines);
+      saving_ = true;
+      return {Result::kOk, std::move(next)};
     case ChangedOnDiskAnswer::kOverwrite:
-      return WriteBook(/*overwrite=*/true);
+      next.job.overwrite = true;
+      saving_ = true;
+      return {Result::kOk, std::move(next)};
     case ChangedOnDiskAnswer::kCancel:
       break;
   }
   Status(texts::kChangedNotSaved);
-  return Result::kChanged;
+  return {Result::kChanged, std::nullopt};
 }
 
 // The copy becomes the open book: later saves go to it, and the changed file stays as it is.
-Result Engine::SaveConflictCopy() {
-  const std::string copy = ConflictCopyPath(book_path_, std::time(nullptr));
-  if (!store_.SaveAsNew(copy, book_lines_)) {
-    Status(texts::kSaveFailed);
-    return Result::kWriteFailed;
-  }
+Result Engine::AdoptConflictCopy(const BookSave& save) {
+  const std::string& copy = save.job.path;
   RemoveRecoveryFile();
   book_path_ = copy;
-  lines_changed_ = false;
+  if (lines_version_ == save.lines_version) lines_changed_ = false;
   ScanBookFolder(book_folder_);
   const std::string file_name = copy.substr(copy.rfind('/') + 1);
   const std::string name = NameFromFileName(FileStem(copy));
@@ -67,7 +74,7 @@ bool Engine::BookChangedOnDisk() const {
 }
 
 void Engine::ReloadBook() {
-  if (busy_) return;
+  if (BookBusy()) return;
   const int row = cur_index_;
   const std::size_t caret = port_.EditorCaret();
   (void)LoadBook(book_path_, /*select_first=*/false);
@@ -78,7 +85,7 @@ void Engine::ReloadBook() {
 }
 
 void Engine::CheckBookOnDisk() {
-  if (busy_ || !BookChangedOnDisk()) return;
+  if (BookBusy() || !BookChangedOnDisk()) return;
   if (HasUnsavedChanges()) {
     Status(texts::kChangedOnDisk);
     return;

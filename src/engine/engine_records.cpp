@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 
 #include "crypto/secure_bytes.h"
@@ -36,7 +37,7 @@ bool Engine::HasBody(std::size_t index) const {
 void Engine::CompleteLastRecord() {
   if (!book_lines_.empty() && book_lines_.size() % 2 == 0) {
     book_lines_.emplace_back();
-    lines_changed_ = true;
+    MarkLinesChanged();
   }
 }
 
@@ -68,7 +69,7 @@ void Engine::ShowRecordEditable() {
 void Engine::SetLine(std::size_t line, std::string text) {
   if (book_lines_[line] == text) return;
   book_lines_.Set(line, std::move(text));
-  lines_changed_ = true;
+  MarkLinesChanged();
 }
 
 void Engine::YieldToWindow() {
@@ -178,15 +179,21 @@ void Engine::AddRecordHeader(std::string_view hex_title, std::string_view type) 
   if (busy_) return;
   CompleteLastRecord();
   book_lines_.push_back(format::NewRecordHeader(hex_title, type));
-  lines_changed_ = true;
+  MarkLinesChanged();
 }
 
 // body is the record's text, or for a BOOK record the included book's flattened lines.
 void Engine::AppendRecord(std::string title, std::string_view type, std::string body) {
+  const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
+  std::string stored = plain ? std::move(body) : SealField(body, titles_.size(), FieldKind::kBody);
+  AppendSealedRecord(std::move(title), type, std::move(stored));
+}
+
+// stored_body: the body line as the book stores it (enciphered for the record it becomes).
+void Engine::AppendSealedRecord(std::string title, std::string_view type, std::string stored_body) {
   const std::size_t index = titles_.size();
   AddRecordHeader(SealField(title, index, FieldKind::kTitle), type);
-  const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
-  book_lines_.push_back(plain ? std::move(body) : SealField(body, index, FieldKind::kBody));
+  book_lines_.push_back(std::move(stored_body));
   port_.AppendTitle(title);
   titles_.push_back(std::move(title));
 }
@@ -211,24 +218,49 @@ Result Engine::ReadRecordSource(const std::string& path, std::string& bytes) {
 }
 
 Result Engine::ImportTextFile(const std::string& path, text::EncodingChoice encoding) {
-  std::string bytes;
-  if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
-  const ImportedFileText imported = ImportedText(std::move(bytes), encoding);
-  const std::string body = format::JoinLines(format::SplitLines(imported.text));
-  std::string title(TrimLowBytes(NameFromFileName(FileStem(path))));
-  AppendRecord(std::move(title), "TXT", body);
-  if (imported.encoding == text::TextEncoding::kUtf8) Status(texts::kImportedAsUtf8);
-  if (imported.encoding == text::TextEncoding::kGbk) Status(texts::kImportedAsGbk);
+  return ImportTextFiles({path}, encoding);
+}
+
+Result Engine::ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding) {
+  TextImportRequest request;
+  if (Result begun = BeginImport(std::move(paths), encoding, request); begun != Result::kOk) {
+    return begun;
+  }
+  return FinishImport(*ReadTextImports(request));
+}
+
+Result Engine::BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
+                           TextImportRequest& request) {
+  if (busy_) return Result::kBusy;
+  if (!book_ready_) return Result::kNoBook;
+  request = {std::move(paths), encoding, cipher_, titles_.size()};
+  return Result::kOk;
+}
+
+Result Engine::FinishImport(TextImports imported) {
+  if (busy_) return Result::kBusy;
+  // The bodies were enciphered for the records they were to become.
+  assert(imported.cipher == cipher_ && imported.first_index == titles_.size());
+  if (!book_ready_ || imported.cipher != cipher_ || imported.first_index != titles_.size()) {
+    return Result::kBusy;
+  }
+  for (ImportedRecord& record : imported.records) {
+    if (!record.read) {
+      ShowFileError(texts::kReadFailed, record.path);
+      return Result::kReadFailed;
+    }
+    AppendSealedRecord(std::move(record.title), "TXT", std::move(record.body));
+    if (record.encoding == text::TextEncoding::kUtf8) Status(texts::kImportedAsUtf8);
+    if (record.encoding == text::TextEncoding::kGbk) Status(texts::kImportedAsGbk);
+  }
   return Result::kOk;
 }
 
 void Engine::NInsSourceClick() {
   if (busy_ || !book_ready_) return;
-  const std::vector<std::string> paths = port_.AskTextFilesToImport();
+  std::vector<std::string> paths = port_.AskTextFilesToImport();
   const text::EncodingChoice encoding = port_.ImportEncodingChoice();
-  for (const std::string& path : paths) {
-    if (ImportTextFile(path, encoding) != Result::kOk) break;
-  }
+  if (!paths.empty()) (void)ImportTextFiles(std::move(paths), encoding);
 }
 
 void Engine::PasteFromClip() {
@@ -288,7 +320,7 @@ void Engine::DelSource() {
   port_.RemoveTitleAt(cur_index_);
   if (HasBody(index)) book_lines_.Erase(BodyLineOf(index));
   book_lines_.Erase(HeaderLineOf(index));
-  lines_changed_ = true;
+  MarkLinesChanged();
   for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
   port_.SetEditorText({});
   modified_ = false;
@@ -333,7 +365,7 @@ void Engine::MoveRecord(int direction) {
     SwapStrings(titles_, a, b);
     book_lines_.Swap(BodyLineOf(a), BodyLineOf(b));
     book_lines_.Swap(HeaderLineOf(a), HeaderLineOf(b));
-    lines_changed_ = true;
+    MarkLinesChanged();
     (void)ResealShifted(b, a, a);
     (void)ResealShifted(a, b, b);
     port_.SetTitleAt(i, titles_[a]);
@@ -416,10 +448,12 @@ void Engine::SetRecordWrap(bool on) {
 void Engine::SetMark() {
   if (busy_) return;
   const bool lines_changed = lines_changed_;
+  const std::uint64_t lines_version = lines_version_;
   const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);
   format::SetTagInt(cur_header_, "MARK", static_cast<std::int32_t>(caret));
   CommitRecordHeader();
   lines_changed_ = lines_changed;
+  lines_version_ = lines_version;
 }
 
 void Engine::NUseMarkClick() {

@@ -77,7 +77,7 @@ bool Engine::OfferRecovery() {
       book_lines_ = std::move(lines);
       book_line_count_ = book_lines_.size();
       titles_ = std::move(*titles);
-      lines_changed_ = true;
+      MarkLinesChanged();
       return true;
     }
     case RecoverAnswer::kDiscard:
@@ -102,13 +102,13 @@ std::vector<Engine::Backup> Engine::Backups() const {
 }
 
 Result Engine::OpenBackup(const std::string& backup_path) {
-  if (busy_) return Result::kBusy;
+  if (BookBusy()) return Result::kBusy;
   const std::string book = book_path_;
   const Result opened = LoadBook(backup_path);
   if (opened != Result::kOk) return opened;
   book_path_ = book;
   store_.AdoptVersionOnDisk(book);
-  lines_changed_ = true;
+  MarkLinesChanged();
   Status(std::string(texts::kBackupOpened) + backup_path.substr(backup_path.rfind('/') + 1));
   return Result::kOk;
 }

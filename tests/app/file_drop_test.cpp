@@ -5,13 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace vev::app {
 namespace {
 
-TEST(DroppedFiles, ImportStopsAtTheFirstFailureAndSkipsWhatIsNoRegularFile) {
+TEST(DroppedFiles, OnlyReadableRegularFilesAreImported) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString root = dir.path() + "/";
@@ -21,16 +20,9 @@ TEST(DroppedFiles, ImportStopsAtTheFirstFailureAndSkipsWhatIsNoRegularFile) {
   }
   QDir(root).mkdir("folder");
   ASSERT_EQ(mkfifo(QFile::encodeName(root + "pipe").constData(), 0600), 0);
-
-  QStringList tried;
-  const int imported = ImportDroppedFiles({root + "folder", root + "pipe", root + "a.txt",
-                                           root + "gone.txt", root + "b.txt", root + "c.txt"},
-                                          [&](const QString& path) {
-                                            tried << QFileInfo(path).fileName();
-                                            return !path.endsWith("b.txt");
-                                          });
-  EXPECT_EQ(imported, 1);
-  EXPECT_EQ(tried, (QStringList{"a.txt", "b.txt"}));
+  EXPECT_EQ(ImportableFiles({root + "folder", root + "pipe", root + "a.txt", root + "gone.txt",
+                             root + "b.txt", root + "c.txt"}),
+            (QStringList{root + "a.txt", root + "b.txt", root + "c.txt"}));
 }
 
 }  // namespace

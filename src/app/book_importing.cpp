@@ -1,0 +1,73 @@
+// Importing text files from the window (the record menu and drops): large files are read,
+// decoded and enciphered on a worker, which Esc or ✕ cancels leaving the book as it was; the
+// records are appended on the window's thread.
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/background_task.h"
+#include "app/file_drop.h"
+#include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
+
+namespace vev::app {
+namespace {
+
+qint64 TotalSize(const std::vector<std::string>& paths) {
+  qint64 total = 0;
+  for (const std::string& path : paths) total += QFileInfo(PathFromNative(path)).size();
+  return total;
+}
+
+}  // namespace
+
+void FormMain::NInsSourceClick() {
+  if (tasks_->Running() || engine_->Busy() || !engine_->BookReady()) return;
+  std::vector<std::string> paths = port_->AskTextFilesToImport();
+  ImportTextFiles(std::move(paths), port_->ImportEncodingChoice());
+}
+
+void FormMain::WMDropFiles(const QStringList& paths) {
+  if (paths.isEmpty() || tasks_->Running()) return;
+  c_.bar_panels[3]->setText(paths.first());
+  std::vector<std::string> files;
+  for (const QString& path : ImportableFiles(paths)) files.push_back(NativePath(path));
+  ImportTextFiles(std::move(files), text::EncodingChoice::kAuto);
+}
+
+// The engine reports a file it cannot read itself; the import then ends, keeping what came in.
+void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding) {
+  if (paths.empty()) return;
+  if (TotalSize(paths) < static_cast<qint64>(background_from_bytes_)) {
+    (void)engine_->ImportTextFiles(std::move(paths), encoding);
+    return;
+  }
+  auto request = std::make_shared<engine::TextImportRequest>();
+  if (engine_->BeginImport(std::move(paths), encoding, *request) != engine::Result::kOk) return;
+  c_.bar_panels[0]->setText(tr("正在导入..."));
+  tasks_->Start<std::optional<engine::TextImports>>(
+      tr("正在导入..."), true,
+      [request](TaskControl& control) {
+        return engine::ReadTextImports(*request, [&control](auto done, auto total) {
+          control.Progress(done, total);
+          return !control.Cancelled();
+        });
+      },
+      [this](std::optional<engine::TextImports> imports) {
+        if (imports) AdoptImports(std::make_shared<engine::TextImports>(std::move(*imports)));
+      },
+      TaskLocking::kCommands);
+}
+
+// A record selection that yields to the window may be running when the work ends; the records
+// are appended once it is done.
+void FormMain::AdoptImports(std::shared_ptr<engine::TextImports> imports) {
+  if (engine_->Busy()) {
+    QTimer::singleShot(10, this, [this, imports] { AdoptImports(imports); });
+    return;
+  }
+  c_.bar_panels[0]->setText(QString());
+  (void)engine_->FinishImport(std::move(*imports));
+}
+
+}  // namespace vev::app

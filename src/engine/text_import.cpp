@@ -1,0 +1,46 @@
+#include "engine/text_import.h"
+
+#include "engine/book_file.h"
+#include "engine/text_rules.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+namespace {
+
+// Reading, decoding and enciphering: the steps of each file, for the progress shown.
+constexpr std::uint64_t kStepsPerFile = 3;
+
+}  // namespace
+
+std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
+                                           const ImportProgress& progress) {
+  const std::uint64_t total = request.paths.size() * kStepsPerFile;
+  std::uint64_t done = 0;
+  auto step = [&] { return !progress || progress(done++, total); };
+  TextImports out{request.cipher, request.first_index, {}};
+  for (const std::string& path : request.paths) {
+    ImportedRecord record;
+    record.path = path;
+    if (!step()) return std::nullopt;
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) {
+      out.records.push_back(std::move(record));
+      break;
+    }
+    record.read = true;
+    if (!step()) return std::nullopt;
+    ImportedFileText imported = ImportedText(std::move(*bytes), request.encoding);
+    record.encoding = imported.encoding;
+    const std::string body = format::JoinLines(format::SplitLines(imported.text));
+    imported.text = std::string();
+    if (!step()) return std::nullopt;
+    const std::size_t index = request.first_index + out.records.size();
+    record.body = request.cipher->Seal(body, index, FieldKind::kBody);
+    record.title = TrimLowBytes(NameFromFileName(FileStem(path)));
+    out.records.push_back(std::move(record));
+  }
+  if (progress) progress(total, total);
+  return out;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/book_cipher.h"
+#include "text/encoding_guess.h"
+
+namespace vev::engine {
+
+// What importing text files needs, taken on the engine's thread (Engine::BeginImport).
+struct TextImportRequest {
+  std::vector<std::string> paths;
+  text::EncodingChoice encoding = text::EncodingChoice::kAuto;
+  std::shared_ptr<const BookCipher> cipher;
+  std::size_t first_index = 0;  // the record the first file becomes
+};
+
+// One text file made into a record, ready to be appended.
+struct ImportedRecord {
+  std::string path;
+  bool read = false;  // false: the file could not be read; no file after it was tried
+  std::string title;  // GBK
+  std::string body;   // the text, sealed for its record
+  text::TextEncoding encoding = text::TextEncoding::kAscii;
+};
+
+struct TextImports {
+  std::shared_ptr<const BookCipher> cipher;
+  std::size_t first_index = 0;
+  std::vector<ImportedRecord> records;
+};
+
+// Told how far the work has come; answers false to stop it.
+using ImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Reads each file of the request in turn (regular files only), decodes it in the encoding chosen
+// or guessed and enciphers it, stopping after the first file that cannot be read. Touches no
+// engine state, so it may run on a worker; nothing when progress asked to stop.
+std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
+                                           const ImportProgress& progress = {});
+
+}  // namespace vev::engine

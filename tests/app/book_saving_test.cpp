@@ -1,0 +1,100 @@
+// Saving a large book writes it on a worker: the file is the one a direct save writes, typing
+// goes on meanwhile and stays unsaved, and quitting waits for the save.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "app/background_task.h"
+#include "app/form_main.h"
+#include "app/main_widgets.h"
+#include "app_fixture.h"
+
+namespace vev::app {
+namespace {
+
+using testing::Gbk;
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class BookSaving : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::TestApp(); }
+
+  // A window on folder's book "a", shown, with record 0 selected.
+  std::unique_ptr<FormMain> Open(const QTemporaryDir& dir) {
+    testing::WriteBook(dir.path() + "/a.vev", "", {{"甲", "one"}, {"乙", "two"}});
+    auto window = std::make_unique<FormMain>(dir.path() + "/");
+    window->Hooks().ask_unsaved = [this] {
+      ++unsaved_questions_;
+      return UnsavedAnswer::kSave;
+    };
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+  }
+  // The title box and the editor of record 0 get new text, still pending.
+  static void Edit(FormMain& window) {
+    window.Controls().edit_cap->setText(U("新标题"));
+    window.Controls().memo_source->setPlainText(U("改过的正文"));
+  }
+  static QByteArray FileOf(const QTemporaryDir& dir) {
+    QFile file(dir.path() + "/a.vev");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+
+  int unsaved_questions_ = 0;
+};
+
+TEST_F(BookSaving, ABackgroundSaveWritesTheDirectSavesFileAndTypingMeanwhileStaysUnsaved) {
+  QTemporaryDir direct_dir;
+  std::unique_ptr<FormMain> direct = Open(direct_dir);
+  Edit(*direct);
+  direct->Menus().Item("NSaveBook")->trigger();
+  ASSERT_EQ(direct->StatusText(0), U("保存成功!"));
+
+  QTemporaryDir dir;
+  std::unique_ptr<FormMain> window = Open(dir);
+  window->SetBackgroundFromBytes(1);
+  Edit(*window);
+  window->Menus().Item("NSaveBook")->trigger();
+  ASSERT_TRUE(window->Tasks().Running());
+  EXPECT_FALSE(window->Controls().list_cap->isEnabled()) << "no record change meanwhile";
+  EXPECT_FALSE(window->Menus().main_menu->isEnabled()) << "no second save, no other book";
+  EXPECT_FALSE(window->Controls().memo_source->isReadOnly()) << "typing goes on";
+  window->Controls().memo_source->moveCursor(QTextCursor::End);
+  QTest::keyClicks(window->Controls().memo_source, "+");
+  window->Tasks().WaitUntilIdle();
+
+  EXPECT_EQ(window->StatusText(0), U("保存成功!"));
+  EXPECT_EQ(FileOf(dir), FileOf(direct_dir));
+  EXPECT_TRUE(window->Engine().HasUnsavedChanges()) << "what was typed during the save";
+  EXPECT_TRUE(window->Controls().list_cap->isEnabled());
+
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(unsaved_questions_, 1);
+  EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文+"));
+}
+
+TEST_F(BookSaving, QuittingDuringASaveWaitsForItAndAsksNothing) {
+  QTemporaryDir dir;
+  std::unique_ptr<FormMain> window = Open(dir);
+  window->SetBackgroundFromBytes(1);
+  Edit(*window);
+  window->Menus().Item("NSave")->trigger();
+  ASSERT_TRUE(window->Tasks().Running());
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->Tasks().Running());
+  EXPECT_FALSE(window->Engine().Saving());
+  EXPECT_EQ(unsaved_questions_, 0);
+  EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
+}
+
+}  // namespace
+}  // namespace vev::app
