@@ -917,6 +917,14 @@ The classic file is kept as %1.</translation>
         <source>当前电子书没有备份!</source>
         <translation>The book has no backups!</translation>
     </message>
+    <message>
+        <source>正在导入...</source>
+        <translation>Importing...</translation>
+    </message>
+    <message>
+        <source>正在保存...</source>
+        <translation>Saving...</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::RecordFind</name>
