@@ -1,6 +1,7 @@
 #include "engine/book_backups.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,38 @@ bool CopyFrom(int fd, FileSink& sink) {
   }
 }
 
+// Linking keeps the guarantee that backups are private only for a file that already is, and
+// ours: the link shares the file's owner and mode.
+bool LinkableAsBackup(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+// Links the open file itself, not whatever its path names by now, under path. Its bytes go to
+// disk first: the link is then a backup as lasting as a copy would be.
+CreateOutcome LinkAs(int fd, const std::string& path) {
+  if (::fsync(fd) != 0) return CreateOutcome::kFailed;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return CreateOutcome::kCreated;
+  }
+  return errno == EEXIST ? CreateOutcome::kExists : CreateOutcome::kFailed;
+}
+
+CreateOutcome CopyAs(int fd, const std::string& path) {
+  return CreateNewFileWith(
+      path, [fd](FileSink& sink) { return CopyFrom(fd, sink); }, 0600);
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int dir =
+      ::open(path.substr(0, path.rfind('/') + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  ::fsync(dir);
+  ::close(dir);
+}
+
 struct Found {
   BackupEntry entry;
   Parsed parsed;
@@ -114,30 +147,35 @@ std::string BackupFolderOf(const std::string& book_path) {
   return folder + kBackupFolderName + "/";
 }
 
-bool BackUpBook(const std::string& book_path, int book_fd, std::time_t now) {
+std::optional<BackupMade> BackUpBook(const std::string& book_path, int book_fd, std::time_t now) {
   const std::string folder = BackupFolderOf(book_path);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   const std::string stamp = Stamp(now);
   const std::string base = folder + StemOf(book_path) + "." + stamp;
-  const WriteBody copy = [book_fd](FileSink& sink) { return CopyFrom(book_fd, sink); };
   // After the newest of this second, never in a gap that rotation left.
   int first = 1;
   for (const Found& found : FindBackups(book_path)) {
     if (found.parsed.stamp == stamp) first = std::max(first, found.parsed.number + 1);
   }
-  bool written = false;
-  for (int number = first; number < first + 1000 && !written; ++number) {
+  bool link = LinkableAsBackup(book_fd);
+  std::optional<BackupMade> made;
+  for (int number = first; number < first + 1000 && !made; ++number) {
     const std::string path = base + (number == 1 ? "" : "-" + std::to_string(number)) + ".vev";
-    const CreateOutcome outcome = CreateNewFileWith(path, copy, 0600);
-    if (outcome == CreateOutcome::kFailed) return false;
-    written = outcome == CreateOutcome::kCreated;
+    CreateOutcome outcome = link ? LinkAs(book_fd, path) : CopyAs(book_fd, path);
+    if (outcome == CreateOutcome::kFailed && link) {
+      link = false;  // a file system without links, or no /proc: copy after all
+      outcome = CopyAs(book_fd, path);
+    }
+    if (outcome == CreateOutcome::kFailed) return std::nullopt;
+    if (outcome == CreateOutcome::kCreated) made = BackupMade{path, link};
   }
-  if (!written) return false;
+  if (!made) return std::nullopt;
+  if (made->linked) SyncFolderOf(made->path);
   const std::vector<Found> backups = FindBackups(book_path);
   for (std::size_t i = kBackupsKept; i < backups.size(); ++i) {
     ::unlink(backups[i].entry.path.c_str());
   }
-  return true;
+  return made;
 }
 
 std::vector<BackupEntry> ListBackups(const std::string& book_path) {

@@ -75,15 +75,21 @@ BookSaveDone RunSaveJob(const BookSaveJob& job) {
   BookLock lock;
   if (!job.lock_held) lock = BookLock::Acquire(job.path);
   const ReadFd current(job.path);
+  std::optional<BackupMade> backup;
   if (current.get() >= 0) {
     const std::optional<FileIdentity> on_disk = IdentityOfFd(current.get());
     if (!on_disk) return {};
     if (!job.overwrite && on_disk != job.expected) return {Outcome::kChangedOnDisk, {}};
     if (job.lock_held || lock.Held()) RemoveStaleTempFiles(job.path);
-    if (!BackUpBook(job.path, current.get(), std::time(nullptr))) return {};
+    backup = BackUpBook(job.path, current.get(), std::time(nullptr));
+    if (!backup) return {};
   }
   FileIdentity written;
-  if (!WriteBookLines(job.path, job.lines, {.written = &written})) return {};
+  if (!WriteBookLines(job.path, job.lines, {.written = &written})) {
+    // A link left beside the unchanged book would share its later edits made in place.
+    if (backup && backup->linked) ::unlink(backup->path.c_str());
+    return {};
+  }
   return {Outcome::kSaved, written};
 }
 

@@ -186,6 +186,37 @@ TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
   EXPECT_EQ(ListBackups(PathOf("book.x")).size(), 0u) << "another book's backups are its own";
 }
 
+TEST_F(BookOnDisk, ABackupStaysTheReplacedVersionAndPrivateWhateverTheBooksMode) {
+  OpenBook({{"A", "v0"}});
+  struct Kept {
+    std::string path;
+    std::string bytes;
+  };
+  std::vector<Kept> kept;
+  for (const mode_t mode : {0644, 0600}) {
+    ASSERT_EQ(::chmod(PathOf("book").c_str(), mode), 0);
+    const std::string before = ReadFile(PathOf("book"));
+    port.editor_text = "saved at mode " + std::to_string(mode);
+    engine.MemoSourceChange();
+    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    kept.push_back({ListBackups(PathOf("book")).front().path, before});
+    struct stat st {};
+    ASSERT_EQ(::stat(PathOf("book").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << "saving keeps the book's mode";
+  }
+  // Another program writing the book in place must not reach what the backups keep.
+  const int fd = ::open(PathOf("book").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "XXXX", 4), 4);
+  ::close(fd);
+  for (const Kept& backup : kept) {
+    EXPECT_EQ(ReadFile(backup.path), backup.bytes) << backup.path;
+    struct stat st {};
+    ASSERT_EQ(::stat(backup.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << backup.path;
+  }
+}
+
 TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
   OpenBook({{"A", "one"}});
   const std::string stale[] = {dir.path() + ".book.vev.Ab12Cd",
