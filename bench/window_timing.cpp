@@ -3,14 +3,25 @@
 //   bench_window_timing veltrax FOLDER     our window over a book folder, its first record
 // Prints "mapped MS" when the window is first exposed and "text MS" when the editor has painted
 // a non-empty text, then quits. Run it on a real or virtual screen (xvfb-run).
+// How long a command holds the window once the first record is shown:
+//   bench_window_timing save FOLDER             a change typed, then the book saved
+//   bench_window_timing import FOLDER TEXT_FILE the text file dropped on the window
+//   bench_window_timing convert FOLDER          the record converted to traditional characters
+// Prints "held MS", the longest time the window's event loop went without turning while the
+// command ran, and "done MS", the time the command took.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
+#include "app/background_task.h"
 #include "app/form_main.h"
+#include "app/main_menus.h"
 #include "app/main_widgets.h"
 
 namespace {
@@ -20,7 +31,8 @@ QElapsedTimer clock_since_start;
 // Reports the first paint of the editor's viewport with text in it, then quits.
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QPlainTextEdit& editor) : editor_(editor) {
+  explicit PaintWatch(QPlainTextEdit& editor, std::function<void()> shown = {})
+      : editor_(editor), shown_(std::move(shown)) {
     editor.viewport()->installEventFilter(this);
   }
 
@@ -31,10 +43,15 @@ class PaintWatch : public QObject {
         mapped_ = true;
         std::printf("mapped %lld\n", static_cast<long long>(clock_since_start.elapsed()));
       }
-      if (!editor_.document()->isEmpty()) {
+      if (!editor_.document()->isEmpty() && !shown_seen_) {
+        shown_seen_ = true;
         std::printf("text %lld\n", static_cast<long long>(clock_since_start.elapsed()));
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (shown_) {
+          QTimer::singleShot(0, qApp, shown_);
+        } else {
+          QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
       }
     }
     return QObject::eventFilter(watched, event);
@@ -42,7 +59,48 @@ class PaintWatch : public QObject {
 
  private:
   QPlainTextEdit& editor_;
+  std::function<void()> shown_;
   bool mapped_ = false;
+  bool shown_seen_ = false;
+};
+
+// Runs command, then watches the event loop turn every millisecond until the window's tasks are
+// idle, and prints the longest pause between two turns and the time it all took.
+class HoldWatch : public QObject {
+ public:
+  HoldWatch(vev::app::FormMain& window, std::function<void()> command)
+      : window_(window), command_(std::move(command)) {}
+
+  void Start() {
+    clock_.start();
+    last_ = 0;
+    ticks_.setTimerType(Qt::PreciseTimer);
+    ticks_.setInterval(1);
+    connect(&ticks_, &QTimer::timeout, this, [this] { Tick(); });
+    ticks_.start();
+    QTimer::singleShot(0, this, [this] { command_(); });
+  }
+
+ private:
+  void Tick() {
+    const qint64 now = clock_.elapsed();
+    held_ = std::max(held_, now - last_);
+    last_ = now;
+    if (++turns_ < 3 || window_.Tasks().Running()) return;
+    ticks_.stop();
+    std::printf("held %lld\ndone %lld\n", static_cast<long long>(held_),
+                static_cast<long long>(now));
+    std::fflush(stdout);
+    QCoreApplication::quit();
+  }
+
+  vev::app::FormMain& window_;
+  std::function<void()> command_;
+  QElapsedTimer clock_;
+  QTimer ticks_;
+  qint64 last_ = 0;
+  qint64 held_ = 0;
+  int turns_ = 0;
 };
 
 }  // namespace
@@ -50,8 +108,11 @@ class PaintWatch : public QObject {
 int main(int argc, char** argv) {
   clock_since_start.start();
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s bare TEXT_FILE | veltrax FOLDER\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr,
+                 "usage: %s bare TEXT_FILE | veltrax FOLDER | save FOLDER | "
+                 "import FOLDER TEXT_FILE | convert FOLDER\n",
+                 argv[0]);
     return 2;
   }
   const QString mode = QString::fromLocal8Bit(argv[1]);
@@ -71,7 +132,21 @@ int main(int argc, char** argv) {
   }
   vev::app::FormMain window(path.endsWith('/') ? path : path + '/', QString(),
                             vev::app::FormMain::StartOpen::kAfterShow);
-  PaintWatch watch(*window.Controls().memo_source);
+  std::function<void()> command;
+  if (mode == "save") {
+    command = [&window] {
+      window.Controls().memo_source->insertPlainText(QStringLiteral("改"));
+      window.Menus().Item(QStringLiteral("NSaveBook"))->trigger();
+    };
+  } else if (mode == "import" && argc > 3) {
+    command = [&window, file = QString::fromLocal8Bit(argv[3])] { window.WMDropFiles({file}); };
+  } else if (mode == "convert") {
+    command = [&window] { window.Menus().Item(QStringLiteral("N7"))->trigger(); };
+  }
+  HoldWatch hold(window, command);
+  PaintWatch watch(
+      *window.Controls().memo_source,
+      command ? std::function<void()>([&hold] { hold.Start(); }) : std::function<void()>());
   window.show();
   return QApplication::exec();
 }
