@@ -2,7 +2,8 @@
 //   bench_window_timing bare TEXT_FILE     a bare Qt window, setPlainText of the file's text
 //   bench_window_timing veltrax FOLDER     our window over a book folder, its first record
 // Prints "mapped MS" when the window is first exposed and "text MS" when the editor has painted
-// a non-empty text, then quits. Run it on a real or virtual screen (xvfb-run).
+// a non-empty text, then quits; the bare window also prints "set MS", the time setPlainText took.
+// Run it on a real or virtual screen (xvfb-run).
 // How long a command holds the window once the first record is shown:
 //   bench_window_timing save FOLDER             a change typed, then the book saved
 //   bench_window_timing import FOLDER TEXT_FILE the text file dropped on the window
@@ -91,7 +92,7 @@ class HoldWatch : public QObject {
     std::printf("held %lld\ndone %lld\n", static_cast<long long>(held_),
                 static_cast<long long>(now));
     std::fflush(stdout);
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);  // quit() would close the window, which asks about unsaved changes
   }
 
   vev::app::FormMain& window_;
@@ -126,7 +127,11 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &editor, [&editor, path] {
       QFile file(path);
       if (!file.open(QIODevice::ReadOnly)) std::exit(1);
-      editor.setPlainText(QString::fromUtf8(file.readAll()));
+      const QString text = QString::fromUtf8(file.readAll());
+      QElapsedTimer set_clock;
+      set_clock.start();
+      editor.setPlainText(text);
+      std::printf("set %lld\n", static_cast<long long>(set_clock.elapsed()));
     });
     return QApplication::exec();
   }
