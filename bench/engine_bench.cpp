@@ -183,6 +183,48 @@ void BM_ReKeyBook(benchmark::State& state) {
 }
 VEV_BENCHMARK(BM_ReKeyBook);
 
+// The engine's thread's share of a change of password in the same book, classic (0) or strong
+// (1): taking the copy, then adopting the result and beginning its save. The key derivations and
+// the re-enciphering in between, and the writing after, run on workers and are not timed; the
+// book is never written.
+void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
+  const BigBook& book = Book();
+  HeadlessPort port;
+  Engine engine(port, "/tmp/");
+  engine.SetPassword("");
+  engine.SetKdfLimits({1, 8192});
+  if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+  // Adopted and its save begun, but not written: the book stays in memory only.
+  const auto finish = [&engine](const vev::engine::BookReKey& rekey, vev::engine::ReKeyDone done) {
+    vev::engine::BookSave save;
+    const Result adopted = engine.FinishReKey(rekey, std::move(done), save);
+    (void)engine.FinishSaveBook(save, {});
+    return adopted == Result::kOk;
+  };
+  if (state.range(0) == 1) {
+    vev::engine::BookReKey upgrade;
+    if (engine.BeginUpgrade(upgrade) != Result::kOk ||
+        !finish(upgrade, vev::engine::RunReKey(upgrade.job))) {
+      state.SkipWithError("not upgraded");
+    }
+    std::remove(Engine::BackupPathOf(book.path()).c_str());
+  }
+  bool other = false;
+  for (auto _ : state) {
+    other = !other;
+    vev::engine::BookReKey rekey;
+    if (engine.BeginChangePassword(other ? "" : "other", other ? "other" : "", rekey) !=
+        Result::kOk) {
+      state.SkipWithError("not begun");
+    }
+    state.PauseTiming();
+    vev::engine::ReKeyDone done = vev::engine::RunReKey(rekey.job);
+    state.ResumeTiming();
+    if (!finish(rekey, std::move(done))) state.SkipWithError("not adopted");
+  }
+}
+VEV_BENCHMARK(BM_ReKeyOnTheEnginesThread)->Arg(0)->Arg(1);
+
 // A header and 100 MiB of bare line breaks opened with a wrong password: refused after one read
 // of the file, nothing past the header split.
 void BM_RefuseWrongKeyOnBareBreaks(benchmark::State& state) {

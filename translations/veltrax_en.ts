@@ -239,6 +239,14 @@ The classic file is kept as %1.</translation>
         <source>已打开备份: </source>
         <translation>Opened the backup: </translation>
     </message>
+    <message>
+        <source>已取消，电子书未作改动!</source>
+        <translation>Cancelled, the book is unchanged!</translation>
+    </message>
+    <message>
+        <source>电子书已有改动，未更换密钥!</source>
+        <translation>The book changed meanwhile; its key was not changed!</translation>
+    </message>
 </context>
 <context>
     <name>MainLayout</name>
@@ -924,6 +932,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>正在保存...</source>
         <translation>Saving...</translation>
+    </message>
+    <message>
+        <source>正在升级...</source>
+        <translation>Upgrading...</translation>
+    </message>
+    <message>
+        <source>正在修改密码...</source>
+        <translation>Changing the password...</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,17 @@ void AutoLock::SetIdleMilliseconds(int ms) {
 
 void AutoLock::LockNow() {
   if (!engine_.BookReady()) return;
+  // A change of the book's key keeps the key until its result is adopted; the lock follows.
+  if (engine_.ReKeying()) {
+    if (!lock_waiting_) {
+      lock_waiting_ = true;
+      QTimer::singleShot(200, this, [this] {
+        lock_waiting_ = false;
+        LockNow();
+      });
+    }
+    return;
+  }
   engine_.Lock();
   PlacePanel();
   panel_->show();

@@ -46,6 +46,7 @@ class AutoLock : public QObject {
   QFrame* panel_ = nullptr;
   QLineEdit* password_ = nullptr;
   bool on_minimize_ = false;
+  bool lock_waiting_ = false;
 };
 
 }  // namespace vev::app

@@ -26,8 +26,13 @@ void FormMain::BindBackgroundTasks() {
       menus_.pop_tray->setEnabled(true);
     }
   });
-  connect(tasks_, &BackgroundTasks::Cancelled, this,
-          [this] { c_.bar_panels[0]->setText(tr("已取消，文本未作改动!")); });
+  connect(tasks_, &BackgroundTasks::Cancelled, this, [this] {
+    if (engine_->ReKeying()) {
+      engine_->CancelReKey();  // its status text says that the book is unchanged
+      return;
+    }
+    c_.bar_panels[0]->setText(tr("已取消，文本未作改动!"));
+  });
 }
 
 // The editor's text and the title box converted together; a long text off the window's thread.

@@ -23,13 +23,23 @@ bool LinesReach(const format::Lines& lines, std::size_t limit) {
 
 void FormMain::SaveBook() {
   if (tasks_->Running()) return;
-  if (!LinesReach(engine_->BookLines(), background_from_bytes_)) {
-    (void)engine_->SaveBook();  // the outcome is the status text
-    return;
-  }
   engine::BookSave save;
   if (engine_->BeginSaveBook(save) != engine::Result::kOk) return;
-  WriteInBackground(std::move(save));
+  WriteSave(std::move(save));
+}
+
+// A save that was begun: a large book is written on a worker, a small one here (the outcome is
+// the status text).
+void FormMain::WriteSave(engine::BookSave save) {
+  if (LinesReach(save.job.lines, background_from_bytes_)) {
+    WriteInBackground(std::move(save));
+    return;
+  }
+  for (;;) {
+    engine::SaveStep step = engine_->FinishSaveBook(save, engine::RunSaveJob(save.job));
+    if (!step.next) return;
+    save = std::move(*step.next);
+  }
 }
 
 // The write runs on a worker; its outcome is adopted here, where a question about a book changed
@@ -50,9 +60,12 @@ void FormMain::WriteInBackground(engine::BookSave save) {
   if (step.next) WriteInBackground(std::move(*step.next));
 }
 
-// Whatever the user does meanwhile, a save that was begun ends before the window does.
+// Whatever the user does meanwhile, a save that was begun ends before the window does, and so
+// does a change of the book's key with the save that follows it.
 void FormMain::WaitForSave() {
-  while (engine_->Saving() && tasks_->Running()) tasks_->WaitUntilIdle(/*user_input=*/false);
+  while ((engine_->Saving() || engine_->ReKeying()) && tasks_->Running()) {
+    tasks_->WaitUntilIdle(/*user_input=*/false);
+  }
 }
 
 }  // namespace vev::app

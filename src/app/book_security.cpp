@@ -3,8 +3,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QSignalBlocker>
+#include <QTimer>
+#include <memory>
 
 #include "app/auto_lock.h"
+#include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -41,7 +44,7 @@ void FormMain::BindBookSecurity() {
 }
 
 void FormMain::NUpgradeBookClick() {
-  if (!engine_->BookReady()) return;
+  if (tasks_->Running() || !engine_->BookReady()) return;
   if (engine_->Kind() == engine::BookKind::kStrong) {
     hooks_.show_error(SecurityText::tr("当前电子书已是强加密电子书。"));
     return;
@@ -53,28 +56,74 @@ void FormMain::NUpgradeBookClick() {
                                "原经典加密文件将保留为 %1。")
                                .arg(backup);
   if (!hooks_.ask_yes_no(question, SecurityText::tr("询问"))) return;
-  (void)engine_->UpgradeToStrong();  // the engine reports the outcome
+  auto rekey = std::make_shared<engine::BookReKey>();
+  if (engine_->BeginUpgrade(*rekey) != engine::Result::kOk) return;
+  ReKeyInBackground(std::move(rekey), tr("正在升级..."), [] {});
 }
 
 void FormMain::NChangePasswordClick() {
-  if (!engine_->BookReady()) return;
+  if (tasks_->Running() || !engine_->BookReady()) return;
   std::optional<PasswordChange> change = hooks_.ask_password_change();
   if (!change) return;
-  if (change->fresh.isEmpty() &&
+  // The new password's text stays only until it is in the key box, or the change is dropped.
+  auto fresh_text =
+      std::shared_ptr<QString>(new QString(std::move(change->fresh)), [](QString* text) {
+        text->fill(QChar(0));
+        delete text;
+      });
+  if (fresh_text->isEmpty() &&
       !hooks_.ask_yes_no(SecurityText::tr("新密码为空，电子书将不受任何保护。确定使用空密码吗？"),
                          SecurityText::tr("询问"))) {
+    change->current.fill(QChar(0));
     return;
   }
   std::string current = BytesFromQString(change->current);
-  std::string fresh = BytesFromQString(change->fresh);
-  if (engine_->ChangePassword(current, fresh) == engine::Result::kOk) {
-    const QSignalBlocker blocker(c_.edit_key);
-    c_.edit_key->setText(change->fresh);
-  }
+  std::string fresh = BytesFromQString(*fresh_text);
+  auto rekey = std::make_shared<engine::BookReKey>();
+  const engine::Result begun = engine_->BeginChangePassword(current, fresh, *rekey);
   crypto::Wipe(current);
   crypto::Wipe(fresh);
   change->current.fill(QChar(0));
-  change->fresh.fill(QChar(0));
+  if (begun != engine::Result::kOk) return;
+  ReKeyInBackground(std::move(rekey), tr("正在修改密码..."), [this, fresh_text] {
+    const QSignalBlocker blocker(c_.edit_key);
+    c_.edit_key->setText(*fresh_text);
+  });
+}
+
+// The key derivations and the re-enciphering run on a worker while the record's text stays
+// read-only, so nothing typed meanwhile could be lost; the new book is adopted and saved here.
+// Esc or ✕ drops the work and leaves the book as it was.
+void FormMain::ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const QString& label,
+                                 std::function<void()> adopted) {
+  c_.bar_panels[0]->setText(label);
+  const bool started = tasks_->Start<engine::ReKeyDone>(
+      label, true,
+      [rekey](TaskControl& control) {
+        return engine::RunReKey(rekey->job, [&control](auto done, auto total) {
+          control.Progress(done, total);
+          return !control.Cancelled();
+        });
+      },
+      [this, rekey, adopted = std::move(adopted)](engine::ReKeyDone done) {
+        AdoptReKey(rekey, std::make_shared<engine::ReKeyDone>(std::move(done)), adopted);
+      },
+      TaskLocking::kCommandsAndText);
+  if (!started) engine_->CancelReKey();
+}
+
+// A record selection that yields to the window may be running when the work ends; the result is
+// adopted once it is done.
+void FormMain::AdoptReKey(std::shared_ptr<engine::BookReKey> rekey,
+                          std::shared_ptr<engine::ReKeyDone> done, std::function<void()> adopted) {
+  if (engine_->Busy()) {
+    QTimer::singleShot(10, this, [=, this] { AdoptReKey(rekey, done, adopted); });
+    return;
+  }
+  engine::BookSave save;
+  if (engine_->FinishReKey(*rekey, std::move(*done), save) != engine::Result::kOk) return;
+  adopted();
+  WriteSave(std::move(save));
 }
 
 }  // namespace vev::app

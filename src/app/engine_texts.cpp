@@ -32,6 +32,8 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "当前密码不正确!"),
     QT_TRANSLATE_NOOP("EngineText", "密码已修改并保存!"),
     QT_TRANSLATE_NOOP("EngineText", "已升级为强加密并保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "已取消，电子书未作改动!"),
+    QT_TRANSLATE_NOOP("EngineText", "电子书已有改动，未更换密钥!"),
     QT_TRANSLATE_NOOP("EngineText", "密码过长，最多1024个字节!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，未保存!"),

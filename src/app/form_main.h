@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,10 @@ class FormMain : public QMainWindow {
   void BindBookSecurity();
   void NUpgradeBookClick();
   void NChangePasswordClick();
+  void ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const QString& label,
+                         std::function<void()> adopted);
+  void AdoptReKey(std::shared_ptr<engine::BookReKey> rekey, std::shared_ptr<engine::ReKeyDone> done,
+                  std::function<void()> adopted);
 
   // background_commands.cpp: long work run by the background tasks.
   void BindBackgroundTasks();
@@ -152,6 +157,7 @@ class FormMain : public QMainWindow {
 
   // book_saving.cpp: saving, a large book written on a worker.
   void SaveBook();
+  void WriteSave(engine::BookSave save);
   void WriteInBackground(engine::BookSave save);
   void WaitForSave();
 

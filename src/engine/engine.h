@@ -12,6 +12,7 @@
 #include "crypto/sodium_box.h"
 #include "engine/book_cipher.h"
 #include "engine/book_read.h"
+#include "engine/book_rekey.h"
 #include "engine/book_search.h"
 #include "engine/book_store.h"
 #include "engine/text_import.h"
@@ -44,7 +45,8 @@ enum class BookState { kNoBook, kLocked, kReady };
 // which may run on another thread.
 struct BookSave {
   BookSaveJob job;
-  std::uint64_t lines_version = 0;  // the book's changes up to the copy taken
+  std::uint64_t lines_version = 0;   // the book's changes up to the copy taken
+  const char* saved_text = nullptr;  // the status text once saved (UTF-8); 保存成功! when null
 };
 
 // What a save step came to: the outcome, or the next write to run (after the user's answer about
@@ -52,6 +54,16 @@ struct BookSave {
 struct SaveStep {
   Result result = Result::kOk;
   std::optional<BookSave> next;
+};
+
+// A change of the open book's key, for RunReKey (engine/book_rekey.h), which may run on another
+// thread.
+struct BookReKey {
+  ReKeyJob job;
+  std::uint64_t lines_version = 0;  // the book's changes up to the copy taken
+  std::uint64_t password_generation = 0;
+  std::uint64_t serial = 0;          // which re-keying of the engine this is
+  const char* saved_text = nullptr;  // the status text once the new book is saved
 };
 
 // The state of the open book and every operation on it. One instance per window (or per command
@@ -276,12 +288,24 @@ class Engine {
   static std::string BackupPathOf(const std::string& book_path) { return book_path + ".classic"; }
   // Checks current against the open book, re-enciphers it under fresh and saves it.
   [[nodiscard]] Result ChangePassword(std::string_view current, std::string_view fresh);
+  // UpgradeToStrong and ChangePassword in steps, so that the key derivations and the
+  // re-enciphering (RunReKey, engine/book_rekey.h) can run on a worker between them. Begin
+  // commits a pending edit and the boxes and takes a copy of the book; until Finish or
+  // CancelReKey the book is not locked, and commands that would replace, reload or save it are
+  // refused. Finish, on the engine's thread again, adopts the result unless the book changed
+  // meanwhile and no record selection runs, and begins its save (run it as any other). A result
+  // that is not adopted, or comes after CancelReKey, leaves the book as it was.
+  [[nodiscard]] Result BeginUpgrade(BookReKey& rekey);
+  [[nodiscard]] Result BeginChangePassword(std::string_view current, std::string_view fresh,
+                                           BookReKey& rekey);
+  [[nodiscard]] Result FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save);
+  void CancelReKey();
 
   // ---- Locking ----
 
   // Wipes the key, the password and every deciphered text and clears the window's texts. A
   // pending edit is first enciphered into the book's lines, so nothing unsaved is lost. Only a
-  // verified book is locked.
+  // verified book is locked, and not while its key is being changed.
   void Lock();
   // With the book's password the key comes back and the record that was current is shown again
   // with its caret; a wrong password keeps the book locked (kLocked).
@@ -323,6 +347,8 @@ class Engine {
   bool Busy() const { return busy_; }
   // A save was begun and is not finished yet.
   bool Saving() const { return saving_; }
+  // A change of the book's key was begun and is not finished yet.
+  bool ReKeying() const { return rekeying_; }
 
   // Embedded-book state; never changes.
   int ParentIndex() const { return parent_index_; }
@@ -332,7 +358,10 @@ class Engine {
   Result RejectBook(Verdict verdict);
   std::string SealField(std::string_view plain, std::size_t index, FieldKind kind) const;
   std::string OpenField(std::string_view stored, std::size_t index, FieldKind kind) const;
-  [[nodiscard]] Result RecipherBook(std::unique_ptr<BookCipher> next, std::string header);
+  [[nodiscard]] Result BeginReKey(std::string_view fresh, BookReKey& rekey);
+  [[nodiscard]] Result AdoptReKey(const BookReKey& rekey, ReKeyDone done);
+  [[nodiscard]] Result WriteSave(BookSave save);
+  void TakeSave(BookSave& save);
   [[nodiscard]] bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
   void RunSelection();
   void SelectAndShow(int row);
@@ -357,7 +386,7 @@ class Engine {
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
   [[nodiscard]] SaveStep ResolveChangedOnDisk(const BookSave& save);
   [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
-  bool BookBusy() const { return busy_ || saving_; }
+  bool BookBusy() const { return busy_ || saving_ || rekeying_; }
   void MarkLinesChanged() {
     lines_changed_ = true;
     ++lines_version_;
@@ -393,6 +422,8 @@ class Engine {
   bool lines_changed_ = false;
   std::uint64_t lines_version_ = 0;  // counts changes of book_lines_
   bool saving_ = false;
+  bool rekeying_ = false;
+  std::uint64_t rekey_serial_ = 0;  // counts re-keyings begun
 
   std::vector<std::string> titles_;
   int selected_title_row_ = -1;

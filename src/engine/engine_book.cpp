@@ -1,5 +1,5 @@
 // The open book as a whole: start-up, the book list, opening, saving, creating, deleting,
-// re-keying.
+// locking.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include "engine/book_file.h"
 #include "engine/book_read.h"
 #include "engine/engine.h"
-#include "engine/parallel_for.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
@@ -277,6 +276,10 @@ void Engine::OpenBook() {
 Result Engine::SaveBook() {
   BookSave save;
   if (Result begun = BeginSaveBook(save); begun != Result::kOk) return begun;
+  return WriteSave(std::move(save));
+}
+
+Result Engine::WriteSave(BookSave save) {
   for (;;) {
     SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
     if (!step.next) return step.result;
@@ -299,9 +302,13 @@ Result Engine::BeginSaveBook(BookSave& save) {
     cipher_->StampHeader(book_lines_);
     if (book_lines_[0] != header) MarkLinesChanged();
   }
+  TakeSave(save);
+  return Result::kOk;
+}
+
+void Engine::TakeSave(BookSave& save) {
   save = {store_.SaveJob(book_path_, book_lines_, /*overwrite=*/false), lines_version_};
   saving_ = true;
-  return Result::kOk;
 }
 
 void Engine::SetBookTag(std::string_view name, std::string_view value) {
@@ -384,130 +391,8 @@ void Engine::DelBook() {
   Status(texts::kBookDeleted);
 }
 
-Result Engine::ReKey(std::string_view new_password) {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
-  if (modified_) CommitRecordBody();
-  std::unique_ptr<BookCipher> next;
-  std::string header(book_lines_[0]);
-  if (Kind() == BookKind::kStrong) {
-    // A new password keeps the book's cost limits.
-    const crypto::KdfLimits limits{
-        static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
-        static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
-    std::optional<NewStrongBook> book =
-        MakeStrongBook(new_password, limits, GetBookTag(format::kCapMaxLenTag));
-    if (!book) return Result::kWriteFailed;
-    next = std::move(book->cipher);
-    header = std::move(book->header);
-  } else {
-    next = MakeClassicCipher(new_password);
-  }
-  if (Result done = RecipherBook(std::move(next), std::move(header)); done != Result::kOk) {
-    return done;
-  }
-  SetPassword(new_password);
-  return Result::kOk;
-}
-
-// Every record re-enciphered from the book's cipher to next into new lines, which replace the
-// book's only when all of them opened.
-Result Engine::RecipherBook(std::unique_ptr<BookCipher> next, std::string header) {
-  // Records are re-enciphered independently of each other, so they are spread over the cores.
-  // Each body goes straight to its place in one new buffer, whose size is known beforehand, so
-  // no body is copied and memory comes in a few large pieces; the lines are put together
-  // afterwards, on this thread.
-  const std::size_t count = titles_.size();
-  std::vector<std::size_t> body_at(count + 1, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    body_at[i + 1] =
-        body_at[i] +
-        (HasBody(i) ? ResealedBodySize(book_lines_[format::HeaderLineOf(i)],
-                                       book_lines_[format::BodyLineOf(i)].size(), *cipher_, *next)
-                    : 0);
-  }
-  auto bodies = std::make_shared<format::LineBuffer>(body_at[count]);
-  std::vector<std::optional<std::string>> headers(count);
-  ParallelFor(count, [&](std::size_t i) {
-    std::string plain;
-    const std::string_view old_header = book_lines_[format::HeaderLineOf(i)];
-    headers[i] = ResealHeader(old_header, *cipher_, i, *next, i, plain);
-    if (headers[i] && HasBody(i) &&
-        !ResealBody(old_header, book_lines_[format::BodyLineOf(i)], *cipher_, i, *next, i,
-                    bodies->data() + body_at[i], plain)) {
-      headers[i].reset();
-    }
-    crypto::Wipe(plain);
-  });
-  format::Lines lines(bodies);
-  lines.reserve(book_lines_.size());
-  lines.push_back(std::move(header));
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!headers[i]) {
-      Status(texts::kBookDamaged);
-      return Result::kDamaged;
-    }
-    lines.push_back(std::move(*headers[i]));
-    if (HasBody(i)) {
-      lines.AppendView({bodies->data() + body_at[i], body_at[i + 1] - body_at[i]});
-    }
-  }
-  next->StampHeader(lines);
-  book_lines_ = std::move(lines);
-  cipher_ = std::move(next);
-  MarkLinesChanged();
-  if (RecordSelected()) cur_header_ = book_lines_[format::HeaderLineOf(cur_index_)];
-  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
-  return Result::kOk;
-}
-
-Result Engine::UpgradeToStrong() {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
-  if (Kind() == BookKind::kStrong) return Result::kWrongKind;
-  if (modified_) CommitRecordBody();
-  std::optional<NewStrongBook> book =
-      MakeStrongBook(password_.view(), kdf_limits_, GetBookTag(format::kCapMaxLenTag));
-  if (!book) return Result::kWriteFailed;
-  std::optional<std::string> classic = ReadWholeFile(book_path_);
-  if (!classic) {
-    cipher_->StampHeader(book_lines_);
-    classic = format::JoinLines(book_lines_);
-  }
-  CompleteLastRecord();
-  if (!WritePrivateFile(BackupPathOf(book_path_), *classic)) {
-    ShowFileError(texts::kWriteFailed, BackupPathOf(book_path_));
-    return Result::kWriteFailed;
-  }
-  crypto::Wipe(*classic);
-  if (Result done = RecipherBook(std::move(book->cipher), std::move(book->header));
-      done != Result::kOk) {
-    return done;
-  }
-  if (Result saved = SaveBook(); saved != Result::kOk) return saved;
-  Status(texts::kUpgraded);
-  return Result::kOk;
-}
-
-Result Engine::ChangePassword(std::string_view current, std::string_view fresh) {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
-  if (fresh.size() > kMaxPasswordBytes) {
-    Status(texts::kPasswordTooLong);
-    return Result::kBadName;
-  }
-  if (CipherForBook(book_lines_[0], current).verdict != Verdict::kOk) {
-    Status(texts::kCurrentPasswordWrong);
-    return Result::kLocked;
-  }
-  if (Result done = ReKey(fresh); done != Result::kOk) return done;
-  if (Result saved = SaveBook(); saved != Result::kOk) return saved;
-  Status(texts::kPasswordChanged);
-  return Result::kOk;
-}
-
 void Engine::Lock() {
-  if (busy_ || locked_ || !book_ready_) return;
+  if (busy_ || rekeying_ || locked_ || !book_ready_) return;
   CommitBoxes();
   if (modified_) CommitRecordBody();
   // Unsaved lines are made whole for saving while the key is still here, and a recovery copy

@@ -17,7 +17,7 @@ SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) 
       if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
       if (lines_version_ == save.lines_version) lines_changed_ = false;
       RemoveRecoveryFile();
-      Status(texts::kSaved);
+      Status(save.saved_text != nullptr ? save.saved_text : texts::kSaved);
       return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
       return ResolveChangedOnDisk(save);

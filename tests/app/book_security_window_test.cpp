@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
+#include "app/auto_lock.h"
+#include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -71,6 +74,7 @@ TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
 
   answer_ = true;
   Item("NUpgradeBook")->trigger();
+  window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(window_->Engine().Kind(), engine::BookKind::kStrong);
   EXPECT_EQ(window_->StatusText(0), U("已升级为强加密并保存!"));
   EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
@@ -93,14 +97,66 @@ TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
 
   change_ = PasswordChange{U("wrong"), U("新")};
   Item("NChangePassword")->trigger();
+  window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(window_->StatusText(0), U("当前密码不正确!"));
 
   change_ = PasswordChange{U("old"), U("新")};
   Item("NChangePassword")->trigger();
+  window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(window_->StatusText(0), U("密码已修改并保存!"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
             (std::vector<std::string>{testing::Gbk("正文")}));
   EXPECT_EQ(C().edit_key->text(), U("新"));
+}
+
+// The key derivations and the re-enciphering run on a worker: meanwhile the record's text is
+// read-only and a lock waits; Esc leaves the book as it was, and quitting waits for the change.
+TEST_F(BookSecurity, ChangingThePasswordRunsOnAWorkerAndLeavesTheEditorEditable) {
+  testing::WriteBook(folder_ + "a.vev", "old", {{"第一", "正文"}, {"第二", "second"}});
+  Open();
+  Type(C().edit_key, U("old"));
+  ASSERT_TRUE(window_->Engine().BookReady());
+  window_->Engine().ListCapClick(1);
+
+  change_ = PasswordChange{U("old"), U("新")};
+  Item("NChangePassword")->trigger();
+  ASSERT_TRUE(window_->Tasks().Running());
+  EXPECT_TRUE(C().memo_source->isReadOnly());
+  EXPECT_FALSE(C().list_cap->isEnabled());
+  window_->Locker().LockNow();
+  EXPECT_FALSE(window_->Locker().Locked()) << "the lock waits for the new key";
+  window_->Tasks().WaitUntilIdle();
+
+  EXPECT_EQ(window_->StatusText(0), U("密码已修改并保存!"));
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
+            (std::vector<std::string>{testing::Gbk("正文"), "second"}));
+  EXPECT_EQ(C().edit_key->text(), U("新"));
+  EXPECT_EQ(window_->Engine().CurIndex(), 1);
+  EXPECT_FALSE(C().memo_source->isReadOnly());
+  EXPECT_TRUE(C().list_cap->isEnabled());
+  C().memo_source->moveCursor(QTextCursor::End);
+  QTest::keyClicks(C().memo_source, "+");
+  EXPECT_TRUE(window_->Engine().HasUnsavedChanges());
+  QTRY_VERIFY(window_->Locker().Locked());
+  window_->Locker().PasswordBox()->setText(U("新"));
+  window_->Locker().UnlockClick();
+  ASSERT_TRUE(window_->Engine().BookReady());
+
+  change_ = PasswordChange{U("新"), U("第三")};
+  Item("NChangePassword")->trigger();
+  ASSERT_TRUE(window_->Tasks().Running());
+  window_->Tasks().Cancel();
+  EXPECT_EQ(window_->StatusText(0), U("已取消，电子书未作改动!"));
+  EXPECT_EQ(C().edit_key->text(), U("新"));
+  EXPECT_FALSE(C().memo_source->isReadOnly());
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "新").size(), 2u);
+
+  unsaved_answer_ = UnsavedAnswer::kCancel;  // nothing is left to ask about
+  Item("NChangePassword")->trigger();
+  ASSERT_TRUE(window_->Tasks().Running());
+  EXPECT_TRUE(window_->close());
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "第三"),
+            (std::vector<std::string>{testing::Gbk("正文"), "second+"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "book_fixture.h"
 #include "format/book_layout.h"
@@ -257,46 +258,196 @@ class Upgrading : public StrongBooks {
     AddRecordsOfEveryKind();
     ASSERT_EQ(engine.SaveBook(), Result::kOk);
   }
+
+  // The window's way: the key derivations and the re-enciphering on another thread, the result
+  // adopted and saved here. Until then the book can be neither locked nor saved.
+  Result InSteps(const std::function<Result(BookReKey&)>& begin) {
+    BookReKey rekey;
+    if (Result begun = begin(rekey); begun != Result::kOk) return begun;
+    ReKeyDone done;
+    std::thread worker([&] { done = RunReKey(rekey.job); });
+    engine.Lock();
+    EXPECT_FALSE(engine.IsLocked());
+    EXPECT_EQ(engine.SaveBook(), Result::kBusy);
+    worker.join();
+    EXPECT_TRUE(engine.ReKeying());
+    BookSave save;
+    if (Result adopted = engine.FinishReKey(rekey, std::move(done), save); adopted != Result::kOk) {
+      return adopted;
+    }
+    EXPECT_FALSE(engine.ReKeying());
+    return engine.FinishSaveBook(save, RunSaveJob(save.job)).result;
+  }
+  Result Upgrade(bool in_steps) {
+    if (!in_steps) return engine.UpgradeToStrong();
+    return InSteps([this](BookReKey& rekey) { return engine.BeginUpgrade(rekey); });
+  }
+  Result ChangePassword(bool in_steps, std::string_view current, std::string_view fresh) {
+    if (!in_steps) return engine.ChangePassword(current, fresh);
+    return InSteps(
+        [&](BookReKey& rekey) { return engine.BeginChangePassword(current, fresh, rekey); });
+  }
 };
 
 TEST_F(Upgrading, KeepsEveryFieldOfEveryRecordAndABackup) {
-  MakeClassicBook();
-  const std::string classic_file = ReadFile(Path());
-  const std::vector<Snapshot> before = Snapshots();
+  for (bool in_steps : {false, true}) {
+    SCOPED_TRACE(in_steps ? "in steps" : "in one go");
+    std::filesystem::remove(Path());
+    MakeClassicBook();
+    const std::string classic_file = ReadFile(Path());
+    std::vector<Snapshot> before = Snapshots();
+    port.editor_text = "typed, unsaved";
+    engine.MemoSourceChange();
+    before.back().text = port.editor_text;
 
-  ASSERT_EQ(engine.UpgradeToStrong(), Result::kOk);
-  EXPECT_EQ(ReadFile(Engine::BackupPathOf(Path())), classic_file);
-  EXPECT_EQ(engine.UpgradeToStrong(), Result::kWrongKind);
+    ASSERT_EQ(Upgrade(in_steps), Result::kOk);
+    EXPECT_EQ(port.status, Gbk("已升级为强加密并保存!"));
+    EXPECT_EQ(ReadFile(Engine::BackupPathOf(Path())), classic_file);
+    EXPECT_FALSE(engine.HasUnsavedChanges());
+    EXPECT_EQ(Upgrade(in_steps), Result::kWrongKind);
 
-  engine.SetPassword("pw");
-  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-  EXPECT_EQ(engine.Kind(), BookKind::kStrong);
-  EXPECT_EQ(Snapshots(), before);
-  EXPECT_EQ(engine.CapMaxLen(), 128);
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(engine.Kind(), BookKind::kStrong);
+    EXPECT_EQ(Snapshots(), before);
+    EXPECT_EQ(engine.CapMaxLen(), 128);
+  }
 }
 
 TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
-  for (bool strong : {false, true}) {
-    SCOPED_TRACE(strong ? "strong" : "classic");
-    std::filesystem::remove(Path());
-    engine.SetNewBooksStrong(strong);
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
-    AddRecordsOfEveryKind();
-    const std::vector<Snapshot> before = Snapshots();
+  for (bool in_steps : {false, true}) {
+    for (bool strong : {false, true}) {
+      SCOPED_TRACE(std::string(strong ? "strong" : "classic") + (in_steps ? " in steps" : ""));
+      std::filesystem::remove(Path());
+      engine.SetNewBooksStrong(strong);
+      engine.SetPassword("pw");
+      ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+      AddRecordsOfEveryKind();
+      const std::vector<Snapshot> before = Snapshots();
 
-    EXPECT_EQ(engine.ChangePassword("wrong", "new"), Result::kLocked);
-    EXPECT_EQ(port.status, Gbk("当前密码不正确!"));
-    ASSERT_EQ(engine.ChangePassword("pw", "new"), Result::kOk);
-    EXPECT_FALSE(engine.HasUnsavedChanges());
+      EXPECT_EQ(ChangePassword(in_steps, "wrong", "new"), Result::kLocked);
+      EXPECT_EQ(port.status, Gbk("当前密码不正确!"));
+      ASSERT_EQ(ChangePassword(in_steps, "pw", "new"), Result::kOk);
+      EXPECT_EQ(port.status, Gbk("密码已修改并保存!"));
+      EXPECT_FALSE(engine.HasUnsavedChanges());
+      EXPECT_EQ(engine.KeyCheck(), format::GetTagValue(engine.BookLines()[0], "KEYHASH"));
 
-    engine.SetPassword("pw");
-    EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
-    engine.SetPassword("new");
-    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(engine.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
-    EXPECT_EQ(Snapshots(), before);
+      engine.SetPassword("pw");
+      EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
+      engine.SetPassword("new");
+      ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+      EXPECT_EQ(engine.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
+      EXPECT_EQ(Snapshots(), before);
+    }
   }
+}
+
+// A classic key has no salt, so both ways must write the very same bytes.
+TEST_F(Upgrading, APasswordChangeInStepsWritesTheFileThatOneInOneGoWrites) {
+  MakeClassicBook();
+  const std::string classic_file = ReadFile(Path());
+  ASSERT_EQ(ChangePassword(false, "pw", "new"), Result::kOk);
+  const std::string in_one_go = ReadFile(Path());
+
+  WriteFile(Path(), classic_file);
+  engine.SetPassword("pw");
+  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  ASSERT_EQ(ChangePassword(true, "pw", "new"), Result::kOk);
+  EXPECT_EQ(ReadFile(Path()), in_one_go);
+}
+
+// Whatever stops a change of key before its result is adopted, the book in memory and on disk
+// stays as it was, under the key it had, and no classic copy is made.
+TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
+  const auto stop = [](std::uint64_t, std::uint64_t) { return false; };
+  struct Case {
+    const char* name;
+    bool upgrade;
+    std::function<ReKeyDone(BookReKey&)> worker;
+    Result result;
+    const char* status;
+  } cases[] = {
+      {"upgrade cancelled while it runs", true,
+       [&](BookReKey& rekey) { return RunReKey(rekey.job, stop); }, Result::kCancelled,
+       "已取消，电子书未作改动!"},
+      {"password change cancelled while it runs", false,
+       [&](BookReKey& rekey) { return RunReKey(rekey.job, stop); }, Result::kCancelled,
+       "已取消，电子书未作改动!"},
+      {"password change dropped before its result came", false,
+       [this](BookReKey& rekey) {
+         engine.CancelReKey();
+         return RunReKey(rekey.job);
+       },
+       Result::kCancelled, "已取消，电子书未作改动!"},
+      {"the current password is wrong", false,
+       [](BookReKey& rekey) {
+         rekey.job.current = crypto::SecureBytes(std::string_view("wrong"));
+         return RunReKey(rekey.job);
+       },
+       Result::kLocked, "当前密码不正确!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path());
+    MakeClassicBook();
+    const std::string file = ReadFile(Path());
+    const format::Lines lines = engine.BookLines();
+    const std::string key = engine.KeyCheck();
+
+    BookReKey rekey;
+    ASSERT_EQ(
+        c.upgrade ? engine.BeginUpgrade(rekey) : engine.BeginChangePassword("pw", "new", rekey),
+        Result::kOk);
+    ReKeyDone done = c.worker(rekey);
+    BookSave save;
+    EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), c.result);
+    EXPECT_EQ(port.status, Gbk(c.status));
+    EXPECT_FALSE(engine.ReKeying());
+    EXPECT_FALSE(FileExists(Engine::BackupPathOf(Path())));
+    EXPECT_EQ(ReadFile(Path()), file);
+    EXPECT_TRUE(engine.BookLines() == lines);
+    EXPECT_EQ(engine.KeyCheck(), key);
+    EXPECT_EQ(engine.Kind(), BookKind::kClassic);
+    EXPECT_FALSE(engine.HasUnsavedChanges());
+  }
+}
+
+// After a cancel the user may start again: only the running change's result is taken.
+TEST_F(Upgrading, OnlyTheChangeOfKeyRunningNowIsAdopted) {
+  MakeClassicBook();
+  BookReKey cancelled;
+  ASSERT_EQ(engine.BeginChangePassword("pw", "first", cancelled), Result::kOk);
+  engine.CancelReKey();
+  BookReKey running;
+  ASSERT_EQ(engine.BeginChangePassword("pw", "second", running), Result::kOk);
+  BookSave save;
+  EXPECT_EQ(engine.FinishReKey(cancelled, RunReKey(cancelled.job), save), Result::kCancelled);
+  EXPECT_TRUE(engine.ReKeying());
+  ASSERT_EQ(engine.FinishReKey(running, RunReKey(running.job), save), Result::kOk);
+  ASSERT_EQ(engine.FinishSaveBook(save, RunSaveJob(save.job)).result, Result::kOk);
+
+  engine.SetPassword("second");
+  EXPECT_EQ(engine.LoadBook(Path()), Result::kOk);
+}
+
+// Something that changes the book between the copy and the result makes the result void; the
+// change stays, unsaved, under the old key.
+TEST_F(Upgrading, AResultForABookThatChangedMeanwhileIsRefused) {
+  MakeClassicBook();
+  const std::string file = ReadFile(Path());
+  const std::size_t records = engine.RecordCount();
+  BookReKey rekey;
+  ASSERT_EQ(engine.BeginUpgrade(rekey), Result::kOk);
+  ReKeyDone done = RunReKey(rekey.job);
+  engine.NewSource();
+  BookSave save;
+  EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), Result::kBusy);
+  EXPECT_EQ(port.status, Gbk("电子书已有改动，未更换密钥!"));
+  EXPECT_EQ(engine.Kind(), BookKind::kClassic);
+  EXPECT_EQ(engine.RecordCount(), records + 1);
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_EQ(ReadFile(Path()), file);
+  ASSERT_EQ(engine.SaveBook(), Result::kOk) << "the book is free again";
 }
 
 }  // namespace
