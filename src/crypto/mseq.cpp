@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "crypto/hex16.h"
 #include "crypto/hex_loops.h"
 #include "crypto/secure_bytes.h"
@@ -82,7 +86,23 @@ inline Byte SecondPass(Byte cur, Byte prev, Group g) {
 void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::size_t len,
                        bool at_start, bool at_end, Group g) {
   assert(len >= 2);
-  for (std::size_t j = 1; j + 1 < len; ++j) {
+  std::size_t j = 1;
+#if defined(__SSE2__)
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(g.k1));
+  const __m128i k2 = _mm_set1_epi8(static_cast<char>(g.k2));
+  const __m128i k3 = _mm_set1_epi8(static_cast<char>(g.k3));
+  const __m128i k4 = _mm_set1_epi8(static_cast<char>(g.k4));
+  for (; j + 17 <= len; j += 16) {
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 1));
+    const __m128i first = _mm_xor_si128(_mm_sub_epi8(cur, _mm_xor_si128(k3, next)), k4);
+    const __m128i first_prev = _mm_xor_si128(_mm_sub_epi8(prev, _mm_xor_si128(k3, cur)), k4);
+    const __m128i second = _mm_xor_si128(_mm_sub_epi8(first, _mm_xor_si128(k1, first_prev)), k2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), second);
+  }
+#endif
+  for (; j + 1 < len; ++j) {
     dst[j] = SecondPass(FirstPass(src[j], src[j + 1], g), FirstPass(src[j - 1], src[j], g), g);
   }
   // The first byte keeps its first-pass value; the last byte skips the first pass. Cut ends get

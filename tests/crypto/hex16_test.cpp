@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 namespace vev::crypto {
@@ -58,6 +60,36 @@ TEST(HexToStr, DecodesAllPairsOfCharacters) {
     }
   }
   EXPECT_EQ(HexToStr(hex), expected);
+}
+
+// The codec goes sixteen bytes at a time with a scalar tail: every byte value and every character
+// at every place of texts around those widths, against the rules written out byte by byte.
+TEST(HexCodec, EveryValueAtEveryPlaceAgreesWithTheByteRules) {
+  auto value = [](int c) { return c >= '0' && c <= '9' ? c - 48 : c - 55; };
+  auto digit = [](int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); };
+  for (std::size_t n = 0; n <= 66; ++n) {
+    for (int shift = 0; shift < 256; ++shift) {
+      std::string bytes;
+      std::string expected_hex;
+      std::string chars;
+      std::string expected_bytes;
+      for (std::size_t i = 0; i < n; ++i) {
+        const int b = static_cast<int>((i * 7 + shift) % 256);
+        bytes.push_back(static_cast<char>(b));
+        expected_hex += {digit(b >> 4), digit(b & 15)};
+        const int high = static_cast<int>((2 * i + shift) % 256);
+        const int low = static_cast<int>((2 * i + 1 + shift) % 256);
+        chars += {static_cast<char>(high), static_cast<char>(low)};
+        expected_bytes.push_back(static_cast<char>((16 * value(high) + value(low)) & 0xFF));
+      }
+      ASSERT_EQ(StrToHex(bytes), expected_hex) << n << " " << shift;
+      ASSERT_EQ(HexToStr(chars), expected_bytes) << n << " " << shift;
+      std::string widened(2 * n, '\0');
+      std::copy(bytes.begin(), bytes.end(), widened.begin() + static_cast<std::ptrdiff_t>(n));
+      WidenToHexInPlace(widened.data(), n);
+      ASSERT_EQ(widened, expected_hex) << n << " " << shift;
+    }
+  }
 }
 
 TEST(HexCodec, WritingIntoABufferReplacesItsContent) {
