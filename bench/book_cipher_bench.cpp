@@ -91,12 +91,14 @@ void BM_OpenRecordClassic(benchmark::State& state) {
   Open(state, Classic());
 }
 
-BENCHMARK(BM_Memcpy)->Arg(4 << 10)->Arg(16 << 20);
-BENCHMARK(BM_SealRecord)->Arg(4 << 10)->Arg(16 << 20);
-BENCHMARK(BM_OpenRecord)->Arg(4 << 10)->Arg(16 << 20);
-BENCHMARK(BM_OpenRecordNewString)->Arg(4 << 10)->Arg(16 << 20);
-BENCHMARK(BM_SealRecordClassic)->Arg(4 << 10)->Arg(16 << 20);
-BENCHMARK(BM_OpenRecordClassic)->Arg(4 << 10)->Arg(16 << 20);
+// Wall time throughout: a large strong text is opened on two threads, and CPU time of the
+// calling thread alone would flatter it.
+BENCHMARK(BM_Memcpy)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
+BENCHMARK(BM_SealRecord)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
+BENCHMARK(BM_OpenRecord)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
+BENCHMARK(BM_OpenRecordNewString)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
+BENCHMARK(BM_SealRecordClassic)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
+BENCHMARK(BM_OpenRecordClassic)->Arg(4 << 10)->Arg(16 << 20)->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "crypto/hex16.h"
+#include "crypto/xchacha_hex.h"
 #include "engine/book_cipher.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
@@ -160,9 +161,7 @@ class StrongCipher final : public BookCipher {
     crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
                        reinterpret_cast<char*>(tag));
     const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
-    crypto::HexToBytes(text, out);
-    return crypto::OpenXChaChaInPlace(nonce, out, text.size() / 2, tag, Associated(index, kind),
-                                      field_key_);
+    return crypto::OpenXChaChaHex(nonce, text, out, tag, Associated(index, kind), field_key_);
   }
 
   std::string Associated(std::size_t index, FieldKind kind) const {
