@@ -97,9 +97,12 @@ class StrongCipher final : public BookCipher {
 
   bool OpenInto(std::string_view stored, std::size_t index, FieldKind kind,
                 std::string& plain) const override {
-    plain.clear();
-    if (stored.empty()) return true;
-    if (stored.size() / 2 < crypto::kSealOverhead) return false;
+    if (stored.size() / 2 < crypto::kSealOverhead) {
+      plain.clear();
+      return stored.empty();
+    }
+    // Not cleared first: a buffer reused from record to record is then not filled with zeros
+    // before every text is written over it.
     plain.resize(stored.size() / 2 - crypto::kSealOverhead);
     if (OpenHex(stored, index, kind, plain.data())) return true;
     plain.clear();
