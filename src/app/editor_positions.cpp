@@ -166,21 +166,21 @@ QString CrLfText(QString text) {
 }
 
 std::string EditorBytes(const QPlainTextEdit& editor) {
-  const QTextDocument& document = *editor.document();
+  // The document's text in one piece, far sooner than block by block: blocks are parted by
+  // paragraph separators, and line separators stand inside them; each becomes a CR LF.
+  const QString raw = editor.document()->toRawText();
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(document.characterCount() + document.blockCount()));
-  const QTextBlock first = document.begin();
-  for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    if (block != first) bytes += "\r\n";
-    const QString text = block.text();
-    QStringView rest(text);
-    while (!rest.isEmpty()) {
-      const Run run = TakeRun(rest);
-      text::AppendBytesFromUtf16(Utf16Of(run.text), bytes);
-      if (run.ends_in_break) bytes += "\r\n";
-    }
+  bytes.reserve(static_cast<std::size_t>(raw.size()) * 2);
+  std::u16string_view rest = Utf16Of(raw);
+  for (;;) {
+    const auto at = std::find_if(rest.begin(), rest.end(), [](char16_t c) {
+      return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+    });
+    text::AppendBytesFromUtf16(rest.substr(0, static_cast<std::size_t>(at - rest.begin())), bytes);
+    if (at == rest.end()) return bytes;
+    bytes += "\r\n";
+    rest.remove_prefix(static_cast<std::size_t>(at - rest.begin()) + 1);
   }
-  return bytes;
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
