@@ -35,11 +35,7 @@ void FormMain::WriteSave(engine::BookSave save) {
     WriteInBackground(std::move(save));
     return;
   }
-  for (;;) {
-    engine::SaveStep step = engine_->FinishSaveBook(save, engine::RunSaveJob(save.job));
-    if (!step.next) return;
-    save = std::move(*step.next);
-  }
+  (void)engine_->WriteSave(std::move(save));
 }
 
 // The write runs on a worker; its outcome is adopted here, where a question about a book changed

@@ -163,6 +163,8 @@ class Engine {
   // unsaved. Between the two, commands that would replace or reload the book are refused.
   [[nodiscard]] Result BeginSaveBook(BookSave& save);
   [[nodiscard]] SaveStep FinishSaveBook(const BookSave& save, const BookSaveDone& done);
+  // Runs a begun save to its end on this thread, the answer about a changed file included.
+  [[nodiscard]] Result WriteSave(BookSave save);
   void SetBookTag(std::string_view name, std::string_view value);
   // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
   // opens it. Refuses an existing book and unusable names.
@@ -360,7 +362,6 @@ class Engine {
   std::string OpenField(std::string_view stored, std::size_t index, FieldKind kind) const;
   [[nodiscard]] Result BeginReKey(std::string_view fresh, BookReKey& rekey);
   [[nodiscard]] Result AdoptReKey(const BookReKey& rekey, ReKeyDone done);
-  [[nodiscard]] Result WriteSave(BookSave save);
   void TakeSave(BookSave& save);
   [[nodiscard]] bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
   void RunSelection();
