@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "cli/command.h"
+#include "cli/lock_wait.h"
 #include "cli/password.h"
 #include "cli/terminal_io.h"
 #include "crypto/fast_hash.h"
@@ -71,21 +73,32 @@ int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& p
   return kExitOk;
 }
 
-// kLook: the command only reads the book; kRead: it may write the book later without holding
-// its lock from the start; kUpdate: it reads, changes and saves it as one step.
-enum class Access { kLook, kRead, kUpdate };
+// kLook: the command only reads the book; kUpdate: it reads, changes and saves it as one step.
+enum class Access { kLook, kUpdate };
+
+// Holds the book's lock from now until the command ends, so that other writers wait and then
+// read what this one saved; it is taken only after every question, so that a prompt never
+// holds it.
+int HoldLock(const Invocation& invocation, Session& session) {
+  engine::BookLock lock;
+  if (int code = TakeBookLock(invocation, invocation.args[0], lock); code != kExitOk) return code;
+  session.engine.HoldBookLock(std::move(lock));
+  return kExitOk;
+}
 
 // Reads the password and opens the book; kExitOk only when the password verifies. To update the
-// book, its lock is held from before it is read until the command ends, so that other writers
-// wait and then read what this one saved.
+// book, its lock is held from before it is read.
 int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kLook) {
   PasswordReader reader(invocation.password_stdin);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   session.engine.SetPassword(password);
   const std::string& path = invocation.args[0];
-  if (access == Access::kUpdate) session.engine.HoldBookLock(path);
-  if (access == Access::kLook) session.engine.SetReadOnlySession();
+  if (access == Access::kUpdate) {
+    if (int code = HoldLock(invocation, session); code != kExitOk) return code;
+  } else {
+    session.engine.SetReadOnlySession();
+  }
   return Report(session.engine.LoadBook(path, /*select_first=*/false), path);
 }
 
@@ -145,7 +158,7 @@ int RunNew(const Invocation& invocation) {
 
 // Every field of a header line in its order, each read the way GetTagValue reads it: the value
 // runs to the next "<" and is empty when no "<" follows.
-std::string ListFields(std::string_view header, Encoding encoding) {
+std::string ListFields(std::string_view header, OutputForm form) {
   std::string out;
   std::size_t open = header.find('<');
   while (open != std::string_view::npos) {
@@ -157,7 +170,7 @@ std::string ListFields(std::string_view header, Encoding encoding) {
                                  ? std::string_view()
                                  : header.substr(close + 1, next - close - 1);
     if (!name.empty()) {
-      out += "  " + ToOutput(name, encoding) + ": " + ToOutput(value, encoding) + "\n";
+      out += "  " + ToOutput(name, form) + ": " + ToOutput(value, form) + "\n";
     }
     open = next;
   }
@@ -181,10 +194,10 @@ int RunInfo(const Invocation& invocation) {
   const format::Lines& lines = engine.BookLines();
   std::string out = "header fields:\n";
   out += ListFields(lines.empty() ? std::string_view() : std::string_view(lines[0]),
-                    invocation.encoding);
+                    OutputFormOf(invocation));
   out += "records: " + std::to_string(format::RecordCountOf(engine.BookLineCount())) + "\n";
   out += "stored fingerprint: " +
-         ToOutput(engine.GetBookTag(format::kKeyHashTag), invocation.encoding) + "\n";
+         ToOutput(engine.GetBookTag(format::kKeyHashTag), OutputFormOf(invocation)) + "\n";
   out += "key fingerprint: " + engine.KeyCheck() + "\n";
   out += engine.Kind() == engine::BookKind::kStrong
              ? "kind: strong (Argon2id, XChaCha20-Poly1305, sealed)\n"
@@ -202,7 +215,7 @@ int RunList(const Invocation& invocation) {
   std::string out;
   const auto& titles = session.engine.Titles();
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    std::string title = ToOutput(titles[i], invocation.encoding);
+    std::string title = ToOutput(titles[i], OutputFormOf(invocation));
     // One line per record, whatever a title holds.
     for (char& c : title) {
       if (c == '\r' || c == '\n') c = ' ';
@@ -216,7 +229,7 @@ int RunCat(const Invocation& invocation) {
   Session session;
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
-  OutputInPieces out(invocation.encoding);
+  OutputInPieces out(OutputFormOf(invocation));
   session.engine.RecordTextInPieces(index, [&out](std::string_view piece) { out.Add(piece); });
   return out.Finish() ? kExitOk : Fail("could not write to standard output");
 }
@@ -265,7 +278,7 @@ int RunPasswd(const Invocation& invocation) {
   engine::Engine& engine = session.engine;
   engine.SetPassword(current);
   const std::string& path = invocation.args[0];
-  engine.HoldBookLock(path);
+  // The current password is checked before the new one is asked for, without the lock.
   if (int code = Report(engine.LoadBook(path, /*select_first=*/false), path); code != kExitOk) {
     return code;
   }
@@ -273,13 +286,18 @@ int RunPasswd(const Invocation& invocation) {
   std::string error;
   if (!reader.ReadNew("New password: ", fresh, error)) return Fail(error);
   if (fresh.empty() && !reader.ConfirmEmpty(error)) return Fail(error);
+  if (int code = HoldLock(invocation, session); code != kExitOk) return code;
+  if (engine.BookChangedOnDisk()) {
+    // Another writer saved while the questions were asked: re-key what it saved.
+    if (int code = Report(engine.LoadBook(path, false), path); code != kExitOk) return code;
+  }
   if (int code = Report(engine.ReKey(fresh), path); code != kExitOk) return code;
   return Report(engine.SaveBook(), path);
 }
 
 int RunUpgrade(const Invocation& invocation) {
   Session session;
-  if (int code = OpenVerified(invocation, session, Access::kRead); code != kExitOk) return code;
+  if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   const std::string& path = invocation.args[0];
   if (int code = Report(session.engine.UpgradeToStrong(), path); code != kExitOk) return code;
   return Write("upgraded; the classic book is kept as " + engine::Engine::BackupPathOf(path) +
@@ -294,24 +312,28 @@ constexpr Command kCommands[] = {
      "                       are detected) instead of the classic one\n"
      "  --password-stdin     read the password as the first line of standard input\n",
      1, 1, true, false, RunNew},
-    {"info", "BOOK [--password-stdin] [--encoding utf8|gbk]",
+    {"info", "BOOK [--password-stdin] [--encoding utf8|gbk] [--raw]",
      "show a book's header fields and whether the password opens it",
      "Prints the fields of the book's header, the number of records, the stored\n"
      "fingerprint and whether the password verifies (exit status 2 when it does not).\n\n"
      "  --password-stdin     read the password as the first line of standard input\n"
-     "  --encoding utf8|gbk  encoding of the printed texts (default utf8)\n",
+     "  --encoding utf8|gbk  encoding of the printed texts (default utf8)\n"
+     "  --raw                print control characters as they are instead of escaped\n",
      1, 1, true, true, RunInfo},
-    {"list", "BOOK [--password-stdin] [--encoding utf8|gbk]", "list the records of a book",
+    {"list", "BOOK [--password-stdin] [--encoding utf8|gbk] [--raw]", "list the records of a book",
      "Prints one line per record: its number (from 1), a tab and its title.\n\n"
      "  --password-stdin     read the password as the first line of standard input\n"
-     "  --encoding utf8|gbk  encoding of the printed titles (default utf8)\n",
+     "  --encoding utf8|gbk  encoding of the printed titles (default utf8)\n"
+     "  --raw                print control characters as they are instead of escaped\n",
      1, 1, true, true, RunList},
-    {"cat", "BOOK N [--password-stdin] [--encoding utf8|gbk]", "print the text of record N",
-     "Prints the text of record N (numbered as list prints them).\n\n"
+    {"cat", "BOOK N [--password-stdin] [--encoding utf8|gbk] [--raw]", "print the text of record N",
+     "Prints the text of record N (numbered as list prints them). Control characters other\n"
+     "than line breaks and tabs are shown as escapes such as \\x1B.\n\n"
      "  --password-stdin     read the password as the first line of standard input\n"
-     "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n",
+     "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n"
+     "  --raw                print control characters as they are instead of escaped\n",
      2, 2, true, true, RunCat},
-    {"add", "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk]",
+    {"add", "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk] [--wait SECONDS]",
      "import text files as records",
      "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
      "and extension, then saves the book. A UTF-8 file is stored as GB18030, a GBK file byte\n"
@@ -319,7 +341,9 @@ constexpr Command kCommands[] = {
      "until this one has saved.\n\n"
      "  --password-stdin     read the password as the first line of standard input\n"
      "  --from auto|utf8|gbk encoding of the files (default auto: a UTF-8 byte-order mark,\n"
-     "                       then the encoding in which the text reads as ordinary text)\n",
+     "                       then the encoding in which the text reads as ordinary text)\n"
+     "  --wait SECONDS       how long to wait while another program writes the book\n"
+     "                       (default 30)\n",
      2, kAnyNumber, true, false, RunAdd, true},
     {"export", "BOOK N FILE [--password-stdin] [--force]", "write the text of record N to a file",
      "Writes the text of record N to FILE byte for byte as stored, adding nothing. A book file\n"
@@ -327,16 +351,21 @@ constexpr Command kCommands[] = {
      "  --password-stdin     read the password as the first line of standard input\n"
      "  --force              replace FILE when it exists\n",
      3, 3, true, false, RunExport},
-    {"passwd", "BOOK [--password-stdin]", "protect a book with a new password",
+    {"passwd", "BOOK [--password-stdin] [--wait SECONDS]", "protect a book with a new password",
      "Asks for the current password, then for the new one, enciphers every record under the\n"
      "new key and saves the book.\n\n"
      "  --password-stdin     read the current and the new password as the first two lines\n"
-     "                       of standard input\n",
+     "                       of standard input\n"
+     "  --wait SECONDS       how long to wait while another program writes the book\n"
+     "                       (default 30)\n",
      1, 1, true, false, RunPasswd},
-    {"upgrade", "BOOK [--password-stdin]", "convert a classic book to the strong cipher",
+    {"upgrade", "BOOK [--password-stdin] [--wait SECONDS]",
+     "convert a classic book to the strong cipher",
      "Re-enciphers every record of the classic BOOK with the strong cipher under the same\n"
      "password and saves it; the classic file is kept as BOOK.classic.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n",
+     "  --password-stdin     read the password as the first line of standard input\n"
+     "  --wait SECONDS       how long to wait while another program writes the book\n"
+     "                       (default 30)\n",
      1, 1, true, false, RunUpgrade},
     {"backups", "BOOK", "list the kept earlier versions of a book",
      "Lists the backups of BOOK, newest first: file name, time and size in bytes, separated by\n"

@@ -12,6 +12,7 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitFailure = 1,
   kExitWrongPassword = 2,
+  kExitUsage = 2,  // a command line that cannot be run, as other tools say it
 };
 
 enum class Encoding { kUtf8, kGbk };
@@ -24,6 +25,14 @@ struct Invocation {
   bool encoding_given = false;
   std::vector<std::string> flags;  // the "--name" switches the command's usage line offers
   std::string from = "auto";       // --from: encoding of imported files
+  double wait_seconds = 30;        // --wait: how long to wait for another writer of the book
+
+  bool Has(std::string_view flag) const {
+    for (const std::string& given : flags) {
+      if (given == flag) return true;
+    }
+    return false;
+  }
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);

@@ -1,5 +1,7 @@
 #include "cli/dispatch.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -58,7 +60,8 @@ int PrintMainHelp() {
   }
   text +=
       "\n"
-      "Exit status: 0 on success, 2 for a wrong password, 1 for any other failure.\n";
+      "Exit status: 0 on success, 2 for a wrong password or a wrong command line, 1 for any\n"
+      "other failure.\n";
   return Print(text) ? kExitOk : Fail("could not write to standard output");
 }
 
@@ -74,12 +77,17 @@ int UsageError(const Command& command, std::string_view message) {
   text += "(see vev ";
   text += command.name;
   text += " --help)";
-  return Fail(text);
+  return Fail(text, kExitUsage);
 }
 
-// A switch the command takes: its usage line shows it as "[--name]".
+// A switch the command takes: its usage line shows it as "[--name]", or with another spelling
+// as "[-n|--name]".
 bool OffersFlag(const Command& command, std::string_view arg) {
-  return command.usage.find("[" + std::string(arg) + "]") != std::string_view::npos;
+  const std::string name(arg);
+  for (const std::string& shown : {"[" + name + "]", "[" + name + "|", "|" + name + "]"}) {
+    if (command.usage.find(shown) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 [[nodiscard]] bool ParseEncoding(std::string_view value, Invocation& invocation) {
@@ -92,6 +100,13 @@ bool OffersFlag(const Command& command, std::string_view arg) {
   }
   invocation.encoding_given = true;
   return true;
+}
+
+// Seconds as "--wait 2.5" gives them: not negative, and at most a day.
+[[nodiscard]] bool ParseSeconds(std::string_view value, double& seconds) {
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  return !value.empty() && error == std::errc() && end == value.data() + value.size() &&
+         std::isfinite(seconds) && seconds >= 0 && seconds <= 86400;
 }
 
 int RunCommand(const Command& command, std::span<char* const> args) {
@@ -130,7 +145,20 @@ int RunCommand(const Command& command, std::span<char* const> args) {
         return UsageError(command,
                           "unknown encoding '" + invocation.from + "' (auto, utf8 or gbk)");
       }
-    } else if (arg.starts_with("--") && OffersFlag(command, arg)) {
+    } else if ((arg == "--wait" || arg.starts_with("--wait=")) &&
+               command.usage.find("[--wait SECONDS]") != std::string_view::npos) {
+      std::string_view value;
+      if (arg == "--wait") {
+        if (i + 1 == args.size()) return UsageError(command, "--wait needs a value");
+        value = args[++i];
+      } else {
+        value = arg.substr(std::string_view("--wait=").size());
+      }
+      if (!ParseSeconds(value, invocation.wait_seconds)) {
+        return UsageError(command,
+                          "--wait takes seconds from 0 to 86400, not '" + std::string(value) + "'");
+      }
+    } else if (OffersFlag(command, arg)) {
       invocation.flags.emplace_back(arg);
     } else {
       return UsageError(command, "unknown option '" + std::string(arg) + "'");
@@ -148,7 +176,8 @@ int RunCommand(const Command& command, std::span<char* const> args) {
 
 int Dispatch(std::span<char* const> args) {
   if (args.empty()) {
-    return Fail("no command given\nusage: vev COMMAND [OPTIONS] [ARGS] (see vev --help)");
+    return Fail("no command given\nusage: vev COMMAND [OPTIONS] [ARGS] (see vev --help)",
+                kExitUsage);
   }
   std::string_view first = args[0];
   if (first == "--help" || first == "-h") return PrintMainHelp();
@@ -158,11 +187,15 @@ int Dispatch(std::span<char* const> args) {
   if (first == "help") {
     if (args.size() == 1) return PrintMainHelp();
     const Command* command = FindCommand(args[1]);
-    if (!command) return Fail("unknown command '" + std::string(args[1]) + "' (see vev --help)");
+    if (!command) {
+      return Fail("unknown command '" + std::string(args[1]) + "' (see vev --help)", kExitUsage);
+    }
     return PrintCommandHelp(*command);
   }
   const Command* command = FindCommand(first);
-  if (!command) return Fail("unknown command '" + std::string(first) + "' (see vev --help)");
+  if (!command) {
+    return Fail("unknown command '" + std::string(first) + "' (see vev --help)", kExitUsage);
+  }
   return RunCommand(*command, args.subspan(1));
 }
 

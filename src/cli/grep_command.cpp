@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/password.h"
+#include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
 #include "engine/book_search.h"
 #include "engine/engine.h"
@@ -18,11 +19,6 @@ namespace {
 
 enum GrepExit : int { kMatched = 0, kNoMatch = 1, kBookNotOpened = 2 };
 
-bool HasFlag(const Invocation& invocation, std::string_view flag) {
-  return std::find(invocation.flags.begin(), invocation.flags.end(), flag) !=
-         invocation.flags.end();
-}
-
 std::string OneLine(std::string text) {
   std::replace_if(
       text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
@@ -33,13 +29,14 @@ struct BookGrep {
   const std::string& book;
   const text::FindPattern& pattern;
   bool titles;
-  Encoding encoding;
+  OutputForm form;
+  std::string shown_book;  // the name as printed, followed by ':' or, with --null, a NUL
   std::string out;
   bool matched = false;
 
   void Add(std::size_t record, std::size_t line, std::string_view text) {
-    out += book + ":" + std::to_string(record + 1) + ":" + std::to_string(line) + ":" +
-           ToOutput(text, encoding) + "\n";
+    out += shown_book + std::to_string(record + 1) + ":" + std::to_string(line) + ":" +
+           ToOutput(text, form) + "\n";
     matched = true;
   }
 
@@ -68,13 +65,14 @@ int RunGrep(const Invocation& invocation) {
     return Fail("PATTERN is not valid UTF-8; use --encoding gbk for GBK bytes");
   }
   const text::FindPattern pattern(pattern_bytes,
-                                  {.case_sensitive = HasFlag(invocation, "--case-sensitive"),
-                                   .variants = !HasFlag(invocation, "--no-variants")});
+                                  {.case_sensitive = invocation.Has("--case-sensitive"),
+                                   .variants = !invocation.Has("--no-variants")});
   PasswordReader reader(invocation.password_stdin);
   std::string password;
   std::string error;
   if (!reader.Read("Password: ", password, error)) return Fail(error);
 
+  const char name_end = invocation.Has("--null") || invocation.Has("-Z") ? '\0' : ':';
   bool matched = false;
   bool all_opened = true;
   for (std::size_t b = 1; b < invocation.args.size(); ++b) {
@@ -92,8 +90,9 @@ int RunGrep(const Invocation& invocation) {
     }
     BookGrep grep{.book = book,
                   .pattern = pattern,
-                  .titles = HasFlag(invocation, "--titles"),
-                  .encoding = invocation.encoding,
+                  .titles = invocation.Has("--titles"),
+                  .form = OutputFormOf(invocation),
+                  .shown_book = (invocation.Has("--raw") ? book : EscapeName(book)) + name_end,
                   .out = {},
                   .matched = false};
     for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
@@ -111,21 +110,25 @@ int RunGrep(const Invocation& invocation) {
 
 constexpr Command kCommands[] = {
     {"grep",
-     "[--case-sensitive] [--no-variants] [--titles] PATTERN BOOK... [--password-stdin] "
-     "[--encoding utf8|gbk]",
+     "[--case-sensitive] [--no-variants] [--titles] [-Z|--null] PATTERN BOOK... "
+     "[--password-stdin] [--encoding utf8|gbk] [--raw]",
      "print the lines of records that hold a text",
      "Prints BOOK:RECORD:LINE:TEXT for every line of a record that holds PATTERN, with\n"
      "record and line numbers from 1. PATTERN is a plain text, not a regular expression.\n"
      "Latin letters match in any case; simplified and traditional characters match each\n"
      "other, and so do full-width and half-width letters and digits. One password opens\n"
-     "all the books.\n"
+     "all the books. Control characters in book names and lines are shown as escapes such\n"
+     "as \\x1B.\n"
      "Exit status: 0 when something matched, 1 when nothing did, 2 when a book could not\n"
-     "be opened with the password or read (the other books are still searched).\n\n"
+     "be opened with the password or read (the other books are still searched) or the\n"
+     "command line is wrong.\n\n"
      "  --case-sensitive     letters match only in the same case\n"
      "  --no-variants        characters match only in the same form\n"
      "  --titles             search the titles too: BOOK:RECORD:0:TITLE\n"
+     "  -Z, --null           end each book name with a NUL byte instead of ':'\n"
      "  --password-stdin     read the password as the first line of standard input\n"
-     "  --encoding utf8|gbk  encoding of PATTERN and of the printed lines (default utf8)\n",
+     "  --encoding utf8|gbk  encoding of PATTERN and of the printed lines (default utf8)\n"
+     "  --raw                print control characters as they are instead of escaped\n",
      2, kAnyNumber, true, true, RunGrep},
 };
 

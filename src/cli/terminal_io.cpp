@@ -12,8 +12,9 @@ namespace vev::cli {
 
 int Fail(std::string_view message, int code) {
   std::fflush(stdout);
+  // Messages name files and quote arguments, which may hold anything.
   std::string line = "vev: ";
-  line += message;
+  line += EscapeControls(message, true);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   return code;
@@ -42,18 +43,16 @@ bool WriteStdout(std::string_view bytes) {
 
 namespace {
 
-bool StdoutIsTerminal() {
-  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  return terminal;
-}
-
 // The longest character of the book's encoding.
 constexpr std::size_t kLongestChar = 4;
 
 }  // namespace
 
-OutputInPieces::OutputInPieces(Encoding encoding)
-    : encoding_(encoding), terminal_(StdoutIsTerminal()) {}
+OutputForm OutputFormOf(const Invocation& invocation) {
+  return {invocation.encoding, invocation.Has("--raw")};
+}
+
+OutputInPieces::OutputInPieces(OutputForm form) : form_(form) {}
 
 void OutputInPieces::Put(std::string_view bytes) {
   if (!failed_ && !bytes.empty() &&
@@ -62,35 +61,40 @@ void OutputInPieces::Put(std::string_view bytes) {
 }
 
 void OutputInPieces::Add(std::string_view gbk) {
-  if (terminal_) {
-    held_.append(gbk);
-  } else if (encoding_ == Encoding::kGbk) {
+  if (form_.raw && form_.encoding == Encoding::kGbk) {
     Put(gbk);
-  } else {
-    // Converted up to the last character that surely ends inside what is held.
-    held_.append(gbk);
-    std::size_t pos = 0;
-    while (pos + kLongestChar <= held_.size()) pos += text::CharAt(held_, pos).length;
-    Put(text::Utf8FromBytes(std::string_view(held_).substr(0, pos)));
-    held_.erase(0, pos);
+    return;
   }
+  // Shown up to the last character that surely ends inside what is held, and not up to a CR,
+  // which is escaped unless a LF follows it.
+  held_.append(gbk);
+  std::size_t pos = 0;
+  std::size_t end = 0;
+  while (pos + kLongestChar <= held_.size()) {
+    pos += text::CharAt(held_, pos).length;
+    if (held_[pos - 1] != '\r') end = pos;
+  }
+  Put(ToOutput(std::string_view(held_).substr(0, end), form_));
+  held_.erase(0, end);
 }
 
 bool OutputInPieces::Finish() {
-  if (!held_.empty())
-    Put(terminal_ || encoding_ == Encoding::kUtf8 ? ToOutput(held_, encoding_) : held_);
+  if (!held_.empty()) Put(ToOutput(held_, form_));
   held_.clear();
   return std::fflush(stdout) == 0 && !failed_;
 }
 
-std::string ToOutput(std::string_view gbk, Encoding encoding) {
-  // A book from someone else must not be able to drive the terminal it is shown on.
-  const bool terminal = StdoutIsTerminal();
-  if (encoding == Encoding::kGbk) {
-    return terminal ? EscapeControls(gbk, false) : std::string(gbk);
+std::string ToOutput(std::string_view gbk, OutputForm form) {
+  if (form.encoding == Encoding::kGbk) {
+    return form.raw ? std::string(gbk) : EscapeControls(gbk, false);
   }
   std::string utf8 = text::Utf8FromBytes(gbk);
-  return terminal ? EscapeControls(utf8, true) : utf8;
+  return form.raw ? utf8 : EscapeControls(utf8, true);
+}
+
+std::string ToOutput(std::string_view gbk, Encoding encoding) {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return ToOutput(gbk, OutputForm{encoding, !terminal});
 }
 
 bool FromInput(std::string_view text, Encoding encoding, std::string& gbk) {

@@ -7,7 +7,7 @@
 
 namespace vev::cli {
 
-// Prints "vev: message" on standard error and gives back code.
+// Prints "vev: message" on standard error, its control characters escaped, and gives back code.
 int Fail(std::string_view message, int code = kExitFailure);
 
 // Whole standard input; false on a read error.
@@ -15,15 +15,25 @@ int Fail(std::string_view message, int code = kExitFailure);
 // Writes every byte and flushes; false when standard output fails (full disk, closed pipe).
 [[nodiscard]] bool WriteStdout(std::string_view bytes);
 
-// Book text (GBK bytes) as the user asked to see it; on a terminal with control characters
-// escaped.
+// How book text is shown: in which encoding, and whether its control characters are passed
+// through as they are (--raw) instead of escaped. A book may come from anyone, and what reads
+// vev's output (a terminal, a pager, a log) must not be driven by it.
+struct OutputForm {
+  Encoding encoding = Encoding::kUtf8;
+  bool raw = false;
+};
+OutputForm OutputFormOf(const Invocation& invocation);
+
+// Book text (GBK bytes) as the user asked to see it.
+std::string ToOutput(std::string_view gbk, OutputForm form);
+// Text that the user gave on standard input, cleaned or converted: passed through as it is, and
+// on a terminal with control characters escaped.
 std::string ToOutput(std::string_view gbk, Encoding encoding);
-// Book text written to standard output piece by piece, each piece as ToOutput shows it, so that
-// a large record is never held whole. On a terminal the pieces are gathered and shown at the
-// end, since escaping looks across them.
+// Book text written to standard output piece by piece, the whole as ToOutput shows it, so that
+// a large record is never held whole.
 class OutputInPieces {
  public:
-  explicit OutputInPieces(Encoding encoding);
+  explicit OutputInPieces(OutputForm form);
   void Add(std::string_view gbk);
   // Writes what is left and flushes; false when standard output failed.
   [[nodiscard]] bool Finish();
@@ -31,10 +41,9 @@ class OutputInPieces {
  private:
   void Put(std::string_view bytes);
 
-  Encoding encoding_;
-  bool terminal_;
+  OutputForm form_;
   bool failed_ = false;
-  std::string held_;  // bytes not yet converted: a character cut at a piece's end, or all
+  std::string held_;  // bytes not yet shown: a character cut at a piece's end, or a CR
 };
 
 // Text in the user's encoding as GBK bytes; false when UTF-8 input is not valid UTF-8.

@@ -72,7 +72,8 @@ int WriteOutput(std::string_view gbk, Encoding encoding) {
 int RunClean(const Invocation& invocation) {
   const CleanMode* mode = FindMode(kCleanModes, invocation.args[0]);
   if (!mode) {
-    return Fail("unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kCleanModes) + ")");
+    return Fail("unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kCleanModes) + ")",
+                kExitUsage);
   }
   std::string gbk;
   if (int code = ReadInput(invocation.encoding, gbk); code != kExitOk) return code;
@@ -82,12 +83,14 @@ int RunClean(const Invocation& invocation) {
 int RunConvert(const Invocation& invocation) {
   const ConvertMode* mode = FindMode(kConvertModes, invocation.args[0]);
   if (!mode) {
-    return Fail("unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kConvertModes) +
-                ")");
+    return Fail(
+        "unknown mode '" + invocation.args[0] + "' (one of " + ModeList(kConvertModes) + ")",
+        kExitUsage);
   }
   if (mode->bytes_only && invocation.encoding_given) {
-    return Fail(std::string(mode->name) +
-                " reads and writes GBK or BIG5 bytes; --encoding does not apply");
+    return Fail(
+        std::string(mode->name) + " reads and writes GBK or BIG5 bytes; --encoding does not apply",
+        kExitUsage);
   }
   Encoding encoding = mode->bytes_only ? Encoding::kGbk : invocation.encoding;
   std::string gbk;

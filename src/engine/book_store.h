@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/book_lock.h"
 #include "engine/file_identity.h"
@@ -47,6 +48,7 @@ class BookStore {
   // Holds the lock of the book at path until ReleaseLock or the next HoldLock, so that reading,
   // changing and saving it is one step for other writers (they wait).
   void HoldLock(const std::string& path);
+  void AdoptLock(BookLock lock) { held_ = std::move(lock); }
   void ReleaseLock() { held_ = BookLock(); }
 
  private:

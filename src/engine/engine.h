@@ -187,6 +187,9 @@ class Engine {
   // Keeps the book's lock from now until the engine ends or another book is locked, so that
   // reading, changing and saving it is one step for other writers (the command-line tool).
   void HoldBookLock(const std::string& path);
+  // The same with a lock already taken (BookLock::AcquireWithin), so that waiting for it can be
+  // bounded and reported.
+  void HoldBookLock(BookLock lock);
   void ReleaseBookLock();
   // For a session that never saves (a command that only reads): books read are not hashed for
   // the identity that a save compares with the file, so a save would find them changed on disk.

@@ -1,6 +1,7 @@
 // The open book's file on disk: writing it back only over the version read, the question when
 // another program changed it, and reloading it.
 #include <ctime>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/status_texts.h"
@@ -96,6 +97,10 @@ void Engine::CheckBookOnDisk() {
 
 void Engine::HoldBookLock(const std::string& path) {
   store_.HoldLock(path);
+}
+
+void Engine::HoldBookLock(BookLock lock) {
+  store_.AdoptLock(std::move(lock));
 }
 
 void Engine::ReleaseBookLock() {

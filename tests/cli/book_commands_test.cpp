@@ -118,11 +118,12 @@ TEST_F(BookCommands, AddedFilesAreListedAndReadBack) {
 TEST_F(BookCommands, BadRecordNumbersFail) {
   MakeBookWithTwoRecords();
   for (const char* number : {"0", "3", "x", "-1", "+1", "1x", ""}) {
+    const int status = number == std::string("-1") ? 2 : 1;  // -1 reads as an unknown option
     VevRun cat = Run({"cat", Book(), number});
-    EXPECT_EQ(cat.status, 1) << number;
+    EXPECT_EQ(cat.status, status) << number;
     EXPECT_EQ(cat.out, "") << number;
     VevRun exported = Run({"export", Book(), number, folder_.Path("out.txt")});
-    EXPECT_EQ(exported.status, 1) << number;
+    EXPECT_EQ(exported.status, status) << number;
   }
   EXPECT_EQ(folder_.Read("out.txt"), "<missing>");
 }

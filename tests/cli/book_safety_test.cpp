@@ -135,7 +135,7 @@ TEST_F(BookSafety, AddReadsEachFileInTheEncodingItMostPlausiblyHas) {
   EXPECT_EQ(Run({"cat", Book(), "2"}).out, "状态\r\n");
   EXPECT_NE(Run({"cat", Book(), "3"}).out, "状态\r\n") << "the user's choice holds";
   EXPECT_NE(Run({"cat", Book(), "4"}).out, "状态\r\n");
-  EXPECT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "latin1"}).status, 1);
+  EXPECT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "latin1"}).status, 2);
 }
 
 TEST_F(BookSafety, BackupsListsTheKeptVersionsNewestFirst) {

@@ -33,7 +33,7 @@ TEST(Dispatch, VersionIsOneLine) {
   EXPECT_EQ(run.out.find('\n'), run.out.size() - 1);
 }
 
-TEST(Dispatch, BadCommandLinesFailWithAMessage) {
+TEST(Dispatch, BadCommandLinesFailWithAMessageAndStatus2) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"frobnicate"},
@@ -52,7 +52,7 @@ TEST(Dispatch, BadCommandLinesFailWithAMessage) {
     std::string line;
     for (const std::string& arg : args) line += arg + " ";
     VevRun run = RunVev(args);
-    EXPECT_EQ(run.status, 1) << line;
+    EXPECT_EQ(run.status, 2) << line;
     EXPECT_EQ(run.err.rfind("vev: ", 0), 0u) << line << run.err;
     EXPECT_EQ(run.out, "") << line;
   }

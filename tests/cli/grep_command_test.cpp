@@ -78,7 +78,7 @@ TEST_F(Grep, ExitStatusTellsMatchNoMatchAndUnopenedBooks) {
   EXPECT_NE(mixed.err.find("missing.vev"), std::string::npos) << mixed.err;
 
   VevRun usage = Run({"grep", "--regex", "apple", a});
-  EXPECT_EQ(usage.status, 1);
+  EXPECT_EQ(usage.status, 2) << "a usage error is not \"no match\"";
   EXPECT_NE(usage.err.find("unknown option '--regex'"), std::string::npos) << usage.err;
 }
 

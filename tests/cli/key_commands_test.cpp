@@ -43,16 +43,17 @@ TEST(Fingerprint, FailsWithoutAPassword) {
     std::vector<std::string> args;
     std::string input;
     std::string message;
+    int status = 1;
   };
   const Case cases[] = {
       {{"fingerprint", "--password-stdin"}, "", "standard input ended"},
       {{"fingerprint", "--password-stdin"}, "\xFF\xFE\n", "not valid UTF-8"},
       {{"fingerprint"}, "secret\n", "--password-stdin"},  // no terminal to ask
-      {{"fingerprint", "secret"}, "", "too many arguments"},
+      {{"fingerprint", "secret"}, "", "too many arguments", 2},
   };
   for (const Case& c : cases) {
     VevRun run = RunVev(c.args, c.input);
-    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_EQ(run.out, "") << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }

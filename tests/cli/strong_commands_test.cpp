@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli/run_vev.h"
-#include "cli/terminal_escape.h"
 
 namespace vev::cli::testing {
 namespace {
@@ -59,23 +58,6 @@ TEST_F(StrongCommands, AnEmptyNewPasswordIsWarnedAboutAndALongOneRefused) {
   VevRun long_one = Run({"list", Book()}, std::string(1025, 'x') + "\n");
   EXPECT_EQ(long_one.status, 1);
   EXPECT_NE(long_one.err.find("longer than 1024 bytes"), std::string::npos) << long_one.err;
-}
-
-TEST(TerminalEscape, ControlCharactersBecomeVisible) {
-  struct Case {
-    std::string in;
-    bool utf8;
-    std::string out;
-  } cases[] = {
-      {"a\x1b]0;title\x07z", true, "a\\x1B]0;title\\x07z"},
-      {"line\r\nnext\tcol\rover", true, "line\r\nnext\tcol\\rover"},
-      {"\xc2\x9b"
-       "2J",
-       true, "\\u009B2J"},
-      {"\x81\x9b\x7f", false, "\x81\x9b\\x7F"},
-      {"中文", true, "中文"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.in, c.utf8), c.out) << c.in;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(Convert, BetweenGbkAndBig5Bytes) {
 
 TEST(Convert, ByteModesRefuseAnEncoding) {
   VevRun run = RunVev({"convert", "to-big5", "--encoding", "gbk"}, "x");
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("--encoding does not apply"), std::string::npos) << run.err;
 }
 
