@@ -40,12 +40,25 @@ LineRead ReadLine(int fd, std::string& line) {
   return LineRead::kLine;
 }
 
-// The terminal's settings while echo is off, so that a signal can put them back.
+// Every signal whose default ends the program.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSEGV, SIGBUS,  SIGFPE,
+                                  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGPOLL};
+
+// The terminal's settings while echo is off, so that a signal can put them back, and the
+// handlers that were in place before, which still get the signal (the removal of temporary
+// files among them).
 int g_tty_fd = -1;
 termios g_saved_termios;
+struct sigaction g_previous[NSIG];
 
 extern "C" void RestoreTerminalAndDie(int sig) {
   if (g_tty_fd >= 0) ::tcsetattr(g_tty_fd, TCSAFLUSH, &g_saved_termios);
+  const struct sigaction& previous = g_previous[sig];
+  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+      previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(sig);  // a handler that ends the program itself
+  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -59,12 +72,9 @@ class NoEchoTerminal {
     g_tty_fd = fd_;
     struct sigaction action {};
     action.sa_handler = RestoreTerminalAndDie;
-    // Every signal whose default ends the program.
-    for (int sig :
-         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
-          SIGXCPU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGPOLL}) {
-      ::sigaction(sig, &action, nullptr);
-    }
+    sigemptyset(&action.sa_mask);
+    for (int sig : kEndingSignals) ::sigaction(sig, &action, &g_previous[sig]);
+    handlers_set_ = true;
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     echo_off_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
@@ -72,6 +82,10 @@ class NoEchoTerminal {
   ~NoEchoTerminal() {
     if (echo_off_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
     g_tty_fd = -1;
+    // The handlers from before come back: a save that follows sets its own.
+    if (handlers_set_) {
+      for (int sig : kEndingSignals) ::sigaction(sig, &g_previous[sig], nullptr);
+    }
     if (fd_ >= 0) ::close(fd_);
   }
   NoEchoTerminal(const NoEchoTerminal&) = delete;
@@ -89,6 +103,7 @@ class NoEchoTerminal {
   int fd_ = -1;
   termios saved_{};
   bool echo_off_ = false;
+  bool handlers_set_ = false;
 };
 
 bool ToGb(const std::string& utf8, std::string& password, std::string& error) {
