@@ -160,6 +160,14 @@ The classic file is kept as %1.</translation>
         <translation>The book is damaged or was tampered with!</translation>
     </message>
     <message>
+        <source>此电子书要求很高的密钥计算成本，未打开!</source>
+        <translation>This book asks for a very costly key; it was not opened!</translation>
+    </message>
+    <message>
+        <source>此电子书要求很高的密钥计算成本（约 %1 秒，%2 MB 内存），是否继续？</source>
+        <translation>This book asks for a very costly key (about %1 seconds and %2 MB of memory). Go on?</translation>
+    </message>
+    <message>
         <source>当前密码不正确!</source>
         <translation>The current password is wrong!</translation>
     </message>

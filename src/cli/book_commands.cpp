@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cli/command.h"
+#include "cli/costly_key.h"
 #include "cli/lock_wait.h"
 #include "cli/password.h"
 #include "cli/terminal_io.h"
@@ -54,6 +55,8 @@ int Report(Result result, const std::string& path) {
       return Fail(path + " is already a strong book");
     case Result::kChanged:
       return Fail(path + " was changed by another program since it was read; nothing was written");
+    case Result::kCostlyKey:
+      return Fail(path + " was not opened (use --allow-costly-key to open it anyway)");
     case Result::kRefused:
       return Fail("will not replace " + path +
                   " (a book file is never replaced; use --force for any other file)");
@@ -66,6 +69,15 @@ struct Session {
   engine::HeadlessPort port;
   engine::Engine engine{port};
 };
+
+// Opens the book with the command line's choices; a book refused for its costly key is told
+// about with the cost.
+Result Load(engine::Engine& engine, const Invocation& invocation, const std::string& path) {
+  engine.AllowCostlyKey(invocation.allow_costly_key);
+  const Result result = engine.LoadBook(path, /*select_first=*/false);
+  if (result == Result::kCostlyKey) SayCostlyKey(path, engine.BookLines()[0]);
+  return result;
+}
 
 int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& password) {
   std::string error;
@@ -99,7 +111,7 @@ int OpenVerified(const Invocation& invocation, Session& session, Access access =
   } else {
     session.engine.SetReadOnlySession();
   }
-  return Report(session.engine.LoadBook(path, /*select_first=*/false), path);
+  return Report(Load(session.engine, invocation, path), path);
 }
 
 text::EncodingChoice ImportEncoding(const Invocation& invocation) {
@@ -186,7 +198,7 @@ int RunInfo(const Invocation& invocation) {
   engine.SetPassword(password);
   engine.SetReadOnlySession();
   const std::string& path = invocation.args[0];
-  Result result = engine.LoadBook(path, /*select_first=*/false);
+  Result result = Load(engine, invocation, path);
   if (result != Result::kOk && result != Result::kLocked && result != Result::kDamaged) {
     return Report(result, path);
   }
@@ -199,12 +211,16 @@ int RunInfo(const Invocation& invocation) {
   out += "stored fingerprint: " +
          ToOutput(engine.GetBookTag(format::kKeyHashTag), OutputFormOf(invocation)) + "\n";
   out += "key fingerprint: " + engine.KeyCheck() + "\n";
-  out += engine.Kind() == engine::BookKind::kStrong
+  const std::string_view header = lines.empty() ? std::string_view() : lines[0];
+  out += format::IsStrongBookHeader(header)
              ? "kind: strong (Argon2id, XChaCha20-Poly1305, sealed)\n"
              : "kind: classic\n";
+  const std::string stored = engine.GetBookTag(format::kKeyHashTag);
+  const bool verified = !stored.empty() && stored == engine.KeyCheck();
   out += result == Result::kOk       ? "password: verifies\n"
          : result == Result::kLocked ? "password: does not verify\n"
-                                     : "password: verifies, but the book is damaged\n";
+         : verified                  ? "password: verifies, but the book is damaged\n"
+                    : "password: cannot be checked, the book's header is damaged\n";
   if (int code = Write(out); code != kExitOk) return code;
   return Report(result, path);
 }
@@ -279,7 +295,7 @@ int RunPasswd(const Invocation& invocation) {
   engine.SetPassword(current);
   const std::string& path = invocation.args[0];
   // The current password is checked before the new one is asked for, without the lock.
-  if (int code = Report(engine.LoadBook(path, /*select_first=*/false), path); code != kExitOk) {
+  if (int code = Report(Load(engine, invocation, path), path); code != kExitOk) {
     return code;
   }
   std::string fresh;
@@ -289,7 +305,7 @@ int RunPasswd(const Invocation& invocation) {
   if (int code = HoldLock(invocation, session); code != kExitOk) return code;
   if (engine.BookChangedOnDisk()) {
     // Another writer saved while the questions were asked: re-key what it saved.
-    if (int code = Report(engine.LoadBook(path, false), path); code != kExitOk) return code;
+    if (int code = Report(Load(engine, invocation, path), path); code != kExitOk) return code;
   }
   if (int code = Report(engine.ReKey(fresh), path); code != kExitOk) return code;
   return Report(engine.SaveBook(), path);

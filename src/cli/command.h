@@ -26,6 +26,7 @@ struct Invocation {
   std::vector<std::string> flags;  // the "--name" switches the command's usage line offers
   std::string from = "auto";       // --from: encoding of imported files
   double wait_seconds = 30;        // --wait: how long to wait for another writer of the book
+  bool allow_costly_key = false;   // --allow-costly-key: open books whose key costs far more
 
   bool Has(std::string_view flag) const {
     for (const std::string& given : flags) {

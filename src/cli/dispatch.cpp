@@ -48,7 +48,9 @@ int PrintMainHelp() {
       "       vev --help | vev COMMAND --help | vev --version\n"
       "\n"
       "Works with password-protected books (.vev) and cleans up and converts Chinese text.\n"
-      "Passwords are never taken from the command line.\n"
+      "Passwords are never taken from the command line. A strong book whose header asks for a\n"
+      "key that costs more than four times this program's own to derive is not opened unless\n"
+      "the command is given --allow-costly-key.\n"
       "\n"
       "Commands:\n";
   for (auto group : kGroups) {
@@ -122,6 +124,8 @@ int RunCommand(const Command& command, std::span<char* const> args) {
       return PrintCommandHelp(command);
     } else if (arg == "--password-stdin" && command.takes_password) {
       invocation.password_stdin = true;
+    } else if (arg == "--allow-costly-key" && command.takes_password) {
+      invocation.allow_costly_key = true;
     } else if ((arg == "--encoding" || arg.starts_with("--encoding=")) && command.takes_encoding) {
       std::string_view value;
       if (arg == "--encoding") {

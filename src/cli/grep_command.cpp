@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/costly_key.h"
 #include "cli/password.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
@@ -59,6 +60,21 @@ struct BookGrep {
   }
 };
 
+std::string NotOpened(engine::Result result, const std::string& book,
+                      const engine::Engine& engine) {
+  switch (result) {
+    case engine::Result::kLocked:
+      return "wrong password for " + book;
+    case engine::Result::kDamaged:
+      return book + " is damaged or was tampered with; it was not searched";
+    case engine::Result::kCostlyKey:
+      SayCostlyKey(book, engine.BookLines()[0]);
+      return book + " was not searched (use --allow-costly-key to search it anyway)";
+    default:
+      return "could not read " + book;
+  }
+}
+
 int RunGrep(const Invocation& invocation) {
   std::string pattern_bytes;
   if (!FromInput(invocation.args[0], invocation.encoding, pattern_bytes)) {
@@ -81,11 +97,11 @@ int RunGrep(const Invocation& invocation) {
     engine::Engine engine(port);
     engine.SetPassword(password);
     engine.SetReadOnlySession();
+    engine.AllowCostlyKey(invocation.allow_costly_key);
     const engine::Result opened = engine.LoadBook(book, /*select_first=*/false);
     if (opened != engine::Result::kOk) {
       all_opened = false;
-      Fail(opened == engine::Result::kLocked ? "wrong password for " + book
-                                             : "could not read " + book);
+      Fail(NotOpened(opened, book, engine));
       continue;
     }
     BookGrep grep{.book = book,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,8 +20,15 @@ enum class FieldKind : char { kTitle = 'C', kInfo = 'I', kBody = 'B' };
 
 enum class Verdict {
   kOk,
-  kWrongKey,  // the key in force is not the book's
-  kDamaged,   // the book was changed by something other than this program, or cut short
+  kWrongKey,   // the key in force is not the book's
+  kDamaged,    // the book was changed by something other than this program, or cut short
+  kCostlyKey,  // the header asks for a key derivation far costlier than the program's own
+};
+
+// What deriving a strong book's key costs as its header asks: estimated time and memory.
+struct KeyCost {
+  double seconds = 0;
+  std::uint64_t megabytes = 0;
 };
 
 // The cipher of one open book, picked once from its header: every enciphered value of a record
@@ -61,14 +69,22 @@ class BookCipher {
 };
 
 struct OpenedCipher {
-  std::unique_ptr<BookCipher> cipher;  // null when the header itself is damaged
+  std::unique_ptr<BookCipher> cipher;  // null when the header itself is damaged or too costly
   Verdict verdict = Verdict::kDamaged;
 };
 
 // The cipher that the book with this header line asks for, its key derived from the password
 // (which for a strong book takes the header's cost limits), and whether that key passes the
-// header's check.
-OpenedCipher CipherForBook(std::string_view header, std::string_view password);
+// header's check. Anyone can write a header, so a cost beyond CostlyKeyOf's bound is derived
+// only when allowed: otherwise the verdict is kCostlyKey and nothing was derived. A header that
+// cannot be one this program wrote (none at all, a record's line in its place, a strong book's
+// fields under another cipher's name, a check value spelled otherwise) is kDamaged.
+OpenedCipher CipherForBook(std::string_view header, std::string_view password,
+                           bool allow_costly_key = false);
+
+// The cost of a strong book's key when it is more than four times the program's own in time or
+// in memory; nothing for a cheaper one or a classic book.
+std::optional<KeyCost> CostlyKeyOf(std::string_view header);
 
 std::unique_ptr<BookCipher> MakeClassicCipher(std::string_view password);
 

@@ -35,7 +35,7 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   std::string_view bytes(buffer->data(), size);
   if (request.identify) out.identity = IdentityOfBytes(request.path, before, bytes);
   const std::string_view header = format::FirstLine(bytes);
-  OpenedCipher opened = CipherForBook(header, request.password.view());
+  OpenedCipher opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
   out.cipher = std::move(opened.cipher);
   out.verdict = opened.verdict;
   if (out.verdict != Verdict::kOk) {
@@ -46,6 +46,10 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   out.lines = format::Lines::FromBuffer(std::move(buffer), size);
   out.line_count = out.lines.size();
   out.verdict = out.cipher->VerifyLines(out.lines);
+  // The lines end at the first NUL: whatever follows it is outside a strong book's seal.
+  if (out.cipher->Kind() == BookKind::kStrong && bytes.find('\0') != std::string_view::npos) {
+    out.verdict = Verdict::kDamaged;
+  }
   if (out.verdict != Verdict::kOk) return out;
   std::optional<std::vector<std::string>> titles = OpenTitles(*out.cipher, out.lines);
   if (!titles) {

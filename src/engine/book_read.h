@@ -22,6 +22,8 @@ struct BookReadRequest {
   // Whether to hash the bytes read for the identity that a later save compares with the file.
   // Without it a save finds the book changed on disk and refuses.
   bool identify = true;
+  // Whether a strong book may have its key derived at a cost far above the program's own.
+  bool allow_costly_key = false;
 };
 
 // What opening a book finds in its file, made without touching any engine state, so it may run

@@ -96,7 +96,8 @@ bool KeepClassicCopy(const ReKeyJob& job) {
 
 ReKeyDone RunReKey(const ReKeyJob& job, const ReKeyProgress& progress) {
   const auto stopped_here = [&progress] { return progress && !progress(0, 0); };
-  if (job.current && CipherForBook(job.lines[0], job.current->view()).verdict != Verdict::kOk) {
+  if (job.current &&
+      CipherForBook(job.lines[0], job.current->view(), true).verdict != Verdict::kOk) {
     return {ReKeyOutcome::kCurrentWrong, {}, nullptr};
   }
   if (stopped_here()) return {};

@@ -37,6 +37,7 @@ enum class Result {
   kWrongKind,    // the book is already of the kind asked for
   kChanged,      // the book's file changed on disk since it was read; nothing was written
   kRefused,      // refused to replace a book (or, without force, any existing file)
+  kCostlyKey,    // not opened: the book's header asks for a far costlier key (AllowCostlyKey)
 };
 
 enum class BookState { kNoBook, kLocked, kReady };
@@ -194,6 +195,9 @@ class Engine {
   // For a session that never saves (a command that only reads): books read are not hashed for
   // the identity that a save compares with the file, so a save would find them changed on disk.
   void SetReadOnlySession() { identify_reads_ = false; }
+  // Books opened from now on may have their key derived at any cost their header asks for;
+  // otherwise such a book is not opened (kCostlyKey) and CostlyKeyOf(its header) tells the cost.
+  void AllowCostlyKey(bool allow) { allow_costly_key_ = allow; }
 
   // The kept earlier versions of the open book, newest first.
   struct Backup {
@@ -418,6 +422,7 @@ class Engine {
   bool book_ready_ = false;
   bool book_read_ = false;  // the last LoadBook read its file
   bool identify_reads_ = true;
+  bool allow_costly_key_ = false;
   int cap_max_len_ = 16;
   int cur_index_ = -1;
   std::string cur_header_;

@@ -186,15 +186,16 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
     book_path_ = path;
     store_.PrepareRead(path);
   }
-  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_};
+  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_,
+          allow_costly_key_};
 }
 
 Result Engine::FinishLoadBook(BookRead read, bool select_first) {
   if (BookBusy()) return Result::kBusy;
   book_path_ = read.path;
   if (read.password_generation != password_generation_) {
-    read = ReadBook(
-        {read.path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_});
+    read = ReadBook({read.path, crypto::SecureBytes(password_.view()), password_generation_,
+                     identify_reads_, allow_costly_key_});
   }
   book_read_ = read.read;
   store_.Adopt(read.identity);
@@ -229,6 +230,10 @@ Result Engine::RejectBook(Verdict verdict) {
   if (verdict == Verdict::kWrongKey) {
     Status(texts::kKeyRejected);
     return Result::kLocked;
+  }
+  if (verdict == Verdict::kCostlyKey) {
+    Status(texts::kCostlyKeyRefused);
+    return Result::kCostlyKey;
   }
   Status(texts::kBookDamaged);
   return Result::kDamaged;
@@ -426,7 +431,7 @@ Result Engine::Unlock(std::string_view password) {
   if (!locked_) return Result::kNoBook;
   OpenedCipher opened = password.size() > kMaxPasswordBytes
                             ? OpenedCipher{}
-                            : CipherForBook(book_lines_[0], password);
+                            : CipherForBook(book_lines_[0], password, /*allow_costly_key=*/true);
   if (opened.verdict != Verdict::kOk) {
     Status(texts::kUnlockRefused);
     return Result::kLocked;

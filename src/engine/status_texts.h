@@ -47,6 +47,11 @@ inline constexpr const char* kKeyCheck = "当前的密钥校验: ";
 inline constexpr const char* kClassicKind = "  经典加密";
 inline constexpr const char* kStrongKind = "  强加密";
 inline constexpr const char* kBookDamaged = "电子书已损坏或被篡改!";
+inline constexpr const char* kCostlyKeyRefused = "此电子书要求很高的密钥计算成本，未打开!";
+// The question before such a key is derived: %1 seconds, %2 MB (the answer that loses nothing
+// is no).
+inline constexpr const char* kCostlyKeyQuestion =
+    "此电子书要求很高的密钥计算成本（约 %1 秒，%2 MB 内存），是否继续？";
 inline constexpr const char* kCurrentPasswordWrong = "当前密码不正确!";
 inline constexpr const char* kPasswordChanged = "密码已修改并保存!";
 inline constexpr const char* kUpgraded = "已升级为强加密并保存!";

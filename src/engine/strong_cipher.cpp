@@ -140,9 +140,12 @@ class StrongCipher final : public BookCipher {
   Verdict VerifyLines(const format::Lines& lines) const override {
     if (lines.size() % 2 == 0) return Verdict::kDamaged;
     const std::string_view header = lines[0];
-    const std::string sealed = crypto::HexToStr(GetTagValue(header, format::kSealTag));
+    const std::string seal_digits = GetTagValue(header, format::kSealTag);
+    const std::string sealed = crypto::HexToStr(seal_digits);
     std::string summary;
-    if (!crypto::OpenXChaCha(
+    // The seal's digits are outside what it seals: only the spelling written is taken.
+    if (crypto::StrToHex(sealed) != seal_digits ||
+        !crypto::OpenXChaCha(
             sealed, Without(std::string(header), {format::kSealTag, format::kHeaderSumTag}),
             field_key_, summary) ||
         !crypto::EqualInConstantTime(summary, LinesSummary(lines))) {
@@ -183,6 +186,29 @@ std::string DecimalText(std::uint64_t n) {
   return std::to_string(n);
 }
 
+// Deriving the program's own key takes about this long on an ordinary two-core machine.
+constexpr double kOwnKeySeconds = 0.6;
+constexpr std::uint64_t kCostlyFactor = 4;
+
+bool HasField(std::string_view header, std::string_view tag) {
+  return header.find("<" + std::string(tag) + ">") != std::string_view::npos;
+}
+
+// A first line that no book of either kind has: none, a record's line (the book's header was
+// cut off), or a strong book's fields without the strong cipher's name.
+bool IsDamagedClassicHeader(std::string_view header) {
+  if (header.empty()) return true;
+  if (!HasField(header, format::kKeyHashTag) &&
+      (HasField(header, format::kCapTag) || HasField(header, format::kTypeTag))) {
+    return true;
+  }
+  for (std::string_view tag : {format::kKdfSaltTag, format::kKdfOpsTag, format::kKdfMemTag,
+                               format::kBookIdTag, format::kSealTag, format::kHeaderSumTag}) {
+    if (HasField(header, tag)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 crypto::KdfLimits DefaultKdfLimits() {
@@ -212,7 +238,8 @@ std::optional<NewStrongBook> MakeStrongBook(std::string_view password, crypto::K
 
 namespace {
 
-OpenedCipher StrongCipherForBook(std::string_view header, std::string_view password) {
+OpenedCipher StrongCipherForBook(std::string_view header, std::string_view password,
+                                 bool allow_costly_key) {
   OpenedCipher opened;
   const std::optional<std::string> salt =
       StrictHex(GetTagValue(header, format::kKdfSaltTag), crypto::kSaltSize);
@@ -220,8 +247,16 @@ OpenedCipher StrongCipherForBook(std::string_view header, std::string_view passw
       StrictHex(GetTagValue(header, format::kBookIdTag), kBookIdSize);
   const std::optional<std::uint64_t> ops = Decimal(GetTagValue(header, format::kKdfOpsTag));
   const std::optional<std::uint64_t> mem = Decimal(GetTagValue(header, format::kKdfMemTag));
+  const bool check_spelled = ops && mem &&
+                             StrictHex(GetTagValue(header, format::kKeyHashTag), kCheckSize) &&
+                             DecimalText(*ops) == GetTagValue(header, format::kKdfOpsTag) &&
+                             DecimalText(*mem) == GetTagValue(header, format::kKdfMemTag);
   if (GetTagValue(header, format::kHeaderSumTag) != HeaderSum(header) || !salt || !book_id ||
-      !ops || !mem || !crypto::IsSaneKdfLimits({*ops, *mem})) {
+      !ops || !mem || !check_spelled || !crypto::IsSaneKdfLimits({*ops, *mem})) {
+    return opened;
+  }
+  if (!allow_costly_key && CostlyKeyOf(header)) {
+    opened.verdict = Verdict::kCostlyKey;
     return opened;
   }
   std::optional<crypto::SecureBytes> master =
@@ -236,14 +271,31 @@ OpenedCipher StrongCipherForBook(std::string_view header, std::string_view passw
 
 }  // namespace
 
-OpenedCipher CipherForBook(std::string_view header, std::string_view password) {
-  if (format::IsStrongBookHeader(header)) return StrongCipherForBook(header, password);
+OpenedCipher CipherForBook(std::string_view header, std::string_view password,
+                           bool allow_costly_key) {
+  if (format::IsStrongBookHeader(header)) {
+    return StrongCipherForBook(header, password, allow_costly_key);
+  }
   OpenedCipher opened;
+  if (IsDamagedClassicHeader(header)) return opened;
   opened.cipher = MakeClassicCipher(password);
   opened.verdict = GetTagValue(header, format::kKeyHashTag) == opened.cipher->KeyCheck()
                        ? Verdict::kOk
                        : Verdict::kWrongKey;
   return opened;
+}
+
+std::optional<KeyCost> CostlyKeyOf(std::string_view header) {
+  if (!format::IsStrongBookHeader(header)) return std::nullopt;
+  const std::optional<std::uint64_t> ops = Decimal(GetTagValue(header, format::kKdfOpsTag));
+  const std::optional<std::uint64_t> mem = Decimal(GetTagValue(header, format::kKdfMemTag));
+  if (!ops || !mem || !crypto::IsSaneKdfLimits({*ops, *mem})) return std::nullopt;
+  const crypto::KdfLimits own = DefaultKdfLimits();
+  // Time grows with passes times memory; both stay far below 2^64 for sane limits.
+  const double work = static_cast<double>(*ops) * static_cast<double>(*mem);
+  const double own_work = static_cast<double>(own.ops) * static_cast<double>(own.mem);
+  if (*mem <= kCostlyFactor * own.mem && work <= kCostlyFactor * own_work) return std::nullopt;
+  return KeyCost{kOwnKeySeconds * work / own_work, *mem >> 20};
 }
 
 }  // namespace vev::engine

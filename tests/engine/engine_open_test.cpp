@@ -79,13 +79,26 @@ TEST_F(Opening, HeadersWhoseKeyHashIsMissingOrDiffersNeverVerify) {
       {"no KEYHASH", "<FILETYPE>VEV<CAPMAXLEN>128<>", ""},
       {"lower case", "<KEYHASH>" + lower + "<>", lower},
       {"nothing after the value", "<KEYHASH>" + fingerprint, ""},
-      {"empty file", "", ""},
   };
   for (const Case& c : cases) {
     WriteFile(PathOf("book"), c.header.empty() ? "" : c.header + "\r\n");
     EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked) << c.name;
     EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + c.stored + Gbk("  经典加密")) << c.name;
     EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed) << c.name;
+  }
+}
+
+// A first line that no book has cannot be checked against any password: the file is damaged.
+TEST_F(Opening, AFileWithoutABooksHeaderIsDamaged) {
+  const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
+  for (const std::string& file :
+       {std::string(), std::string("\r\n<KEYHASH>" + fingerprint + "<>\r\n"),
+        std::string("<CAP>41<TYPE>TEXT<INF><WRAP>YES<MARK>1<>\r\n\r\n"),
+        "<KEYHASH>" + fingerprint + "<SEAL>00<>\r\n"}) {
+    WriteFile(PathOf("book"), file);
+    EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kDamaged) << file;
+    EXPECT_EQ(port.status, Gbk("电子书已损坏或被篡改!")) << file;
+    EXPECT_TRUE(port.titles.empty());
   }
 }
 

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "book_fixture.h"
+#include "crypto/hex16.h"
+#include "crypto/sodium_box.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -165,6 +167,58 @@ TEST_F(StrongBooks, AWrongPasswordIsToldApartFromADamagedBook) {
   EXPECT_EQ(port.status, Gbk("输入的密钥未通过验证!"));
   EXPECT_TRUE(port.titles.empty());
   EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
+}
+
+// A header written by anyone sets the key derivation's cost: up to four times the program's own
+// in time and memory it is taken without a word; beyond, the book is not opened and the cost
+// told, before anything is derived.
+TEST(CostlyKey, IsFoundFromTheHeaderBeforeDeriving) {
+  const crypto::KdfLimits own = DefaultKdfLimits();
+  const auto header = [](std::uint64_t ops, std::uint64_t mem) {
+    return format::NewStrongBookHeader({.kdf_salt = std::string(32, 'A'),
+                                        .kdf_ops = std::to_string(ops),
+                                        .kdf_mem = std::to_string(mem),
+                                        .book_id = std::string(32, 'B'),
+                                        .key_check = std::string(32, 'C')});
+  };
+  struct Case {
+    std::uint64_t ops, mem;
+    bool costly;
+    double seconds;
+    std::uint64_t megabytes;
+  } cases[] = {
+      {own.ops, own.mem, false, 0, 0},
+      {4 * own.ops, own.mem, false, 0, 0},
+      {1, 4 * own.mem, false, 0, 0},
+      {4 * own.ops + 1, own.mem, true, 2.7, 128},
+      {1, 4 * own.mem + (1 << 20), true, 1.2, 513},
+      {32, std::uint64_t{1} << 30, true, 76.8, 1024},
+  };
+  for (const Case& c : cases) {
+    const std::optional<KeyCost> cost = CostlyKeyOf(header(c.ops, c.mem));
+    ASSERT_EQ(cost.has_value(), c.costly) << c.ops << " " << c.mem;
+    if (!cost) continue;
+    EXPECT_NEAR(cost->seconds, c.seconds, 0.05) << c.ops << " " << c.mem;
+    EXPECT_EQ(cost->megabytes, c.megabytes);
+  }
+  EXPECT_FALSE(CostlyKeyOf(format::NewBookHeader("00")));
+}
+
+TEST_F(StrongBooks, ABookAskingForACostlyKeyIsNotOpenedAndItsHeaderTellsTheCost) {
+  MakeStrongBook();
+  std::string header(engine.BookLines()[0]);
+  format::SetTagValue(header, format::kKdfOpsTag, "32");
+  format::SetTagValue(header, format::kKdfMemTag, "1073741824");
+  std::string summed = header;
+  format::SetTagValue(summed, format::kHeaderSumTag, "");
+  format::SetTagValue(header, format::kHeaderSumTag, crypto::StrToHex(crypto::Blake2b(summed, 16)));
+  format::Lines lines = engine.BookLines();
+  lines.Set(0, header);
+  WriteFile(Path(), format::JoinLines(lines));
+  EXPECT_EQ(engine.LoadBook(Path()), Result::kCostlyKey);
+  EXPECT_EQ(port.status, Gbk("此电子书要求很高的密钥计算成本，未打开!"));
+  EXPECT_TRUE(port.titles.empty());
+  EXPECT_EQ(engine.BookLines()[0], header) << "the header is there to tell the cost";
 }
 
 // Every change made to the file by something other than the program is found on opening, and
