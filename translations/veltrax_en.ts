@@ -830,6 +830,10 @@ The classic file is kept as %1.</translation>
         <translation>Cancelled, the text is unchanged!</translation>
     </message>
     <message>
+        <source>文本在转换时已改动，未转换!</source>
+        <translation>The text was changed during the conversion; it was not converted!</translation>
+    </message>
+    <message>
         <source>正在转换...</source>
         <translation>Converting...</translation>
     </message>

@@ -104,6 +104,8 @@ void AutoLock::LockNow() {
     return;
   }
   engine_.Lock();
+  // The panel stands for a locked book: one the engine did not lock would never go away.
+  if (!engine_.IsLocked()) return;
   PlacePanel();
   panel_->show();
   panel_->raise();

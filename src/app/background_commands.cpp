@@ -72,6 +72,11 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
           return;
         }
         if (engine_->CurIndex() != record) return;
+        // An edit made meanwhile (the editor's own menu stays open to it) is never overwritten.
+        if (EditorBytes(*c_.memo_source) != *before) {
+          c_.bar_panels[0]->setText(tr("文本在转换时已改动，未转换!"));
+          return;
+        }
         c_.bar_panels[0]->setText(QString());
         if (*out.text != *before) SetEditorBytes(*c_.memo_source, *out.text);
         c_.edit_cap->setText(QStringFromBytes(*out.title));

@@ -59,10 +59,9 @@ void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingCho
       TaskLocking::kCommands);
 }
 
-// A record selection that yields to the window may be running when the work ends; the records
-// are appended once it is done.
+// The book may have been locked meanwhile; the records are appended once it is unlocked.
 void FormMain::AdoptImports(std::shared_ptr<engine::TextImports> imports) {
-  if (engine_->Busy()) {
+  if (engine_->IsLocked()) {
     QTimer::singleShot(10, this, [this, imports] { AdoptImports(imports); });
     return;
   }

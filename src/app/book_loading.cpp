@@ -32,13 +32,7 @@ void FormMain::LoadBookInBackground(const std::string& path) {
       [this](std::shared_ptr<engine::BookRead> read) { AdoptBook(std::move(read)); });
 }
 
-// A record selection that yields to the window may be running when the reading ends; the book is
-// adopted once it is done.
 void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
-  if (engine_->Busy()) {
-    QTimer::singleShot(10, this, [this, read] { AdoptBook(read); });
-    return;
-  }
   (void)engine_->FinishLoadBook(std::move(*read));
   if (restore_record_after_load_) {
     restore_record_after_load_ = false;

@@ -112,14 +112,8 @@ void FormMain::ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const
   if (!started) engine_->CancelReKey();
 }
 
-// A record selection that yields to the window may be running when the work ends; the result is
-// adopted once it is done.
 void FormMain::AdoptReKey(std::shared_ptr<engine::BookReKey> rekey,
                           std::shared_ptr<engine::ReKeyDone> done, std::function<void()> adopted) {
-  if (engine_->Busy()) {
-    QTimer::singleShot(10, this, [=, this] { AdoptReKey(rekey, done, adopted); });
-    return;
-  }
   engine::BookSave save;
   if (engine_->FinishReKey(*rekey, std::move(*done), save) != engine::Result::kOk) return;
   adopted();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "app/background_task.h"
@@ -165,6 +166,13 @@ void FormMain::BindButtonsAndKeys() {
   connect(c_.memo_source, &QPlainTextEdit::textChanged, this, [this] {
     if (!port_->FillingEditor()) engine_->MemoSourceChange();
   });
+  // Undoing every edit since the text was shown or committed leaves nothing unsaved in it. Only
+  // an undo leaves something to redo: a text tool replacing the whole text is an edit.
+  connect(c_.memo_source->document(), &QTextDocument::modificationChanged, this,
+          [this](bool changed) {
+            if (changed || port_->FillingEditor()) return;
+            if (c_.memo_source->document()->isRedoAvailable()) engine_->MemoSourceClean();
+          });
 
   // Shortcuts a desktop user expects, beyond the keys of the controls.
   auto* save = new QShortcut(QKeySequence::Save, this);
@@ -221,7 +229,7 @@ void FormMain::SelBook(int row) {
 void FormMain::EditKeyKeyPress() {
   if (!MayDropChanges()) return;
   // Applying a password is setting the key and opening the selected book again.
-  engine_->SetPassword(BytesFromQString(c_.edit_key->text()));
+  if (!engine_->SetPassword(BytesFromQString(c_.edit_key->text()))) return;
   OpenSelectedBook();
   SetDesignColour(c_.edit_key, QPalette::Text, Qt::black);
 }

@@ -80,8 +80,11 @@ void FormMain::BindFind() {
   filter_box_->setPlaceholderText(tr("筛选标题"));
   filter_box_->setClearButtonEnabled(true);
   InsertAfter(c_.panel_list, c_.panel_list_cap, filter_box_, 0);
-  title_filter_ =
-      new TitleFilter(*filter_box_, *c_.list_cap, [this] { return find_bar_->Options(); });
+  title_filter_ = new TitleFilter(
+      *filter_box_, *c_.list_cap, [this] { return find_bar_->Options(); },
+      [this](const std::string& pattern, text::FindOptions options) {
+        engine_->FilterTitles(pattern, options);
+      });
   // The two switches are kept between starts.
   const std::pair<QCheckBox*, QString> switches[] = {
       {find_bar_->CaseBox(), QStringLiteral("find/case_sensitive")},

@@ -9,14 +9,25 @@
 namespace vev::app {
 
 TitleFilter::TitleFilter(QLineEdit& box, QListWidget& list,
-                         std::function<text::FindOptions()> options)
-    : QObject(&box), box_(box), list_(list), options_(std::move(options)) {
-  connect(&box_, &QLineEdit::textChanged, this, &TitleFilter::Apply);
+                         std::function<text::FindOptions()> options, Filtered filtered)
+    : QObject(&box),
+      box_(box),
+      list_(list),
+      options_(std::move(options)),
+      filtered_(std::move(filtered)) {
+  connect(&box_, &QLineEdit::textChanged, this, [this] {
+    Apply();
+    Tell();
+  });
   // New rows and changed titles are filtered as they come.
   const QAbstractItemModel* model = list_.model();
-  connect(model, &QAbstractItemModel::rowsInserted, this, &TitleFilter::Apply);
-  connect(model, &QAbstractItemModel::dataChanged, this, &TitleFilter::Apply);
-  connect(model, &QAbstractItemModel::modelReset, this, &TitleFilter::Apply);
+  const auto changed = [this] {
+    Apply();
+    QMetaObject::invokeMethod(this, &TitleFilter::Tell, Qt::QueuedConnection);
+  };
+  connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+  connect(model, &QAbstractItemModel::dataChanged, this, changed);
+  connect(model, &QAbstractItemModel::modelReset, this, changed);
 }
 
 bool TitleFilter::Filtering() const {
@@ -32,6 +43,11 @@ void TitleFilter::Apply() {
     if (item->isHidden() != hide) item->setHidden(hide);
   }
   if (!Filtering() && list_.currentItem() != nullptr) list_.scrollToItem(list_.currentItem());
+}
+
+// A change of the list comes from inside an operation of the book; the book hears of it after.
+void TitleFilter::Tell() {
+  if (filtered_) filtered_(BytesFromQString(box_.text()), options_());
 }
 
 }  // namespace vev::app

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <string>
 
 #include "text/char_fold.h"
 
@@ -19,16 +20,23 @@ class TitleFilter : public QObject {
   Q_OBJECT
 
  public:
-  TitleFilter(QLineEdit& box, QListWidget& list, std::function<text::FindOptions()> options);
+  // filtered is told the box's text (GBK) and options whenever they may have changed what is
+  // hidden, so that the current record is never a hidden one.
+  using Filtered = std::function<void(const std::string& pattern, text::FindOptions options)>;
+  TitleFilter(QLineEdit& box, QListWidget& list, std::function<text::FindOptions()> options,
+              Filtered filtered);
 
   // Hides and shows rows for the box's text; runs by itself when the box or the list changes.
   void Apply();
   bool Filtering() const;
 
  private:
+  void Tell();
+
   QLineEdit& box_;
   QListWidget& list_;
   std::function<text::FindOptions()> options_;
+  Filtered filtered_;
 };
 
 }  // namespace vev::app

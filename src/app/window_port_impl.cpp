@@ -169,6 +169,12 @@ void MainWindowPort::SetEditorText(std::string_view text) {
   filling_editor_ = false;
 }
 
+void MainWindowPort::MarkEditorClean() {
+  filling_editor_ = true;
+  c_.memo_source->document()->setModified(false);
+  filling_editor_ = false;
+}
+
 std::size_t MainWindowPort::EditorCaret() const {
   return ByteOffsetOf(*c_.memo_source->document(), c_.memo_source->textCursor().selectionStart());
 }
@@ -312,10 +318,6 @@ bool MainWindowPort::AskYesNo(std::string_view text, std::string_view caption) {
 
 void MainWindowPort::ShowError(std::string_view message) {
   hooks_.show_error(TranslateEngineText(QStringFromBytes(message)));
-}
-
-void MainWindowPort::Yield() {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace vev::app

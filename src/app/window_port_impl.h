@@ -55,6 +55,7 @@ class MainWindowPort : public engine::WindowPort {
   // Counted from the byte counts the editor keeps per line, without building the text.
   std::size_t EditorTextSize() const override;
   void SetEditorText(std::string_view text) override;
+  void MarkEditorClean() override;
   std::size_t EditorCaret() const override;
   void SetEditorCaret(std::size_t offset) override;
   void SelectAllEditorText() override;
@@ -85,8 +86,6 @@ class MainWindowPort : public engine::WindowPort {
   engine::ChangedOnDiskAnswer AskBookChangedOnDisk() override;
   engine::RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override;
-
-  void Yield() override;
 
  private:
   const MainControls& c_;

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,9 +14,10 @@
 #include "cli/password.h"
 #include "cli/terminal_io.h"
 #include "crypto/fast_hash.h"
+#include "engine/book.h"
 #include "engine/book_backups.h"
-#include "engine/engine.h"
-#include "engine/headless_port.h"
+#include "engine/book_store.h"
+#include "engine/text_import.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "text/encoding_guess.h"
@@ -66,16 +68,18 @@ int Report(Result result, const std::string& path) {
 
 // The engine on a port without a window: one per command.
 struct Session {
-  engine::HeadlessPort port;
-  engine::Engine engine{port};
+  engine::Book book;
+  engine::BookStore store;
 };
 
 // Opens the book with the command line's choices; a book refused for its costly key is told
 // about with the cost.
-Result Load(engine::Engine& engine, const Invocation& invocation, const std::string& path) {
-  engine.AllowCostlyKey(invocation.allow_costly_key);
-  const Result result = engine.LoadBook(path, /*select_first=*/false);
-  if (result == Result::kCostlyKey) SayCostlyKey(path, engine.BookLines()[0]);
+// identify: the book may be written later (see BookReadRequest).
+Result Load(Session& session, const Invocation& invocation, const std::string& path,
+            bool identify = true) {
+  const Result result =
+      session.store.Open(session.book, path, identify, invocation.allow_costly_key);
+  if (result == Result::kCostlyKey) SayCostlyKey(path, session.book.Lines()[0]);
   return result;
 }
 
@@ -94,7 +98,7 @@ enum class Access { kLook, kUpdate };
 int HoldLock(const Invocation& invocation, Session& session) {
   engine::BookLock lock;
   if (int code = TakeBookLock(invocation, invocation.args[0], lock); code != kExitOk) return code;
-  session.engine.HoldBookLock(std::move(lock));
+  session.store.AdoptLock(std::move(lock));
   return kExitOk;
 }
 
@@ -104,14 +108,38 @@ int OpenVerified(const Invocation& invocation, Session& session, Access access =
   PasswordReader reader(invocation.password_stdin);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
-  session.engine.SetPassword(password);
+  session.book.SetPassword(password);
   const std::string& path = invocation.args[0];
   if (access == Access::kUpdate) {
     if (int code = HoldLock(invocation, session); code != kExitOk) return code;
-  } else {
-    session.engine.SetReadOnlySession();
   }
-  return Report(Load(session.engine, invocation, path), path);
+  // A command that only reads does not hash the book for the identity a save compares.
+  return Report(Load(session, invocation, path, access == Access::kUpdate), path);
+}
+
+// Appends the text file at path as a record, read in the encoding chosen or guessed.
+Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding) {
+  std::optional<engine::TextImports> imported =
+      engine::ReadTextImports(book.ImportRequest({path}, encoding));
+  if (!imported) return Result::kCancelled;
+  for (engine::ImportedRecord& record : imported->records) {
+    if (!record.read) return Result::kReadFailed;
+    book.AppendSealed(std::move(record.title), "TXT", std::move(record.body));
+  }
+  return Result::kOk;
+}
+
+// Re-enciphers the classic book as a strong one under the same password, keeping a copy of its
+// classic file beside it.
+Result Upgrade(engine::Book& book, const std::string& path) {
+  if (book.Kind() == engine::BookKind::kStrong) return Result::kWrongKind;
+  engine::ReKeyJob job = book.ReKeyJobFor(book.Password());
+  job.kind = engine::BookKind::kStrong;
+  job.limits = engine::DefaultKdfLimits();
+  job.cap_max_len = book.Tag(format::kCapMaxLenTag);
+  job.book_path = path;
+  job.classic_copy_path = engine::ClassicCopyPathOf(path);
+  return engine::ReKeyBook(book, job);
 }
 
 text::EncodingChoice ImportEncoding(const Invocation& invocation) {
@@ -143,7 +171,7 @@ int ParseRecordNumber(const std::string& text, std::size_t count, std::size_t& i
 // Opens the book and turns the record number of the second argument into an index.
 int OpenRecord(const Invocation& invocation, Session& session, std::size_t& index) {
   if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
-  return ParseRecordNumber(invocation.args[1], session.engine.RecordCount(), index);
+  return ParseRecordNumber(invocation.args[1], session.book.RecordCount(), index);
 }
 
 int Write(std::string_view bytes) {
@@ -161,11 +189,9 @@ int RunNew(const Invocation& invocation) {
   std::string password;
   std::string error;
   if (!reader.ReadNew("Password: ", password, error)) return Fail(error);
-  Session session;
-  session.engine.SetPassword(password);
-  session.engine.SetNewBooksStrong(std::find(invocation.flags.begin(), invocation.flags.end(),
-                                             "--strong") != invocation.flags.end());
-  return Report(session.engine.CreateBookFile(path), path);
+  const bool strong = std::find(invocation.flags.begin(), invocation.flags.end(), "--strong") !=
+                      invocation.flags.end();
+  return Report(engine::CreateBookFile(path, password, strong, engine::DefaultKdfLimits()), path);
 }
 
 // Every field of a header line in its order, each read the way GetTagValue reads it: the value
@@ -194,29 +220,29 @@ int RunInfo(const Invocation& invocation) {
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   Session session;
-  engine::Engine& engine = session.engine;
-  engine.SetPassword(password);
-  engine.SetReadOnlySession();
+  engine::Book& book = session.book;
+  book.SetPassword(password);
   const std::string& path = invocation.args[0];
-  Result result = Load(engine, invocation, path);
+  Result result = Load(session, invocation, path, /*identify=*/false);
   if (result != Result::kOk && result != Result::kLocked && result != Result::kDamaged) {
     return Report(result, path);
   }
 
-  const format::Lines& lines = engine.BookLines();
+  const format::Lines& lines = book.Lines();
   std::string out = "header fields:\n";
   out += ListFields(lines.empty() ? std::string_view() : std::string_view(lines[0]),
                     OutputFormOf(invocation));
-  out += "records: " + std::to_string(format::RecordCountOf(engine.BookLineCount())) + "\n";
-  out += "stored fingerprint: " +
-         ToOutput(engine.GetBookTag(format::kKeyHashTag), OutputFormOf(invocation)) + "\n";
-  out += "key fingerprint: " + engine.KeyCheck() + "\n";
+  out += "records: " + std::to_string(format::RecordCountOf(book.LineCount())) + "\n";
+  out +=
+      "stored fingerprint: " + ToOutput(book.Tag(format::kKeyHashTag), OutputFormOf(invocation)) +
+      "\n";
+  out += "key fingerprint: " + book.KeyCheck() + "\n";
   const std::string_view header = lines.empty() ? std::string_view() : lines[0];
   out += format::IsStrongBookHeader(header)
              ? "kind: strong (Argon2id, XChaCha20-Poly1305, sealed)\n"
              : "kind: classic\n";
-  const std::string stored = engine.GetBookTag(format::kKeyHashTag);
-  const bool verified = !stored.empty() && stored == engine.KeyCheck();
+  const std::string stored = book.Tag(format::kKeyHashTag);
+  const bool verified = !stored.empty() && stored == book.KeyCheck();
   out += result == Result::kOk       ? "password: verifies\n"
          : result == Result::kLocked ? "password: does not verify\n"
          : verified                  ? "password: verifies, but the book is damaged\n"
@@ -229,7 +255,7 @@ int RunList(const Invocation& invocation) {
   Session session;
   if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
   std::string out;
-  const auto& titles = session.engine.Titles();
+  const auto& titles = session.book.Titles();
   for (std::size_t i = 0; i < titles.size(); ++i) {
     std::string title = ToOutput(titles[i], OutputFormOf(invocation));
     // One line per record, whatever a title holds.
@@ -246,7 +272,7 @@ int RunCat(const Invocation& invocation) {
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   OutputInPieces out(OutputFormOf(invocation));
-  session.engine.RecordTextInPieces(index, [&out](std::string_view piece) { out.Add(piece); });
+  session.book.TextInPieces(index, [&out](std::string_view piece) { out.Add(piece); });
   return out.Finish() ? kExitOk : Fail("could not write to standard output");
 }
 
@@ -255,12 +281,12 @@ int RunAdd(const Invocation& invocation) {
   if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   for (std::size_t i = 1; i < invocation.args.size(); ++i) {
     const std::string& file = invocation.args[i];
-    const Result imported = session.engine.ImportTextFile(file, ImportEncoding(invocation));
-    if (int code = Report(imported, file); code != kExitOk) {
+    if (int code = Report(Import(session.book, file, ImportEncoding(invocation)), file);
+        code != kExitOk) {
       return code;  // nothing saved: the book stays as it was
     }
   }
-  return Report(session.engine.SaveBook(), invocation.args[0]);
+  return Report(session.store.Write(session.book, invocation.args[0]), invocation.args[0]);
 }
 
 int RunExport(const Invocation& invocation) {
@@ -268,7 +294,7 @@ int RunExport(const Invocation& invocation) {
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   const std::string& file = invocation.args[2];
-  return Report(session.engine.ExportRecord(index, file, Forced(invocation)), file);
+  return Report(engine::ExportText(session.book.Text(index), file, Forced(invocation)), file);
 }
 
 int RunBackups(const Invocation& invocation) {
@@ -291,33 +317,35 @@ int RunPasswd(const Invocation& invocation) {
     return code;
   }
   Session session;
-  engine::Engine& engine = session.engine;
-  engine.SetPassword(current);
+  engine::Book& book = session.book;
+  book.SetPassword(current);
   const std::string& path = invocation.args[0];
   // The current password is checked before the new one is asked for, without the lock.
-  if (int code = Report(Load(engine, invocation, path), path); code != kExitOk) {
-    return code;
-  }
+  if (int code = Report(Load(session, invocation, path), path); code != kExitOk) return code;
   std::string fresh;
   std::string error;
   if (!reader.ReadNew("New password: ", fresh, error)) return Fail(error);
   if (fresh.empty() && !reader.ConfirmEmpty(error)) return Fail(error);
   if (int code = HoldLock(invocation, session); code != kExitOk) return code;
-  if (engine.BookChangedOnDisk()) {
+  if (session.store.ChangedOnDisk(path)) {
     // Another writer saved while the questions were asked: re-key what it saved.
-    if (int code = Report(Load(engine, invocation, path), path); code != kExitOk) return code;
+    if (int code = Report(Load(session, invocation, path), path); code != kExitOk) return code;
   }
-  if (int code = Report(engine.ReKey(fresh), path); code != kExitOk) return code;
-  return Report(engine.SaveBook(), path);
+  if (int code = Report(engine::ReKeyBook(book, book.ReKeyJobFor(fresh)), path); code != kExitOk) {
+    return code;
+  }
+  return Report(session.store.Write(book, path), path);
 }
 
 int RunUpgrade(const Invocation& invocation) {
   Session session;
   if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   const std::string& path = invocation.args[0];
-  if (int code = Report(session.engine.UpgradeToStrong(), path); code != kExitOk) return code;
-  return Write("upgraded; the classic book is kept as " + engine::Engine::BackupPathOf(path) +
-               "\n");
+  if (int code = Report(Upgrade(session.book, path), path); code != kExitOk) return code;
+  if (int code = Report(session.store.Write(session.book, path), path); code != kExitOk) {
+    return code;
+  }
+  return Write("upgraded; the classic book is kept as " + engine::ClassicCopyPathOf(path) + "\n");
 }
 
 constexpr Command kCommands[] = {

@@ -9,9 +9,9 @@
 #include "cli/password.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
+#include "engine/book.h"
 #include "engine/book_search.h"
-#include "engine/engine.h"
-#include "engine/headless_port.h"
+#include "engine/book_store.h"
 #include "format/book_layout.h"
 #include "text/find_pattern.h"
 
@@ -41,15 +41,15 @@ struct BookGrep {
     matched = true;
   }
 
-  void Record(const engine::Engine& engine, std::size_t i) {
+  void Record(const engine::Book& book, std::size_t i) {
     std::vector<engine::SearchHit> hits;
     if (titles) {
-      engine::FindInText(engine.Titles()[i], pattern, i, engine::HitField::kTitle, hits, 1);
-      if (!hits.empty()) Add(i, 0, OneLine(engine.Titles()[i]));
+      engine::FindInText(book.Titles()[i], pattern, i, engine::HitField::kTitle, hits, 1);
+      if (!hits.empty()) Add(i, 0, OneLine(book.Titles()[i]));
       hits.clear();
     }
-    if (!engine::BodyIsText(engine.BookLines()[format::HeaderLineOf(i)])) return;
-    const std::string text = engine.RecordText(i);
+    if (!engine::BodyIsText(book.Header(i))) return;
+    const std::string text = book.Text(i);
     engine::FindInText(text, pattern, i, engine::HitField::kBody, hits);
     std::size_t last_line = 0;
     for (const engine::SearchHit& hit : hits) {
@@ -60,15 +60,14 @@ struct BookGrep {
   }
 };
 
-std::string NotOpened(engine::Result result, const std::string& book,
-                      const engine::Engine& engine) {
+std::string NotOpened(engine::Result result, const std::string& book, const engine::Book& opened) {
   switch (result) {
     case engine::Result::kLocked:
       return "wrong password for " + book;
     case engine::Result::kDamaged:
       return book + " is damaged or was tampered with; it was not searched";
     case engine::Result::kCostlyKey:
-      SayCostlyKey(book, engine.BookLines()[0]);
+      SayCostlyKey(book, opened.Lines()[0]);
       return book + " was not searched (use --allow-costly-key to search it anyway)";
     default:
       return "could not read " + book;
@@ -93,15 +92,14 @@ int RunGrep(const Invocation& invocation) {
   bool all_opened = true;
   for (std::size_t b = 1; b < invocation.args.size(); ++b) {
     const std::string& book = invocation.args[b];
-    engine::HeadlessPort port;
-    engine::Engine engine(port);
-    engine.SetPassword(password);
-    engine.SetReadOnlySession();
-    engine.AllowCostlyKey(invocation.allow_costly_key);
-    const engine::Result opened = engine.LoadBook(book, /*select_first=*/false);
+    engine::Book opened_book;
+    engine::BookStore store;
+    opened_book.SetPassword(password);
+    const engine::Result opened =
+        store.Open(opened_book, book, /*identify=*/false, invocation.allow_costly_key);
     if (opened != engine::Result::kOk) {
       all_opened = false;
-      Fail(NotOpened(opened, book, engine));
+      Fail(NotOpened(opened, book, opened_book));
       continue;
     }
     BookGrep grep{.book = book,
@@ -111,9 +109,9 @@ int RunGrep(const Invocation& invocation) {
                   .shown_book = (invocation.Has("--raw") ? book : EscapeName(book)) + name_end,
                   .out = {},
                   .matched = false};
-    for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
-      grep.Record(engine, i);
-      if (grep.out.size() > (1u << 16) || i + 1 == engine.RecordCount()) {
+    for (std::size_t i = 0; i < opened_book.RecordCount(); ++i) {
+      grep.Record(opened_book, i);
+      if (grep.out.size() > (1u << 16) || i + 1 == opened_book.RecordCount()) {
         if (!WriteStdout(grep.out)) return Fail("could not write to standard output");
         grep.out.clear();
       }

@@ -7,6 +7,7 @@
 #include "crypto/hex16.h"
 #include "crypto/mseq.h"
 #include "crypto/salts.h"
+#include "crypto/secure_bytes.h"
 
 namespace vev::crypto {
 namespace {
@@ -49,7 +50,10 @@ std::string DeriveBookKey(std::string_view password) {
   std::size_t last = password.size();
   while (first < last && IsBlank(password[first])) ++first;
   while (last > first && IsBlank(password[last - 1])) --last;
-  return FastHash16(password.substr(first, last - first)).substr(kBookKeyOffset, kBookKeySize);
+  std::string hash = FastHash16(password.substr(first, last - first));
+  std::string key = hash.substr(kBookKeyOffset, kBookKeySize);
+  Wipe(hash);
+  return key;
 }
 
 }  // namespace vev::crypto

@@ -19,6 +19,14 @@ using Opener = std::function<void(std::string_view sealed, std::size_t record, s
 // so the search can run on another one while the book goes on changing. Engine::SearchSnapshot
 // makes it.
 struct BookSnapshot {
+  BookSnapshot() = default;
+  BookSnapshot(const BookSnapshot&) = default;
+  BookSnapshot(BookSnapshot&&) = default;
+  BookSnapshot& operator=(const BookSnapshot&) = default;
+  BookSnapshot& operator=(BookSnapshot&&) = default;
+  // The deciphered titles and edited text are wiped.
+  ~BookSnapshot();
+
   format::Lines lines;
   std::vector<std::string> titles;  // deciphered, one per record
   int edited_record = -1;           // the record whose text is edited and not yet committed

@@ -7,10 +7,12 @@
 
 #include "engine/book_lock.h"
 #include "engine/file_identity.h"
+#include "engine/result.h"
 #include "format/line_list.h"
 
 namespace vev::engine {
 
+class Book;
 struct BookSaveJob;
 
 // The open book's file: it reads the book, remembers which version of the file it read or last
@@ -51,6 +53,15 @@ class BookStore {
   void AdoptLock(BookLock lock) { held_ = std::move(lock); }
   void ReleaseLock() { held_ = BookLock(); }
 
+  // The book at path read into book on this thread (identify: see BookReadRequest), its version
+  // known from now: what Book::Adopt answers.
+  [[nodiscard]] Result Open(Book& book, const std::string& path, bool identify = true,
+                            bool allow_costly_key = false);
+  // Stamps book and writes it over path on this thread: kOk (the book's changes up to now are
+  // saved, its recovery file goes), kChanged (the file changed on disk; nothing written) or
+  // kWriteFailed.
+  [[nodiscard]] Result Write(Book& book, const std::string& path);
+
  private:
   std::optional<FileIdentity> identity_;
   BookLock held_;
@@ -74,6 +85,9 @@ struct BookSaveDone {
 // Checks the file's version under the book's lock, keeps a backup and replaces the book (or
 // creates it, for a new book). Safe on any thread.
 [[nodiscard]] BookSaveDone RunSaveJob(const BookSaveJob& job);
+
+// ".NAME.vev.recovery" beside the book at book_path: unsaved changes kept while the window runs.
+std::string RecoveryPathOf(const std::string& book_path);
 
 // NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
 // book's file changed on disk and the user keeps both.

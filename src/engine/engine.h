@@ -10,37 +10,19 @@
 
 #include "crypto/secure_bytes.h"
 #include "crypto/sodium_box.h"
+#include "engine/book.h"
 #include "engine/book_cipher.h"
 #include "engine/book_read.h"
 #include "engine/book_rekey.h"
 #include "engine/book_search.h"
 #include "engine/book_store.h"
+#include "engine/result.h"
 #include "engine/text_import.h"
 #include "engine/window_port.h"
 #include "format/line_list.h"
+#include "text/find_pattern.h"
 
 namespace vev::engine {
-
-// Outcome of the operations that a user's files or input can make fail.
-enum class Result {
-  kOk,
-  kLocked,       // the book was read, but the key in force does not match its KEYHASH
-  kNoBook,       // no verified book is open
-  kNoRecord,     // no such record, or none selected
-  kReadFailed,   // a file is missing or could not be read
-  kWriteFailed,  // a file could not be written; whatever it held before is intact
-  kExists,       // a book of that name already exists
-  kBadName,      // a book name that would leave the book folder or that no file can carry
-  kCancelled,    // the user cancelled a dialog
-  kBusy,         // refused: a record selection is still running
-  kDamaged,      // the book's file was changed by something else or cut short: nothing is shown
-  kWrongKind,    // the book is already of the kind asked for
-  kChanged,      // the book's file changed on disk since it was read; nothing was written
-  kRefused,      // refused to replace a book (or, without force, any existing file)
-  kCostlyKey,    // not opened: the book's header asks for a far costlier key (AllowCostlyKey)
-};
-
-enum class BookState { kNoBook, kLocked, kReady };
 
 // A save of the open book as it was when the save began, for RunSaveJob (engine/book_store.h),
 // which may run on another thread.
@@ -113,11 +95,12 @@ class Engine {
   // Opens the book selected in the book list (BookFolder + entry + ".vev").
   void SelBook();
   // Longer passwords are refused: the classic key derivation grows with the square of the length.
-  static constexpr std::size_t kMaxPasswordBytes = 1024;
+  static constexpr std::size_t kMaxPasswordBytes = Book::kMaxPasswordBytes;
   // Enter in the password box: BookKey := key of password_box, then SelBook.
   void ApplyPassword(std::string_view password_box);
   // BookKey := key of password, without opening anything (the command-line tool).
-  void SetPassword(std::string_view password);
+  // Refused (false, the status says why) over kMaxPasswordBytes.
+  bool SetPassword(std::string_view password);
   // Asks for a book file and opens it (OpenBookFile).
   void OpenBook();
   // Opens the book file at path wherever it lies: its folder becomes BookFolder and the book
@@ -140,15 +123,21 @@ class Engine {
   // The window reports the user's pick in the title list (selects nothing yet).
   void SelectTitleRow(int row);
   // Record selection of the row selected in the title list. Commits a pending edit to the
-  // record that was current. Inside another selection's Yield it is deferred until that ends.
+  // record that was current. The list's highlight follows.
   void ListCapClick();
   void ListCapClick(int row);
+  // Only records whose titles match pattern stay in the list (every one when it is empty); the
+  // current record becomes none when its title no longer matches.
+  void FilterTitles(std::string_view pattern, text::FindOptions options);
+  bool TitleVisible(std::size_t index) const;
   // Enciphers the editor's text into the current record's body line.
   void CommitRecordBody();
   // Stores CurHeader as the current record's header line.
   void CommitRecordHeader();
   // The editor's change event: the user (or a text tool) changed the editor's text.
   void MemoSourceChange();
+  // The editor's text is back to what the record holds (its edits were undone).
+  void MemoSourceClean() { modified_ = false; }
   void ApplyWordWrap(bool wrap);
 
   // ---- Book files: save, create, delete ----
@@ -166,7 +155,6 @@ class Engine {
   [[nodiscard]] SaveStep FinishSaveBook(const BookSave& save, const BookSaveDone& done);
   // Runs a begun save to its end on this thread, the answer about a changed file included.
   [[nodiscard]] Result WriteSave(BookSave save);
-  void SetBookTag(std::string_view name, std::string_view value);
   // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
   // opens it. Refuses an existing book and unusable names.
   Result NewBook(std::string_view name_box_text);
@@ -212,14 +200,14 @@ class Engine {
   // name, where it becomes the newest version.
   [[nodiscard]] Result OpenBackup(const std::string& backup_path);
   // While there are unsaved changes, writes the book as it would be saved to its recovery file
-  // ".NAME.vev.recovery" beside it (same format and key, readable by its owner only).
+  // ".NAME.vev.recovery" beside it (same format and key, readable by its owner only); without
+  // any, removes it, so that changes undone are never offered.
   [[nodiscard]] Result WriteRecoveryFile();
   // Deletes the recovery file (a save does it, and dropping the changes).
   void RemoveRecoveryFile();
 
   // ---- Record creation, removal and order ----
 
-  void AddRecordHeader(std::string_view hex_title, std::string_view type);
   // Appends a blank record titled "无标题".
   void NewSource();
   // Appends a TXT record made from the regular text file at path, read in the encoding chosen
@@ -232,7 +220,9 @@ class Engine {
                                        text::EncodingChoice encoding);
   // ImportTextFiles in steps, so that reading, decoding and enciphering the files
   // (ReadTextImports, engine/text_import.h) can run on a worker between them; the records are
-  // appended on the engine's thread. The record list must not change in between.
+  // appended on the engine's thread. Records added, or a lock and unlock, in between are no
+  // matter: the bodies are sealed again for where they land. kLocked while the book is locked
+  // (finish after unlocking); kNoBook when another book was opened meanwhile.
   [[nodiscard]] Result BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
                                    TextImportRequest& request);
   [[nodiscard]] Result FinishImport(TextImports imported);
@@ -250,7 +240,6 @@ class Engine {
   // Exchanges the selected record with its neighbour (direction -1 up, +1 down), then shows
   // the selected record again (SpeedMoveUpClick / SpeedMoveDownClick).
   void MoveRecord(int direction);
-  static void SwapStrings(std::vector<std::string>& list, std::size_t a, std::size_t b);
   // Asks for a book file and embeds it as a BOOK record.
   void NIncludeBookClick();
   [[nodiscard]] Result IncludeBookFile(const std::string& path);
@@ -277,7 +266,7 @@ class Engine {
   // ---- Without the window (command-line tool) ----
 
   // Number of records of the open book (title list entries).
-  std::size_t RecordCount() const { return titles_.size(); }
+  std::size_t RecordCount() const { return book_.RecordCount(); }
   // Deciphered text of record index (the editor's text for the current record with a pending
   // edit); empty for a record without body line.
   [[nodiscard]] std::string RecordText(std::size_t index) const;
@@ -294,7 +283,9 @@ class Engine {
   // Re-enciphers the open classic book as a strong book under the key in force, keeps a copy of
   // its file beside it (BackupPathOf) and saves it.
   [[nodiscard]] Result UpgradeToStrong();
-  static std::string BackupPathOf(const std::string& book_path) { return book_path + ".classic"; }
+  static std::string BackupPathOf(const std::string& book_path) {
+    return ClassicCopyPathOf(book_path);
+  }
   // Checks current against the open book, re-enciphers it under fresh and saves it.
   [[nodiscard]] Result ChangePassword(std::string_view current, std::string_view fresh);
   // UpgradeToStrong and ChangePassword in steps, so that the key derivations and the
@@ -319,7 +310,9 @@ class Engine {
   // With the book's password the key comes back and the record that was current is shown again
   // with its caret; a wrong password keeps the book locked (kLocked).
   [[nodiscard]] Result Unlock(std::string_view password);
-  bool IsLocked() const { return locked_; }
+  bool IsLocked() const { return book_.Locked(); }
+  // The document itself.
+  const Book& Document() const { return book_; }
 
   // ---- Finding ----
 
@@ -332,18 +325,18 @@ class Engine {
   const std::string& AppFolder() const { return app_folder_; }
   const std::string& BookFolder() const { return book_folder_; }
   const std::string& BookPath() const { return book_path_; }
-  const format::Lines& BookLines() const { return book_lines_; }
+  const format::Lines& BookLines() const { return book_.Lines(); }
   // Lines of the file last read; of a locked book only the header line is kept in BookLines.
-  std::size_t BookLineCount() const { return book_line_count_; }
-  const std::string& BookKey() const { return book_key_; }
-  bool BookReady() const { return book_ready_; }
+  std::size_t BookLineCount() const { return book_.LineCount(); }
+  std::string_view BookKey() const { return book_.ClassicKey(); }
+  bool BookReady() const { return book_.Ready(); }
   BookState State() const;
-  int CapMaxLen() const { return cap_max_len_; }
+  int CapMaxLen() const { return book_.CapMaxLen(); }
   int CurIndex() const { return cur_index_; }
   const std::string& CurHeader() const { return cur_header_; }
   bool Modified() const { return modified_; }
   // ListCap's entries: the deciphered titles.
-  const std::vector<std::string>& Titles() const { return titles_; }
+  const std::vector<std::string>& Titles() const { return book_.Titles(); }
   int SelectedTitleRow() const { return selected_title_row_; }
   // ListBook's entries (GBK) and selection.
   const std::vector<std::string>& BookNames() const { return book_names_; }
@@ -352,36 +345,27 @@ class Engine {
   // in the title or information box), or any change to its lines since it was read or last
   // saved (also when its file was deleted). A changed caret mark alone is none.
   bool HasUnsavedChanges() const;
-  // A record selection is running (the window is inside Yield).
-  bool Busy() const { return busy_; }
+  // A load, save or change of key of the book is under way: commands that would replace, reload
+  // or save the book are refused meanwhile.
+  bool Busy() const { return loading_ || saving_ || rekeying_; }
   // A save was begun and is not finished yet.
   bool Saving() const { return saving_; }
   // A change of the book's key was begun and is not finished yet.
   bool ReKeying() const { return rekeying_; }
 
-  // Embedded-book state; never changes.
-  int ParentIndex() const { return parent_index_; }
-  int LayerDepth() const { return layer_depth_; }
-
  private:
-  Result RejectBook(Verdict verdict);
-  std::string SealField(std::string_view plain, std::size_t index, FieldKind kind) const;
-  std::string OpenField(std::string_view stored, std::size_t index, FieldKind kind) const;
+  Result RejectBook(Result verdict);
   [[nodiscard]] Result BeginReKey(std::string_view fresh, BookReKey& rekey);
   [[nodiscard]] Result AdoptReKey(const BookReKey& rekey, ReKeyDone done);
   void TakeSave(BookSave& save);
-  [[nodiscard]] bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
   void RunSelection();
   void SelectAndShow(int row);
+  void ShowNoRecord();
+  int FirstVisibleFrom(std::size_t index) const;
   bool RecordSelected() const;
-  bool HasBody(std::size_t index) const;
-  void CompleteLastRecord();
-  void SetLine(std::size_t line, std::string text);
   void Status(std::string_view utf8_text);
   void ShowKeyFingerprints(const std::string& stored, FingerprintColour colour);
   void SetBookReady(bool ready);
-  void YieldToWindow();
-  void AppendRecord(std::string title, std::string_view type, std::string body_line);
   void AppendSealedRecord(std::string title, std::string_view type, std::string stored_body);
   void SetCurrentTitle(std::string title);
   std::string BookPathOfRow(int row) const;
@@ -394,11 +378,6 @@ class Engine {
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
   [[nodiscard]] SaveStep ResolveChangedOnDisk(const BookSave& save);
   [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
-  bool BookBusy() const { return busy_ || saving_ || rekeying_; }
-  void MarkLinesChanged() {
-    lines_changed_ = true;
-    ++lines_version_;
-  }
   [[nodiscard]] bool OfferRecovery();
   format::Lines LinesAsSaved() const;
 
@@ -407,47 +386,29 @@ class Engine {
   std::string app_folder_;
   std::string book_folder_;
   std::string book_path_;
-  format::Lines book_lines_;
-  std::size_t book_line_count_ = 0;
-  std::uint64_t password_generation_ = 0;
-  std::string book_key_;
-  crypto::SecureBytes password_;
-  // The open book's, once its header was read; shared with copies searched on other threads.
-  std::shared_ptr<const BookCipher> cipher_;
+  std::string import_book_path_;  // the book an import was begun for
+  Book book_;
   bool new_books_strong_ = false;
-  bool locked_ = false;
   int locked_index_ = -1;
   std::size_t locked_caret_ = 0;
   crypto::KdfLimits kdf_limits_ = DefaultKdfLimits();
-  bool book_ready_ = false;
-  bool book_read_ = false;  // the last LoadBook read its file
   bool identify_reads_ = true;
   bool allow_costly_key_ = false;
-  int cap_max_len_ = 16;
   int cur_index_ = -1;
   std::string cur_header_;
-  std::string cur_body_;
   bool modified_ = false;
-  bool lines_changed_ = false;
-  std::uint64_t lines_version_ = 0;  // counts changes of book_lines_
   bool saving_ = false;
   bool rekeying_ = false;
   std::uint64_t rekey_serial_ = 0;  // counts re-keyings begun
 
-  std::vector<std::string> titles_;
   int selected_title_row_ = -1;
   std::vector<std::string> book_names_;  // GBK, as shown
   std::vector<std::string> book_files_;  // the file names they stand for
   int selected_book_row_ = -1;
 
-  bool busy_ = false;
-  bool pending_click_ = false;
-  int pending_row_ = -1;
-
-  int parent_index_ = -1;
-  format::Lines parent_lines_;
-  int layer_depth_ = 0;
-  std::string layer_stack_[10];
+  bool loading_ = false;       // between BeginLoadBook and FinishLoadBook
+  bool book_deleted_ = false;  // the open book's file was deleted here
+  std::optional<text::FindPattern> title_filter_;
 };
 
 }  // namespace vev::engine

@@ -64,7 +64,6 @@ void Engine::ShowFileError(const char* utf8_what, const std::string& path) {
 }
 
 void Engine::SetBookReady(bool ready) {
-  book_ready_ = ready;
   port_.SetRecordMenuAutoPopup(ready);
   ShowRecordEditable();
 }
@@ -79,29 +78,20 @@ void Engine::ShowKeyFingerprints(const std::string& stored, FingerprintColour co
 }
 
 BookKind Engine::Kind() const {
-  return cipher_ ? cipher_->Kind() : BookKind::kClassic;
+  return book_.Kind();
 }
 
 std::string Engine::KeyCheck() const {
-  return cipher_ ? cipher_->KeyCheck() : crypto::FastHash16Hex(book_key_);
-}
-
-std::string Engine::SealField(std::string_view plain, std::size_t index, FieldKind kind) const {
-  return cipher_->Seal(plain, index, kind);
-}
-
-// Every value was verified when the book was opened; one that fails later reads as empty.
-std::string Engine::OpenField(std::string_view stored, std::size_t index, FieldKind kind) const {
-  return cipher_->Open(stored, index, kind).value_or(std::string());
+  return book_.KeyCheck();
 }
 
 BookState Engine::State() const {
-  if (book_ready_) return BookState::kReady;
-  return book_read_ ? BookState::kLocked : BookState::kNoBook;
+  return book_.State();
 }
 
 bool Engine::HasUnsavedChanges() const {
-  return lines_changed_ || (modified_ && RecordSelected()) || TitleBoxPending() || InfoBoxPending();
+  return book_.Changed() || (modified_ && RecordSelected()) || TitleBoxPending() ||
+         InfoBoxPending();
 }
 
 void Engine::Startup(std::string book_folder, std::string_view password_box) {
@@ -110,8 +100,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box) {
 
 void Engine::Startup(std::string book_folder, std::string_view password_box,
                      std::string_view preferred_file, bool open_first) {
-  book_lines_.clear();
-  parent_lines_.clear();
+  book_.Clear();
   if (book_folder.empty()) book_folder = app_folder_;
   if (book_folder.empty() || book_folder.back() != '/') book_folder += '/';
   book_folder_ = std::move(book_folder);
@@ -127,7 +116,7 @@ void Engine::Startup(std::string book_folder, std::string_view password_box,
 }
 
 Result Engine::OpenBookFile(const std::string& path) {
-  if (BookBusy()) return Result::kBusy;
+  if (Busy()) return Result::kBusy;
   const std::filesystem::path file(path);
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
@@ -161,77 +150,65 @@ std::string Engine::BookPathOfRow(int row) const {
 }
 
 Result Engine::LoadBook(const std::string& path, bool select_first) {
-  if (BookBusy()) return Result::kBusy;
+  if (Busy()) return Result::kBusy;
   return FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
 }
 
 BookReadRequest Engine::BeginLoadBook(const std::string& path) {
-  if (!BookBusy()) {
-    titles_.clear();
-    port_.ShowTitles(titles_);
+  if (!Busy()) {
+    book_.Clear();
+    port_.ShowTitles(book_.Titles());
     selected_title_row_ = -1;
     port_.SetEditorText({});
     port_.SetTitleBoxText({});
     port_.SetInfoBoxText({});
-    book_lines_.clear();
-    book_line_count_ = 0;
     modified_ = false;
-    lines_changed_ = false;
     cur_index_ = -1;
     cur_header_.clear();
-    cipher_.reset();
-    locked_ = false;
-    ShowRecordEditable();
+    SetBookReady(false);
+    loading_ = true;
+    book_deleted_ = false;
     Status(texts::kLoading);
     book_path_ = path;
     store_.PrepareRead(path);
   }
-  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify_reads_,
-          allow_costly_key_};
+  return book_.ReadRequest(path, identify_reads_, allow_costly_key_);
 }
 
 Result Engine::FinishLoadBook(BookRead read, bool select_first) {
-  if (BookBusy()) return Result::kBusy;
+  if (saving_ || rekeying_) return Result::kBusy;
+  loading_ = false;
   book_path_ = read.path;
-  if (read.password_generation != password_generation_) {
-    read = ReadBook({read.path, crypto::SecureBytes(password_.view()), password_generation_,
-                     identify_reads_, allow_costly_key_});
+  if (read.password_generation != book_.PasswordGeneration()) {
+    read = ReadBook(book_.ReadRequest(read.path, identify_reads_, allow_costly_key_));
   }
-  book_read_ = read.read;
   store_.Adopt(read.identity);
-  if (!book_read_) {
+  const Result adopted = book_.Adopt(std::move(read));
+  if (adopted == Result::kReadFailed) {
     Status(texts::kLoadFailed);
     SetBookReady(false);
-    return Result::kReadFailed;
+    return adopted;
   }
-  book_lines_ = std::move(read.lines);
-  book_line_count_ = read.line_count;
-  cipher_ = std::move(read.cipher);
-  if (read.verdict != Verdict::kOk) return RejectBook(read.verdict);
+  if (adopted != Result::kOk) return RejectBook(adopted);
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
-  cap_max_len_ =
-      format::ParseTagInt(book_lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
-  // The titles were deciphered while the book was read.
-  titles_ = std::move(read.titles);
   const bool recovered = OfferRecovery();
   SetBookReady(true);
   Status(texts::kLoaded);
-  port_.ShowTitles(titles_);
-  if (!titles_.empty() && select_first) SelectAndShow(0);
+  port_.ShowTitles(book_.Titles());
+  if (!book_.Titles().empty() && select_first) SelectAndShow(0);
   if (recovered) Status(texts::kRecovered);
   return Result::kOk;
 }
 
 // A book that the key in force does not open, or that was changed behind the program's back.
-Result Engine::RejectBook(Verdict verdict) {
-  titles_.clear();
+Result Engine::RejectBook(Result verdict) {
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kRed);
   SetBookReady(false);
-  if (verdict == Verdict::kWrongKey) {
+  if (verdict == Result::kLocked) {
     Status(texts::kKeyRejected);
     return Result::kLocked;
   }
-  if (verdict == Verdict::kCostlyKey) {
+  if (verdict == Result::kCostlyKey) {
     Status(texts::kCostlyKeyRefused);
     return Result::kCostlyKey;
   }
@@ -240,40 +217,35 @@ Result Engine::RejectBook(Verdict verdict) {
 }
 
 std::string Engine::GetBookTag(std::string_view name) const {
-  if (book_lines_.empty()) return {};
-  return format::GetTagValue(book_lines_[0], name);
+  return book_.Tag(name);
 }
 
 void Engine::SelectBookRow(int row) {
-  if (busy_) return;
   const bool valid = row >= 0 && static_cast<std::size_t>(row) < book_names_.size();
   selected_book_row_ = valid ? row : -1;
 }
 
 void Engine::SelBook() {
-  if (BookBusy()) return;
+  if (Busy()) return;
   (void)LoadBook(BookPathOfRow(selected_book_row_));
 }
 
 void Engine::ApplyPassword(std::string_view password_box) {
-  if (BookBusy()) return;
-  if (password_box.size() > kMaxPasswordBytes) {
-    Status(texts::kPasswordTooLong);
-    return;
-  }
-  SetPassword(password_box);
-  SelBook();
+  if (Busy()) return;
+  if (SetPassword(password_box)) SelBook();
 }
 
-void Engine::SetPassword(std::string_view password) {
-  if (busy_) return;
-  book_key_ = crypto::DeriveBookKey(password);
-  password_ = crypto::SecureBytes(password);
-  ++password_generation_;
+bool Engine::SetPassword(std::string_view password) {
+  if (password.size() > kMaxPasswordBytes) {
+    Status(texts::kPasswordTooLong);
+    return false;
+  }
+  book_.SetPassword(password);
+  return true;
 }
 
 void Engine::OpenBook() {
-  if (BookBusy()) return;
+  if (Busy()) return;
   const std::string path = port_.AskBookToOpen();
   if (!path.empty()) (void)OpenBookFile(path);
 }
@@ -295,59 +267,35 @@ Result Engine::WriteSave(BookSave save) {
 // A locked book's lines are already sealed and stamped (Lock did it); without the key they are
 // written as they are, and a book changed on disk is left as it is: reloading would need the key.
 Result Engine::BeginSaveBook(BookSave& save) {
-  if (BookBusy()) return Result::kBusy;
-  if (locked_ ? !lines_changed_ : !book_ready_) {
+  if (Busy()) return Result::kBusy;
+  if (book_deleted_) {
+    Status(texts::kBookDeleted);
+    return Result::kNoBook;
+  }
+  if (book_.Locked() ? !book_.Changed() : !book_.Ready()) {
     Status(texts::kNothingToSave);
     return Result::kNoBook;
   }
-  if (!locked_) {
+  if (!book_.Locked()) {
     CommitBoxes();
     if (modified_) CommitRecordBody();
-    const std::string header(book_lines_[0]);
-    cipher_->StampHeader(book_lines_);
-    if (book_lines_[0] != header) MarkLinesChanged();
+    book_.StampHeader();
   }
   TakeSave(save);
   return Result::kOk;
 }
 
 void Engine::TakeSave(BookSave& save) {
-  save = {store_.SaveJob(book_path_, book_lines_, /*overwrite=*/false), lines_version_};
+  save = {store_.SaveJob(book_path_, book_.Lines(), /*overwrite=*/false), book_.Version()};
   saving_ = true;
 }
 
-void Engine::SetBookTag(std::string_view name, std::string_view value) {
-  if (book_lines_.empty()) return;
-  std::string header(book_lines_[0]);
-  format::SetTagValue(header, name, value);
-  SetLine(0, std::move(header));
-}
-
 Result Engine::CreateBookFile(const std::string& path) {
-  if (busy_) return Result::kBusy;
-  format::Lines lines;
-  if (new_books_strong_) {
-    std::optional<NewStrongBook> book = MakeStrongBook(password_.view(), kdf_limits_);
-    if (!book) return Result::kWriteFailed;
-    lines.push_back(std::move(book->header));
-    book->cipher->StampHeader(lines);
-  } else {
-    lines.push_back(format::NewBookHeader(crypto::FastHash16Hex(book_key_)));
-  }
-  const std::string bytes = format::JoinLines(lines);
-  switch (CreateNewFile(path, bytes)) {
-    case CreateOutcome::kCreated:
-      return Result::kOk;
-    case CreateOutcome::kExists:
-      return Result::kExists;
-    case CreateOutcome::kFailed:
-      break;
-  }
-  return Result::kWriteFailed;
+  return engine::CreateBookFile(path, book_.Password(), new_books_strong_, kdf_limits_);
 }
 
 Result Engine::NewBook(std::string_view name_box_text) {
-  if (BookBusy()) return Result::kBusy;
+  if (Busy()) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
   const std::string file_name = FileNameFromName(name);
@@ -384,71 +332,56 @@ int Engine::RowOfNewBook(const std::string& file_name, std::string_view name) co
 }
 
 void Engine::DelBook() {
-  if (BookBusy()) return;
+  if (Busy()) return;
   if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
                       text::BytesFromUtf8(texts::kAskCaption))) {
     return;
   }
   const std::string path = BookPathOfRow(selected_book_row_);
   if (!RemoveFile(path)) return;
-  if (path == book_path_ && book_ready_) MarkLinesChanged();
+  // The book stays in memory to be read, but no save brings its file back.
+  if (path == book_path_) {
+    book_deleted_ = true;
+    if (book_.Ready()) book_.MarkChanged();
+  }
   ScanBookFolder(book_folder_);
   Status(texts::kBookDeleted);
 }
 
 void Engine::Lock() {
-  if (busy_ || rekeying_ || locked_ || !book_ready_) return;
+  if (rekeying_ || book_.Locked() || !book_.Ready()) return;
   CommitBoxes();
   if (modified_) CommitRecordBody();
   // Unsaved lines are made whole for saving while the key is still here, and a recovery copy
   // keeps them should the program end before the book is unlocked.
-  if (lines_changed_) {
-    cipher_->StampHeader(book_lines_);
+  if (book_.Changed()) {
+    book_.StampHeader();
     (void)WriteRecoveryFile();
   }
   locked_index_ = cur_index_;
   locked_caret_ = port_.EditorCaret();
-  for (std::string& title : titles_) crypto::Wipe(title);
-  titles_.clear();
-  port_.ShowTitles(titles_);
+  book_.Lock();
+  port_.ShowTitles(book_.Titles());
   port_.SetEditorText({});
   port_.SetTitleBoxText({});
   port_.SetInfoBoxText({});
   modified_ = false;
   cur_index_ = -1;
+  cur_header_.clear();
   selected_title_row_ = -1;
-  ShowRecordEditable();
-  cipher_.reset();
-  password_ = crypto::SecureBytes();
-  crypto::Wipe(book_key_);
   SetBookReady(false);
-  locked_ = true;
   Status(texts::kLockedNow);
 }
 
 Result Engine::Unlock(std::string_view password) {
-  if (busy_) return Result::kBusy;
-  if (!locked_) return Result::kNoBook;
-  OpenedCipher opened = password.size() > kMaxPasswordBytes
-                            ? OpenedCipher{}
-                            : CipherForBook(book_lines_[0], password, /*allow_costly_key=*/true);
-  if (opened.verdict != Verdict::kOk) {
-    Status(texts::kUnlockRefused);
-    return Result::kLocked;
-  }
-  cipher_ = std::move(opened.cipher);
-  SetPassword(password);
-  std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, book_lines_);
-  if (!titles) {
-    Status(texts::kBookDamaged);
-    return Result::kDamaged;
-  }
-  titles_ = std::move(*titles);
-  locked_ = false;
+  const Result unlocked = book_.Unlock(password);
+  if (unlocked == Result::kLocked) Status(texts::kUnlockRefused);
+  if (unlocked == Result::kDamaged) Status(texts::kBookDamaged);
+  if (unlocked != Result::kOk) return unlocked;
   SetBookReady(true);
-  port_.ShowTitles(titles_);
+  port_.ShowTitles(book_.Titles());
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
-  if (locked_index_ >= 0 && static_cast<std::size_t>(locked_index_) < titles_.size()) {
+  if (locked_index_ >= 0 && static_cast<std::size_t>(locked_index_) < book_.RecordCount()) {
     SelectAndShow(locked_index_);
     port_.SetEditorCaret(locked_caret_);
   }

@@ -16,7 +16,7 @@ SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) 
     case BookStore::SaveOutcome::kSaved:
       store_.Adopt(done.written);
       if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
-      if (lines_version_ == save.lines_version) lines_changed_ = false;
+      book_.MarkSaved(save.lines_version);
       RemoveRecoveryFile();
       Status(save.saved_text != nullptr ? save.saved_text : texts::kSaved);
       return {Result::kOk, std::nullopt};
@@ -34,7 +34,7 @@ SaveStep Engine::ResolveChangedOnDisk(const BookSave& save) {
   BookSave next = save;
   // Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
   const ChangedOnDiskAnswer answer =
-      locked_ ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk();
+      book_.Locked() ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk();
   switch (answer) {
     case ChangedOnDiskAnswer::kReload:
       ReloadBook();
@@ -60,7 +60,7 @@ Result Engine::AdoptConflictCopy(const BookSave& save) {
   const std::string& copy = save.job.path;
   RemoveRecoveryFile();
   book_path_ = copy;
-  if (lines_version_ == save.lines_version) lines_changed_ = false;
+  book_.MarkSaved(save.lines_version);
   ScanBookFolder(book_folder_);
   const std::string file_name = copy.substr(copy.rfind('/') + 1);
   const std::string name = NameFromFileName(FileStem(copy));
@@ -71,22 +71,22 @@ Result Engine::AdoptConflictCopy(const BookSave& save) {
 }
 
 bool Engine::BookChangedOnDisk() const {
-  return book_read_ && store_.ChangedOnDisk(book_path_);
+  return book_.WasRead() && store_.ChangedOnDisk(book_path_);
 }
 
 void Engine::ReloadBook() {
-  if (BookBusy()) return;
+  if (Busy()) return;
   const int row = cur_index_;
   const std::size_t caret = port_.EditorCaret();
   (void)LoadBook(book_path_, /*select_first=*/false);
-  if (!book_ready_ || titles_.empty()) return;
-  const bool same_row = row >= 0 && static_cast<std::size_t>(row) < titles_.size();
+  if (!book_.Ready() || book_.Titles().empty()) return;
+  const bool same_row = row >= 0 && static_cast<std::size_t>(row) < book_.Titles().size();
   SelectAndShow(same_row ? row : 0);
   if (same_row) port_.SetEditorCaret(caret);
 }
 
 void Engine::CheckBookOnDisk() {
-  if (BookBusy() || !BookChangedOnDisk()) return;
+  if (Busy() || !BookChangedOnDisk()) return;
   if (HasUnsavedChanges()) {
     Status(texts::kChangedOnDisk);
     return;

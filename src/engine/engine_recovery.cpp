@@ -11,41 +11,33 @@
 #include "format/tag_fields.h"
 
 namespace vev::engine {
-namespace {
-
-std::string RecoveryPathOf(const std::string& book_path) {
-  const std::size_t slash = book_path.rfind('/');
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  return book_path.substr(0, name) + "." + book_path.substr(name) + ".recovery";
-}
-
-}  // namespace
-
 // The book's lines as a save would write them now, without committing anything.
 format::Lines Engine::LinesAsSaved() const {
-  format::Lines lines = book_lines_;
+  format::Lines lines = book_.Lines();
   if (RecordSelected()) {
     const auto index = static_cast<std::size_t>(cur_index_);
     if (TitleBoxPending() || InfoBoxPending()) {
       std::string header = cur_header_;
       format::SetTagValue(header, "CAP",
-                          SealField(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
+                          book_.Seal(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
       format::SetTagValue(header, "INF",
-                          SealField(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+                          book_.Seal(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
       lines.Set(format::HeaderLineOf(index), std::move(header));
     }
     if (modified_) {
       while (lines.size() <= format::BodyLineOf(index)) lines.emplace_back();
-      lines.Set(format::BodyLineOf(index), SealField(port_.EditorText(), index, FieldKind::kBody));
+      lines.Set(format::BodyLineOf(index), book_.Seal(port_.EditorText(), index, FieldKind::kBody));
     }
   }
-  cipher_->StampHeader(lines);
-  return lines;
+  return book_.StampedCopy(std::move(lines));
 }
 
 Result Engine::WriteRecoveryFile() {
-  if (busy_) return Result::kBusy;
-  if (!book_ready_ || !HasUnsavedChanges()) return Result::kOk;
+  if (!book_.Ready()) return Result::kOk;
+  if (!HasUnsavedChanges()) {
+    RemoveRecoveryFile();
+    return Result::kOk;
+  }
   const WriteOptions private_file{.new_file_mode = 0600, .keep_private = true};
   if (!WriteBookLines(RecoveryPathOf(book_path_), LinesAsSaved(), private_file)) {
     return Result::kWriteFailed;
@@ -65,21 +57,10 @@ bool Engine::OfferRecovery() {
   const std::optional<FileIdentity> book = StatOfFile(book_path_);
   if (!recovery || !book || recovery->mtime_ns <= book->mtime_ns) return false;
   format::Lines lines;
-  if (!ReadBookLines(path, lines) || lines.empty() ||
-      format::GetTagValue(lines[0], "KEYHASH") != cipher_->KeyCheck() ||
-      cipher_->VerifyLines(lines) != Verdict::kOk) {
-    return false;
-  }
+  if (!ReadBookLines(path, lines) || !book_.Verifies(lines)) return false;
   switch (port_.AskRecover()) {
-    case RecoverAnswer::kRecover: {
-      std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, lines);
-      if (!titles) return false;
-      book_lines_ = std::move(lines);
-      book_line_count_ = book_lines_.size();
-      titles_ = std::move(*titles);
-      MarkLinesChanged();
-      return true;
-    }
+    case RecoverAnswer::kRecover:
+      return book_.AdoptUnsaved(std::move(lines));
     case RecoverAnswer::kDiscard:
       RemoveRecoveryFile();
       return false;
@@ -102,13 +83,13 @@ std::vector<Engine::Backup> Engine::Backups() const {
 }
 
 Result Engine::OpenBackup(const std::string& backup_path) {
-  if (BookBusy()) return Result::kBusy;
+  if (Busy()) return Result::kBusy;
   const std::string book = book_path_;
   const Result opened = LoadBook(backup_path);
   if (opened != Result::kOk) return opened;
   book_path_ = book;
   store_.AdoptVersionOnDisk(book);
-  MarkLinesChanged();
+  book_.MarkChanged();
   Status(std::string(texts::kBackupOpened) + backup_path.substr(backup_path.rfind('/') + 1));
   return Result::kOk;
 }

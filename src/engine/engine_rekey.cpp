@@ -39,31 +39,21 @@ Result Engine::ChangePassword(std::string_view current, std::string_view fresh) 
 
 // A new password keeps the book's kind and, for a strong book, its cost limits.
 Result Engine::BeginReKey(std::string_view fresh, BookReKey& rekey) {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
+  if (Busy()) return Result::kBusy;
+  if (!book_.Ready()) return Result::kNoBook;
   CommitBoxes();
   if (modified_) CommitRecordBody();
-  ReKeyJob& job = rekey.job;
-  job.lines = book_lines_;
-  job.from = cipher_;
-  job.fresh = crypto::SecureBytes(fresh);
-  job.kind = Kind();
-  if (job.kind == BookKind::kStrong) {
-    const std::string_view header = book_lines_[0];
-    job.limits = {static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
-                  static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
-    job.cap_max_len = GetBookTag(format::kCapMaxLenTag);
-  }
-  rekey.lines_version = lines_version_;
-  rekey.password_generation = password_generation_;
+  rekey.job = book_.ReKeyJobFor(fresh);
+  rekey.lines_version = book_.Version();
+  rekey.password_generation = book_.PasswordGeneration();
   rekey.saved_text = texts::kPasswordChanged;
   return Result::kOk;
 }
 
 Result Engine::BeginChangePassword(std::string_view current, std::string_view fresh,
                                    BookReKey& rekey) {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
+  if (Busy()) return Result::kBusy;
+  if (!book_.Ready()) return Result::kNoBook;
   if (fresh.size() > kMaxPasswordBytes) {
     Status(texts::kPasswordTooLong);
     return Result::kBadName;
@@ -76,10 +66,10 @@ Result Engine::BeginChangePassword(std::string_view current, std::string_view fr
 }
 
 Result Engine::BeginUpgrade(BookReKey& rekey) {
-  if (BookBusy()) return Result::kBusy;
-  if (!book_ready_) return Result::kNoBook;
+  if (Busy()) return Result::kBusy;
+  if (!book_.Ready()) return Result::kNoBook;
   if (Kind() == BookKind::kStrong) return Result::kWrongKind;
-  if (Result begun = BeginReKey(password_.view(), rekey); begun != Result::kOk) return begun;
+  if (Result begun = BeginReKey(book_.Password(), rekey); begun != Result::kOk) return begun;
   ReKeyJob& job = rekey.job;
   job.kind = BookKind::kStrong;
   job.limits = kdf_limits_;
@@ -96,10 +86,6 @@ Result Engine::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& sav
   // Cancelled meanwhile, or another re-keying's result.
   if (!rekeying_ || rekey.serial != rekey_serial_) return Result::kCancelled;
   rekeying_ = false;
-  if (busy_) {
-    Status(texts::kReKeyOutdated);
-    return Result::kBusy;
-  }
   if (Result adopted = AdoptReKey(rekey, std::move(done)); adopted != Result::kOk) return adopted;
   // The new lines were stamped on the worker; stamping a strong book again would read all of it
   // on this thread.
@@ -140,16 +126,12 @@ Result Engine::AdoptReKey(const BookReKey& rekey, ReKeyDone done) {
       Status(texts::kReKeyCancelled);
       return Result::kCancelled;
   }
-  if (!book_ready_ || cipher_ != rekey.job.from || lines_version_ != rekey.lines_version ||
-      password_generation_ != rekey.password_generation) {
+  if (!book_.AdoptReKey(std::move(done), rekey.job.from, rekey.lines_version,
+                        rekey.password_generation, rekey.job.fresh.view())) {
     Status(texts::kReKeyOutdated);
     return Result::kBusy;
   }
-  book_lines_ = std::move(done.lines);
-  cipher_ = std::move(done.cipher);
-  MarkLinesChanged();
-  if (RecordSelected()) cur_header_ = book_lines_[format::HeaderLineOf(cur_index_)];
-  if (password_.view() != rekey.job.fresh.view()) SetPassword(rekey.job.fresh.view());
+  if (RecordSelected()) cur_header_ = book_.Header(static_cast<std::size_t>(cur_index_));
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
   return Result::kOk;
 }

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "crypto/mseq.h"
+#include "crypto/secure_bytes.h"
 #include "engine/book_search.h"
 #include "engine/engine.h"
 #include "format/book_layout.h"
@@ -119,11 +120,27 @@ bool BodyIsText(std::string_view record_header) {
   return format::GetTagValue(record_header, "TYPE") != "BOOK";
 }
 
+BookSnapshot::~BookSnapshot() {
+  for (std::string& title : titles) crypto::Wipe(title);
+  crypto::Wipe(edited_text);
+}
+
+namespace {
+
+// The body buffer of a search, wiped whichever way the search ends.
+struct WipedText {
+  std::string text;
+  ~WipedText() { crypto::Wipe(text); }
+};
+
+}  // namespace
+
 BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, SearchControl control) {
   BookSearchResult result;
+  WipedText buffer;
+  std::string& plain = buffer.text;
   const std::size_t total = book.titles.size();
   std::size_t reported = 0;
-  std::string plain;
   for (std::size_t i = 0; i < total; ++i) {
     if (control.cancelled && control.cancelled()) {
       result.cancelled = true;
@@ -144,7 +161,7 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
     const std::size_t body_line = format::BodyLineOf(i);
     if (control.fields.bodies && BodyIsText(header)) {
       if (static_cast<int>(i) == book.edited_record) {
-        plain = std::move(book.edited_text);
+        plain.swap(book.edited_text);
       } else if (body_line < book.lines.size()) {
         book.open_body(book.lines[body_line], i, plain);
       } else {
@@ -162,24 +179,8 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
 }
 
 BookSnapshot Engine::SearchSnapshot() const {
-  BookSnapshot book;
-  if (!book_ready_) return book;
-  book.lines = book_lines_;
-  book.titles = titles_;
-  if (modified_ && RecordSelected()) {
-    book.edited_record = cur_index_;
-    book.edited_text = port_.EditorText();
-  }
-  // Into the caller's buffer, so that a search of the whole book reuses one.
-  book.open_field = [cipher = cipher_](std::string_view sealed, std::size_t record,
-                                       std::string& plain) {
-    (void)cipher->OpenInto(sealed, record, FieldKind::kInfo, plain);
-  };
-  book.open_body = [cipher = cipher_](std::string_view sealed, std::size_t record,
-                                      std::string& plain) {
-    (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
-  };
-  return book;
+  if (modified_ && RecordSelected()) return book_.SearchSnapshot(cur_index_, port_.EditorText());
+  return book_.SearchSnapshot(-1, {});
 }
 
 }  // namespace vev::engine

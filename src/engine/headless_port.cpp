@@ -97,9 +97,4 @@ RecoverAnswer HeadlessPort::AskRecover() {
   return recover_answer;
 }
 
-void HeadlessPort::Yield() {
-  ++yields;
-  if (on_yield) on_yield();
-}
-
 }  // namespace vev::engine

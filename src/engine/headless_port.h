@@ -10,7 +10,7 @@
 namespace vev::engine {
 
 // A window without a display: every control is a plain member. The command-line tool runs the
-// engine on it, and tests inspect and script it (dialog answers, clipboard, what Yield does).
+// engine on it, and tests inspect and script it (dialog answers, clipboard).
 class HeadlessPort : public WindowPort {
  public:
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
@@ -54,7 +54,6 @@ class HeadlessPort : public WindowPort {
   ChangedOnDiskAnswer AskBookChangedOnDisk() override;
   RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override { errors.emplace_back(message); }
-  void Yield() override;
 
   // Views.
   std::vector<std::string> book_list;
@@ -96,8 +95,6 @@ class HeadlessPort : public WindowPort {
   RecoverAnswer recover_answer = RecoverAnswer::kLater;
   int recover_questions = 0;
   std::vector<std::string> errors;
-  std::function<void()> on_yield;
-  int yields = 0;
 };
 
 }  // namespace vev::engine

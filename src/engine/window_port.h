@@ -54,6 +54,8 @@ class WindowPort {
   virtual std::string EditorText() const = 0;
   virtual std::size_t EditorTextSize() const { return EditorText().size(); }
   virtual void SetEditorText(std::string_view text) = 0;
+  // The editor's text is now what the current record holds: undoing back to here is no edit.
+  virtual void MarkEditorClean() {}
   // Selection start, as a byte offset.
   virtual std::size_t EditorCaret() const = 0;
   // Places the caret (clamped to the end), scrolls it into view and focuses the editor.
@@ -113,10 +115,6 @@ class WindowPort {
   virtual RecoverAnswer AskRecover() = 0;
   // Modal error message box (a file that could not be read or written).
   virtual void ShowError(std::string_view message) = 0;
-
-  // Lets the window repaint while a record is being selected. Must not dispatch user input; if
-  // it does, the engine defers a selection and ignores other operations that arrive meanwhile.
-  virtual void Yield() = 0;
 };
 
 }  // namespace vev::engine

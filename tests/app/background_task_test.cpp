@@ -130,5 +130,15 @@ TEST_F(BackgroundConversion, ACancelledConversionLeavesTextAndBookUnchanged) {
   EXPECT_TRUE(errors_.isEmpty());
 }
 
+// The editor's own menu stays open to it during a conversion; its edit is kept.
+TEST_F(BackgroundConversion, AnEditMadeWhileConvertingIsNotOverwritten) {
+  window_->Menus().Item("N7")->trigger();
+  ASSERT_TRUE(window_->Tasks().Running());
+  SetEditorBytes(*window_->Controls().memo_source, "edited meanwhile");
+  window_->Tasks().WaitUntilIdle();
+  EXPECT_EQ(Editor(), "edited meanwhile");
+  EXPECT_EQ(window_->Controls().edit_cap->text(), QString::fromUtf8("简体"));
+}
+
 }  // namespace
 }  // namespace vev::app

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -151,6 +152,38 @@ TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
   EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kLater) << "not answered";
   recover->defaultButton()->click();
   EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kRecover);
+}
+
+// The recovery file follows what is unsaved now: typing undone leaves nothing to offer, while a
+// text tool's change (which clears the editor's own history) stays an edit.
+TEST_F(SafeText, TypingUndoneLeavesNoRecoveryFileAndAToolsChangeStaysUnsaved) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one"}});
+  Open();
+  const QString recovery = folder_ + ".a.vev.recovery";
+  C().memo_source->setFocus();
+  QTest::keyClicks(C().memo_source, "typed");
+  ASSERT_TRUE(window_->Engine().HasUnsavedChanges());
+  ASSERT_EQ(window_->Engine().WriteRecoveryFile(), engine::Result::kOk);
+  ASSERT_TRUE(QFile::exists(recovery));
+  while (C().memo_source->document()->isUndoAvailable()) C().memo_source->undo();
+  EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "one");
+  EXPECT_FALSE(window_->Engine().HasUnsavedChanges());
+  ASSERT_EQ(window_->Engine().WriteRecoveryFile(), engine::Result::kOk);
+  EXPECT_FALSE(QFile::exists(recovery));
+
+  C().memo_source->selectAll();
+  Item("NUpCase")->trigger();
+  EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "ONE");
+  EXPECT_TRUE(window_->Engine().HasUnsavedChanges());
+}
+
+TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one"}});
+  Open();
+  C().edit_key->setText(QString(1025, QLatin1Char('x')));
+  emit C().edit_key->returnPressed();
+  EXPECT_EQ(window_->StatusText(0), U("密码过长，最多1024个字节!"));
+  EXPECT_TRUE(window_->Engine().BookReady()) << "the book stays open under its key";
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ std::string Gbk(std::string_view utf8) {
   return text::BytesFromUtf8(utf8);
 }
 
-TempFolder::TempFolder() {
-  std::string pattern = "/tmp/vev-engine-XXXXXX";
+TempFolder::TempFolder(const std::string& base) {
+  std::string pattern = base + "/vev-engine-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   path_ = pattern + "/";
 }

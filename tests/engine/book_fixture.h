@@ -18,7 +18,8 @@ std::string Gbk(std::string_view utf8);
 // A fresh folder under /tmp, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder();
+  // base: the folder it is made in.
+  explicit TempFolder(const std::string& base = "/tmp");
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
@@ -66,7 +67,7 @@ class EngineTest : public ::testing::Test {
   // Record i deciphered straight from BookLines.
   std::string BodyOf(std::size_t i) const;
   std::string TitleInCapOf(std::size_t i) const;
-  std::string Key() const { return engine.BookKey(); }
+  std::string Key() const { return std::string(engine.BookKey()); }
 
   TempFolder dir;
   HeadlessPort port;

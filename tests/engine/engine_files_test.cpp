@@ -151,8 +151,8 @@ TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
   port.status.clear();
   engine.DelBook();  // nothing selected: BookFolder + ".vev" does not exist
   EXPECT_EQ(port.status, "");
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_TRUE(FileExists(PathOf("book")));
+  EXPECT_NE(engine.SaveBook(), Result::kOk) << "no save brings the deleted file back";
+  EXPECT_FALSE(FileExists(PathOf("book")));
 }
 
 TEST_F(BookFiles, UnsavedChangesFollowEveryChangeToTheBook) {

@@ -37,7 +37,6 @@ TEST_F(Records, SelectingTheSameRecordAgainCommitsAndShowsTheEdit) {
   EXPECT_EQ(port.status_history,
             (std::vector<std::string>{Gbk("已加密更新当前资料!"), Gbk("正在解密..."),
                                       Gbk("解密完成, 正在准备显示!"), Gbk("共3个字节")}));
-  EXPECT_EQ(port.yields, 3 + 3) << "three yields per selection";
 }
 
 TEST_F(Records, SelectionShowsInformationAndWrapsOnlyForOn) {
@@ -52,40 +51,14 @@ TEST_F(Records, SelectionShowsInformationAndWrapsOnlyForOn) {
   EXPECT_EQ(port.info_box, "");
 }
 
-// The window yields during a selection; whatever arrives meanwhile must not mix two records.
-TEST_F(Records, ASelectionAskedForDuringAYieldRunsAfterTheCurrentOne) {
-  OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
-  int calls = 0;
-  port.on_yield = [&] {
-    if (++calls != 1) return;
-    engine.ListCapClick(2);
-    engine.DelSource();
-    engine.NewSource();
-    EXPECT_EQ(engine.SaveBook(), Result::kBusy);
-  };
-  engine.ListCapClick(1);
-  port.on_yield = nullptr;
-  EXPECT_EQ(engine.CurIndex(), 2);
-  EXPECT_EQ(port.title_row, 2);
-  EXPECT_EQ(port.editor_text, "three");
-  EXPECT_EQ(port.title_box, "C");
-  EXPECT_EQ(engine.Titles().size(), 3u) << "edits during the yield are ignored";
-  EXPECT_EQ(engine.BookLines().size(), 7u);
-  EXPECT_FALSE(engine.Busy());
-}
-
-TEST_F(Records, AClipboardRecordLeavesARecordPickedDuringItsSelectionAlone) {
+TEST_F(Records, AClipboardRecordIsShownHighlightedAndFilled) {
   OpenBook({{"A", "one"}});
-  port.on_yield = [&] {
-    port.on_yield = nullptr;
-    engine.ListCapClick(0);
-  };
   port.clipboard = "clip";
   engine.NewSourceFromClip(true);
-  EXPECT_EQ(engine.CurIndex(), 0);
-  EXPECT_EQ(port.editor_text, "one");
-  EXPECT_EQ(BodyOf(0), "one");
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", Gbk("无标题")}));
+  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_EQ(port.title_row, 1);
+  EXPECT_EQ(port.editor_text, "clip");
+  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "clip"}));
 }
 
 TEST_F(Records, HeaderCommitWithoutCurrentRecordChangesNothing) {

@@ -1,0 +1,383 @@
+#include "engine/book.h"
+
+#include <sys/stat.h>
+
+#include <cassert>
+
+#include "crypto/fast_hash.h"
+#include "engine/book_file.h"
+#include "format/book_layout.h"
+#include "format/field_names.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+
+using format::BodyLineOf;
+using format::HeaderLineOf;
+
+void Book::SetPassword(std::string_view password) {
+  std::string key = crypto::DeriveBookKey(password);
+  classic_key_ = crypto::SecureBytes(key);
+  crypto::Wipe(key);
+  password_ = crypto::SecureBytes(password);
+  ++password_generation_;
+}
+
+BookReadRequest Book::ReadRequest(const std::string& path, bool identify,
+                                  bool allow_costly_key) const {
+  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify,
+          allow_costly_key};
+}
+
+void Book::Clear() {
+  for (std::string& title : titles_) crypto::Wipe(title);
+  titles_.clear();
+  lines_.clear();
+  line_count_ = 0;
+  cipher_.reset();
+  ready_ = false;
+  read_ = false;
+  locked_ = false;
+  changed_ = false;
+  ++version_;
+}
+
+Result Book::Adopt(BookRead read) {
+  Clear();
+  read_ = read.read;
+  if (!read_) return Result::kReadFailed;
+  lines_ = std::move(read.lines);
+  line_count_ = read.line_count;
+  cipher_ = std::move(read.cipher);
+  switch (read.verdict) {
+    case Verdict::kOk:
+      break;
+    case Verdict::kWrongKey:
+      return Result::kLocked;
+    case Verdict::kCostlyKey:
+      return Result::kCostlyKey;
+    case Verdict::kDamaged:
+      return Result::kDamaged;
+  }
+  cap_max_len_ = format::ParseTagInt(lines_[0], "CAPMAXLEN").value_or(format::kDefaultCapMaxLen);
+  titles_ = std::move(read.titles);
+  ready_ = true;
+  return Result::kOk;
+}
+
+bool Book::Verifies(const format::Lines& lines) const {
+  return ready_ && !lines.empty() && format::GetTagValue(lines[0], "KEYHASH") == KeyCheck() &&
+         cipher_->VerifyLines(lines) == Verdict::kOk;
+}
+
+bool Book::AdoptUnsaved(format::Lines lines) {
+  if (!Verifies(lines)) return false;
+  std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, lines);
+  if (!titles) return false;
+  for (std::string& title : titles_) crypto::Wipe(title);
+  lines_ = std::move(lines);
+  line_count_ = lines_.size();
+  titles_ = std::move(*titles);
+  MarkChanged();
+  return true;
+}
+
+BookState Book::State() const {
+  if (ready_) return BookState::kReady;
+  return read_ ? BookState::kLocked : BookState::kNoBook;
+}
+
+std::string Book::Tag(std::string_view name) const {
+  if (lines_.empty()) return {};
+  return format::GetTagValue(lines_[0], name);
+}
+
+BookKind Book::Kind() const {
+  return cipher_ ? cipher_->Kind() : BookKind::kClassic;
+}
+
+std::string Book::KeyCheck() const {
+  return cipher_ ? cipher_->KeyCheck() : crypto::FastHash16Hex(classic_key_.view());
+}
+
+void Book::MarkSaved(std::uint64_t version) {
+  if (version_ == version) changed_ = false;
+}
+
+void Book::StampHeader() {
+  const std::string header(lines_[0]);
+  cipher_->StampHeader(lines_);
+  if (lines_[0] != header) MarkChanged();
+}
+
+format::Lines Book::StampedCopy(format::Lines lines) const {
+  cipher_->StampHeader(lines);
+  return lines;
+}
+
+std::string_view Book::Header(std::size_t index) const {
+  return lines_[HeaderLineOf(index)];
+}
+
+bool Book::HasBody(std::size_t index) const {
+  return BodyLineOf(index) < lines_.size();
+}
+
+std::string Book::Info(std::size_t index) const {
+  return Open(format::GetTagValue(Header(index), "INF"), index, FieldKind::kInfo);
+}
+
+std::string Book::Text(std::size_t index) const {
+  if (index >= titles_.size() || !HasBody(index)) return {};
+  return Open(lines_[BodyLineOf(index)], index, FieldKind::kBody);
+}
+
+void Book::TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const {
+  if (index >= titles_.size() || !HasBody(index)) return;
+  (void)cipher_->OpenInPieces(lines_[BodyLineOf(index)], index, FieldKind::kBody, sink);
+}
+
+std::string Book::Seal(std::string_view plain, std::size_t index, FieldKind kind) const {
+  return cipher_->Seal(plain, index, kind);
+}
+
+std::string Book::Open(std::string_view stored, std::size_t index, FieldKind kind) const {
+  return cipher_->Open(stored, index, kind).value_or(std::string());
+}
+
+// A book with an even number of lines ends in a record without body line; every write that
+// relies on the layout first gives it an empty one.
+void Book::CompleteLastRecord() {
+  if (!lines_.empty() && lines_.size() % 2 == 0) {
+    lines_.emplace_back();
+    MarkChanged();
+  }
+}
+
+void Book::SetLine(std::size_t line, std::string text) {
+  if (lines_[line] == text) return;
+  lines_.Set(line, std::move(text));
+  MarkChanged();
+}
+
+void Book::Append(std::string title, std::string_view type, std::string body) {
+  const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
+  std::string stored = plain ? std::move(body) : Seal(body, titles_.size(), FieldKind::kBody);
+  AppendSealed(std::move(title), type, std::move(stored));
+}
+
+void Book::AppendSealed(std::string title, std::string_view type, std::string stored_body) {
+  const std::size_t index = titles_.size();
+  CompleteLastRecord();
+  lines_.push_back(format::NewRecordHeader(Seal(title, index, FieldKind::kTitle), type));
+  lines_.push_back(std::move(stored_body));
+  MarkChanged();
+  titles_.push_back(std::move(title));
+}
+
+TextImportRequest Book::ImportRequest(std::vector<std::string> paths,
+                                      text::EncodingChoice encoding) const {
+  return {std::move(paths), encoding, cipher_, titles_.size()};
+}
+
+bool Book::Fits(const TextImports& imported) const {
+  return ready_ && imported.cipher == cipher_ && imported.first_index == titles_.size();
+}
+
+bool Book::AppendResealed(std::string title, std::string_view type, std::string stored_body,
+                          const BookCipher& sealed_with, std::size_t sealed_for) {
+  if (&sealed_with == cipher_.get() && sealed_for == titles_.size()) {
+    AppendSealed(std::move(title), type, std::move(stored_body));
+    return true;
+  }
+  std::string plain;
+  if (!sealed_with.OpenInto(stored_body, sealed_for, FieldKind::kBody, plain)) return false;
+  std::string sealed = Seal(plain, titles_.size(), FieldKind::kBody);
+  crypto::Wipe(plain);
+  AppendSealed(std::move(title), type, std::move(sealed));
+  return true;
+}
+
+void Book::Delete(std::size_t index) {
+  assert(index < titles_.size());
+  crypto::Wipe(titles_[index]);
+  titles_.erase(titles_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (HasBody(index)) lines_.Erase(BodyLineOf(index));
+  lines_.Erase(HeaderLineOf(index));
+  MarkChanged();
+  for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
+}
+
+void Book::Swap(std::size_t a, std::size_t b) {
+  assert(a < titles_.size() && b < titles_.size());
+  CompleteLastRecord();
+  std::swap(titles_[a], titles_[b]);
+  lines_.Swap(BodyLineOf(a), BodyLineOf(b));
+  lines_.Swap(HeaderLineOf(a), HeaderLineOf(b));
+  MarkChanged();
+  (void)ResealShifted(b, a, a);
+  (void)ResealShifted(a, b, b);
+}
+
+// A strong book binds each value to its record's place: the record now at index, sealed for
+// place from, is sealed again for place to.
+bool Book::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
+  if (cipher_->Kind() == BookKind::kClassic) return true;
+  const bool has_body = HasBody(index);
+  RecordLines record{std::string(lines_[HeaderLineOf(index)]),
+                     has_body ? std::string(lines_[BodyLineOf(index)]) : std::string(), has_body};
+  std::optional<RecordLines> moved = ResealRecord(std::move(record), *cipher_, from, *cipher_, to);
+  if (!moved) return false;
+  lines_.Set(HeaderLineOf(index), std::move(moved->header));
+  if (has_body) lines_.Set(BodyLineOf(index), std::move(moved->body));
+  return true;
+}
+
+void Book::SetHeader(std::size_t index, std::string header) {
+  if (lines_[HeaderLineOf(index)] == header) return;
+  if (!HasBody(index)) CompleteLastRecord();
+  SetLine(HeaderLineOf(index), std::move(header));
+}
+
+void Book::SetText(std::size_t index, std::string_view text) {
+  if (!HasBody(index)) CompleteLastRecord();
+  SetLine(BodyLineOf(index), Seal(text, index, FieldKind::kBody));
+}
+
+void Book::SetTitle(std::size_t index, std::string title) {
+  std::string header(Header(index));
+  format::SetTagValue(header, "CAP", Seal(title, index, FieldKind::kTitle));
+  SetHeader(index, std::move(header));
+  crypto::Wipe(titles_[index]);
+  titles_[index] = std::move(title);
+}
+
+void Book::Lock() {
+  for (std::string& title : titles_) crypto::Wipe(title);
+  titles_.clear();
+  cipher_.reset();
+  password_ = crypto::SecureBytes();
+  classic_key_ = crypto::SecureBytes();
+  ready_ = false;
+  locked_ = true;
+}
+
+Result Book::Unlock(std::string_view password) {
+  if (!locked_) return Result::kNoBook;
+  OpenedCipher opened = password.size() > kMaxPasswordBytes
+                            ? OpenedCipher{}
+                            : CipherForBook(lines_[0], password, /*allow_costly_key=*/true);
+  if (opened.verdict != Verdict::kOk) return Result::kLocked;
+  std::optional<std::vector<std::string>> titles = OpenTitles(*opened.cipher, lines_);
+  if (!titles) return Result::kDamaged;
+  cipher_ = std::move(opened.cipher);
+  SetPassword(password);
+  titles_ = std::move(*titles);
+  locked_ = false;
+  ready_ = true;
+  return Result::kOk;
+}
+
+ReKeyJob Book::ReKeyJobFor(std::string_view fresh) const {
+  ReKeyJob job;
+  job.lines = lines_;
+  job.from = cipher_;
+  job.fresh = crypto::SecureBytes(fresh);
+  job.kind = Kind();
+  if (job.kind == BookKind::kStrong) {
+    const std::string_view header = lines_[0];
+    job.limits = {static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
+                  static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
+    job.cap_max_len = Tag(format::kCapMaxLenTag);
+  }
+  return job;
+}
+
+bool Book::AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& from,
+                      std::uint64_t version, std::uint64_t password_generation,
+                      std::string_view fresh) {
+  if (!ready_ || cipher_ != from || version_ != version ||
+      password_generation_ != password_generation) {
+    return false;
+  }
+  lines_ = std::move(done.lines);
+  cipher_ = std::move(done.cipher);
+  MarkChanged();
+  if (password_.view() != fresh) SetPassword(fresh);
+  return true;
+}
+
+BookSnapshot Book::SearchSnapshot(int edited_record, std::string edited_text) const {
+  BookSnapshot book;
+  if (!ready_) return book;
+  book.lines = lines_;
+  book.titles = titles_;
+  book.edited_record = edited_record;
+  book.edited_text = std::move(edited_text);
+  // Into the caller's buffer, so that a search of the whole book reuses one.
+  book.open_field = [cipher = cipher_](std::string_view sealed, std::size_t record,
+                                       std::string& plain) {
+    (void)cipher->OpenInto(sealed, record, FieldKind::kInfo, plain);
+  };
+  book.open_body = [cipher = cipher_](std::string_view sealed, std::size_t record,
+                                      std::string& plain) {
+    (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
+  };
+  return book;
+}
+
+Result ReKeyBook(Book& book, const ReKeyJob& job) {
+  const std::uint64_t version = book.Version();
+  const std::uint64_t generation = book.PasswordGeneration();
+  ReKeyDone done = RunReKey(job);
+  switch (done.outcome) {
+    case ReKeyOutcome::kDone:
+      break;
+    case ReKeyOutcome::kCurrentWrong:
+      return Result::kLocked;
+    case ReKeyOutcome::kNoKey:
+    case ReKeyOutcome::kCopyFailed:
+      return Result::kWriteFailed;
+    case ReKeyOutcome::kDamaged:
+      return Result::kDamaged;
+    case ReKeyOutcome::kCancelled:
+      return Result::kCancelled;
+  }
+  const bool adopted =
+      book.AdoptReKey(std::move(done), job.from, version, generation, job.fresh.view());
+  return adopted ? Result::kOk : Result::kBusy;
+}
+
+Result CreateBookFile(const std::string& path, std::string_view password, bool strong,
+                      crypto::KdfLimits limits) {
+  format::Lines lines;
+  if (strong) {
+    std::optional<NewStrongBook> book = MakeStrongBook(password, limits);
+    if (!book) return Result::kWriteFailed;
+    lines.push_back(std::move(book->header));
+    book->cipher->StampHeader(lines);
+  } else {
+    std::string key = crypto::DeriveBookKey(password);
+    lines.push_back(format::NewBookHeader(crypto::FastHash16Hex(key)));
+    crypto::Wipe(key);
+  }
+  switch (CreateNewFile(path, format::JoinLines(lines))) {
+    case CreateOutcome::kCreated:
+      return Result::kOk;
+    case CreateOutcome::kExists:
+      return Result::kExists;
+    case CreateOutcome::kFailed:
+      break;
+  }
+  return Result::kWriteFailed;
+}
+
+Result ExportText(std::string_view text, const std::string& path, bool force) {
+  // A record's plain text must never take a book's place.
+  if (IsBookFile(path)) return Result::kRefused;
+  struct stat st {};
+  if (!force && ::lstat(path.c_str(), &st) == 0) return Result::kRefused;
+  return WritePrivateFile(path, text) ? Result::kOk : Result::kWriteFailed;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crypto/secure_bytes.h"
+#include "crypto/sodium_box.h"
+#include "engine/book_cipher.h"
+#include "engine/book_read.h"
+#include "engine/book_rekey.h"
+#include "engine/book_search.h"
+#include "engine/result.h"
+#include "engine/text_import.h"
+#include "format/line_list.h"
+
+namespace vev::engine {
+
+// The open book as a document: its lines, its cipher and the key in force, the deciphered
+// titles, and which version of its lines it holds. Records are addressed by index. It shows and
+// asks nothing; every outcome is returned.
+//
+// Texts are GBK byte strings, as stored.
+class Book {
+ public:
+  // Longer passwords are refused: the classic key derivation grows with the square of the length.
+  static constexpr std::size_t kMaxPasswordBytes = 1024;
+
+  // ---- The key in force ----
+
+  // The key of password becomes the one in force; nothing else changes.
+  void SetPassword(std::string_view password);
+  std::string_view Password() const { return password_.view(); }
+  std::uint64_t PasswordGeneration() const { return password_generation_; }
+  // The classic key derived from the password (kept in locked memory).
+  std::string_view ClassicKey() const { return classic_key_.view(); }
+  // What reading the book at path needs (ReadBook may run it on a worker).
+  // allow_costly_key: see BookReadRequest.
+  BookReadRequest ReadRequest(const std::string& path, bool identify,
+                              bool allow_costly_key = false) const;
+
+  // ---- Opening ----
+
+  // No book: the lines, the cipher and the titles go (the key stays).
+  void Clear();
+  // Takes what ReadBook found: kOk with a verified book, kLocked when the key does not open it,
+  // kDamaged, or kReadFailed.
+  [[nodiscard]] Result Adopt(BookRead read);
+  // Lines found elsewhere (a recovery file) become the book's, unsaved; false when they are not
+  // this book's under the key in force.
+  [[nodiscard]] bool AdoptUnsaved(format::Lines lines);
+  // Whether lines are a book under the key in force, intact.
+  bool Verifies(const format::Lines& lines) const;
+  BookState State() const;
+  bool Ready() const { return ready_; }
+  bool WasRead() const { return read_; }
+  bool Locked() const { return locked_; }
+
+  // ---- The whole book ----
+
+  const format::Lines& Lines() const { return lines_; }
+  // Lines of the file last read; of a book that did not open only the header line is kept.
+  std::size_t LineCount() const { return line_count_; }
+  // Value of a field of the book header; empty without lines or field.
+  std::string Tag(std::string_view name) const;
+  int CapMaxLen() const { return cap_max_len_; }
+  // Kind of the open book (classic when none is open).
+  BookKind Kind() const;
+  // The key in force's check value as the book's KEYHASH would hold it.
+  std::string KeyCheck() const;
+  const std::shared_ptr<const BookCipher>& Cipher() const { return cipher_; }
+  // Whether the lines differ from the file read or last saved, and a counter of their changes.
+  bool Changed() const { return changed_; }
+  std::uint64_t Version() const { return version_; }
+  void MarkChanged() {
+    changed_ = true;
+    ++version_;
+  }
+  // The lines up to version were saved (or found on disk).
+  void MarkSaved(std::uint64_t version);
+  // Puts back a change state taken earlier (a change that is no change worth saving).
+  void RestoreChangeState(bool changed, std::uint64_t version) {
+    changed_ = changed;
+    version_ = version;
+  }
+  // Writes the key check and seal into the header before a save.
+  void StampHeader();
+  // A copy of the lines with the header stamped; the book itself is unchanged.
+  format::Lines StampedCopy(format::Lines lines) const;
+
+  // ---- Records by index ----
+
+  std::size_t RecordCount() const { return titles_.size(); }
+  const std::vector<std::string>& Titles() const { return titles_; }
+  std::string_view Header(std::size_t index) const;
+  bool HasBody(std::size_t index) const;
+  // The deciphered information and text of a record; empty when it has none.
+  std::string Info(std::size_t index) const;
+  std::string Text(std::size_t index) const;
+  // The text handed to sink in pieces where the cipher allows (a large record is never copied).
+  void TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const;
+  // The stored form of a value of record index, and a stored value opened (empty when it does
+  // not verify; every value was verified when the book was opened).
+  std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const;
+  std::string Open(std::string_view stored, std::size_t index, FieldKind kind) const;
+
+  // Appends a record; body is its text, or for a BOOK record the included book's lines.
+  void Append(std::string title, std::string_view type, std::string body);
+  // The same with a body already sealed for the record it becomes.
+  void AppendSealed(std::string title, std::string_view type, std::string stored_body);
+  // What importing files into the book needs (ReadTextImports may run it on a worker), and
+  // whether an import read for it still fits the book (its records would land where sealed).
+  TextImportRequest ImportRequest(std::vector<std::string> paths,
+                                  text::EncodingChoice encoding) const;
+  bool Fits(const TextImports& imported) const;
+  // Appends a record whose body was sealed for record sealed_for under sealed_with, sealed again
+  // for its place here when the book's cipher or records changed since (a lock and unlock, a
+  // record added meanwhile); false when the body does not open.
+  [[nodiscard]] bool AppendResealed(std::string title, std::string_view type,
+                                    std::string stored_body, const BookCipher& sealed_with,
+                                    std::size_t sealed_for);
+  void Delete(std::size_t index);
+  // Exchanges records a and b.
+  void Swap(std::size_t a, std::size_t b);
+  // Replaces a record's header line, its text, its title (CAP and list entry).
+  void SetHeader(std::size_t index, std::string header);
+  void SetText(std::size_t index, std::string_view text);
+  void SetTitle(std::size_t index, std::string title);
+
+  // ---- Locking ----
+
+  // Wipes the key, the password and the titles; the lines stay, stamped when changed.
+  void Lock();
+  // With the book's password the key and titles come back: kOk, kLocked or kDamaged.
+  [[nodiscard]] Result Unlock(std::string_view password);
+
+  // ---- Re-keying and finding ----
+
+  // A job to encipher the book under fresh (RunReKey), keeping its kind and cost limits.
+  ReKeyJob ReKeyJobFor(std::string_view fresh) const;
+  // The new lines and cipher replace the book's when nothing changed since version was taken.
+  [[nodiscard]] bool AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& from,
+                                std::uint64_t version, std::uint64_t password_generation,
+                                std::string_view fresh);
+  // A copy for SearchBook, with edited_text in place of record edited_record's text (-1: none).
+  [[nodiscard]] BookSnapshot SearchSnapshot(int edited_record, std::string edited_text) const;
+
+ private:
+  void CompleteLastRecord();
+  void SetLine(std::size_t line, std::string text);
+  bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
+
+  format::Lines lines_;
+  std::size_t line_count_ = 0;
+  std::shared_ptr<const BookCipher> cipher_;
+  crypto::SecureBytes password_;
+  crypto::SecureBytes classic_key_;
+  std::uint64_t password_generation_ = 0;
+  std::vector<std::string> titles_;
+  int cap_max_len_ = 16;
+  bool ready_ = false;
+  bool read_ = false;
+  bool locked_ = false;
+  bool changed_ = false;
+  std::uint64_t version_ = 0;
+};
+
+// Runs job (made by ReKeyJobFor, perhaps changed into an upgrade) on this thread and adopts its
+// result: kOk, kLocked (the current password is wrong), kWriteFailed (no key), kDamaged,
+// kCancelled, or kBusy when the book changed meanwhile.
+[[nodiscard]] Result ReKeyBook(Book& book, const ReKeyJob& job);
+
+// Where upgrading a classic book keeps a copy of its classic file.
+inline std::string ClassicCopyPathOf(const std::string& book_path) {
+  return book_path + ".classic";
+}
+
+// Writes a new, empty book (one header line, the key of password) at path; refuses an existing
+// file (kExists).
+[[nodiscard]] Result CreateBookFile(const std::string& path, std::string_view password, bool strong,
+                                    crypto::KdfLimits limits);
+
+// Writes text byte for byte to path (replaced atomically). Refuses (kRefused) a book file (a
+// name ending in ".vev" or a file whose first line is a book header) and, unless force, any
+// existing file.
+[[nodiscard]] Result ExportText(std::string_view text, const std::string& path, bool force);
+
+}  // namespace vev::engine

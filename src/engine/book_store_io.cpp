@@ -1,0 +1,40 @@
+// The open book read from and written to its file in one step, for callers without a window.
+#include <unistd.h>
+
+#include "engine/book.h"
+#include "engine/book_store.h"
+
+namespace vev::engine {
+
+Result BookStore::Open(Book& book, const std::string& path, bool identify, bool allow_costly_key) {
+  PrepareRead(path);
+  BookRead read = ReadBook(book.ReadRequest(path, identify, allow_costly_key));
+  Adopt(read.identity);
+  return book.Adopt(std::move(read));
+}
+
+Result BookStore::Write(Book& book, const std::string& path) {
+  book.StampHeader();
+  const std::uint64_t version = book.Version();
+  const BookSaveDone done = RunSaveJob(SaveJob(path, book.Lines(), /*overwrite=*/false));
+  switch (done.outcome) {
+    case SaveOutcome::kSaved:
+      Adopt(done.written);
+      book.MarkSaved(version);
+      ::unlink(RecoveryPathOf(path).c_str());
+      return Result::kOk;
+    case SaveOutcome::kChangedOnDisk:
+      return Result::kChanged;
+    case SaveOutcome::kFailed:
+      break;
+  }
+  return Result::kWriteFailed;
+}
+
+std::string RecoveryPathOf(const std::string& book_path) {
+  const std::size_t slash = book_path.rfind('/');
+  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+  return book_path.substr(0, name) + "." + book_path.substr(name) + ".recovery";
+}
+
+}  // namespace vev::engine
