@@ -184,6 +184,22 @@ The classic file is kept as %1.</translation>
         <translation>The password is too long: at most 1024 bytes!</translation>
     </message>
     <message>
+        <source>已保存，但未保留备份: 备份文件夹是符号链接!</source>
+        <translation>Saved, but no backup was kept: the backups folder is a symbolic link!</translation>
+    </message>
+    <message>
+        <source>已保存，但未保留备份: 备份文件夹不是文件夹!</source>
+        <translation>Saved, but no backup was kept: the backups folder is not a folder!</translation>
+    </message>
+    <message>
+        <source>已保存，但未保留备份: 备份文件夹属于其他用户!</source>
+        <translation>Saved, but no backup was kept: the backups folder belongs to another user!</translation>
+    </message>
+    <message>
+        <source>已保存，但未保留备份: 无法写入备份文件夹!</source>
+        <translation>Saved, but no backup was kept: the backups folder cannot be written to!</translation>
+    </message>
+    <message>
         <source>已锁定，输入密码解锁!</source>
         <translation>Locked: enter the password to unlock!</translation>
     </message>

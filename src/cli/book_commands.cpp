@@ -66,6 +66,30 @@ int Report(Result result, const std::string& path) {
   return Fail("unexpected failure with " + path);
 }
 
+// A save that kept no backup of the version it replaced succeeds, but says so and why.
+int ReportSave(const engine::BookStore& store, Result saved, const std::string& path) {
+  const int code = Report(saved, path);
+  const std::optional<engine::NoBackup> why = store.LastSaveNoBackup();
+  if (code != kExitOk || !why) return code;
+  std::string folder = engine::BackupFolderOf(path);
+  folder.pop_back();
+  const char* reason = " cannot be written to";
+  switch (*why) {
+    case engine::NoBackup::kFolderIsLink:
+      reason = " is a symbolic link";
+      break;
+    case engine::NoBackup::kNotAFolder:
+      reason = " is not a folder";
+      break;
+    case engine::NoBackup::kNotOwned:
+      reason = " belongs to another user";
+      break;
+    case engine::NoBackup::kCannotWrite:
+      break;
+  }
+  return Fail("saved " + path + ", but no backup was kept: " + folder + reason, kExitOk);
+}
+
 // The engine on a port without a window: one per command.
 struct Session {
   engine::Book book;
@@ -286,7 +310,8 @@ int RunAdd(const Invocation& invocation) {
       return code;  // nothing saved: the book stays as it was
     }
   }
-  return Report(session.store.Write(session.book, invocation.args[0]), invocation.args[0]);
+  return ReportSave(session.store, session.store.Write(session.book, invocation.args[0]),
+                    invocation.args[0]);
 }
 
 int RunExport(const Invocation& invocation) {
@@ -334,7 +359,7 @@ int RunPasswd(const Invocation& invocation) {
   if (int code = Report(engine::ReKeyBook(book, book.ReKeyJobFor(fresh)), path); code != kExitOk) {
     return code;
   }
-  return Report(session.store.Write(book, path), path);
+  return ReportSave(session.store, session.store.Write(book, path), path);
 }
 
 int RunUpgrade(const Invocation& invocation) {
@@ -342,7 +367,8 @@ int RunUpgrade(const Invocation& invocation) {
   if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   const std::string& path = invocation.args[0];
   if (int code = Report(Upgrade(session.book, path), path); code != kExitOk) return code;
-  if (int code = Report(session.store.Write(session.book, path), path); code != kExitOk) {
+  if (int code = ReportSave(session.store, session.store.Write(session.book, path), path);
+      code != kExitOk) {
     return code;
   }
   return Write("upgraded; the classic book is kept as " + engine::ClassicCopyPathOf(path) + "\n");

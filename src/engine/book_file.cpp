@@ -86,12 +86,13 @@ void SyncFolder(const std::string& path) {
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
-// A temporary file beside target, written whole and flushed, handed to place (rename or link).
-// The temporary file never outlives this call, whatever place does.
-bool WriteThroughTemp(const std::string& target, mode_t mode, const struct stat* owner,
+// A temporary file beside target (in dir_fd when given), written whole and flushed, handed to
+// place (rename or link) while it is still open and locked, so that no cleaner takes it for a
+// leftover. The temporary file never outlives this call, whatever place does.
+bool WriteThroughTemp(int dir_fd, const std::string& target, mode_t mode, const struct stat* owner,
                       const WriteBody& body, FileIdentity* written,
-                      const std::function<bool(const std::string&)>& place) {
-  TempFile temp(target);
+                      const std::function<bool(const TempFile&)>& place) {
+  TempFile temp(target, dir_fd);
   if (temp.fd() < 0) return false;
   // Saving as another user (an administrator) must not take the book from its owner.
   if (owner != nullptr) (void)::fchown(temp.fd(), owner->st_uid, owner->st_gid);
@@ -105,8 +106,7 @@ bool WriteThroughTemp(const std::string& target, mode_t mode, const struct stat*
       written->hash = sink.FinishHash();
     }
   }
-  ok = temp.Close() && ok;
-  return ok && place(temp.path());
+  return ok && place(temp);
 }
 
 bool WriteLines(FileSink& sink, const format::Lines& lines) {
@@ -205,18 +205,22 @@ bool FileSink::Write(std::string_view bytes) {
 }
 
 bool WriteFileWith(const std::string& path, const WriteBody& body, const WriteOptions& options) {
-  const std::string target = WriteTarget(path);
+  const std::string target = options.replace_link ? path : WriteTarget(path);
   if (target.empty() || target.back() == '/') return false;
   struct stat st {};
-  const bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (exists && options.replace_link && S_ISLNK(st.st_mode)) exists = false;
   if (exists && !S_ISREG(st.st_mode)) return false;
   // Renaming would replace a read-only file that could not be written in place; it stays.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) return false;
   const mode_t mode =
       exists && !options.keep_private ? (st.st_mode & 07777) : ModeOrDefault(options.new_file_mode);
-  const bool ok = WriteThroughTemp(
-      target, mode, exists ? &st : nullptr, body, options.written,
-      [&target](const std::string& temp) { return ::rename(temp.c_str(), target.c_str()) == 0; });
+  // A file of the program's own never passes to whoever owned what was planted at its name.
+  const struct stat* owner = exists && !options.replace_link ? &st : nullptr;
+  const bool ok = WriteThroughTemp(AT_FDCWD, target, mode, owner, body, options.written,
+                                   [&target](const TempFile& temp) {
+                                     return ::rename(temp.path().c_str(), target.c_str()) == 0;
+                                   });
   if (ok) SyncFolder(target);
   return ok;
 }
@@ -233,23 +237,40 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
 
 bool WritePrivateFile(const std::string& path, std::string_view bytes) {
   return WriteFileWith(path, [bytes](FileSink& sink) { return sink.Write(bytes); },
-                       {.new_file_mode = 0600});
+                       {.new_file_mode = 0600, .keep_private = true});
+}
+
+bool WriteOwnFile(const std::string& path, const WriteBody& body, FileIdentity* written) {
+  return WriteFileWith(
+      path, body,
+      {.new_file_mode = 0600, .keep_private = true, .replace_link = true, .written = written});
+}
+
+CreateOutcome CreateNewFileAt(int dir_fd, const std::string& path, const WriteBody& body,
+                              int mode) {
+  struct stat st {};
+  if (::fstatat(dir_fd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return CreateOutcome::kExists;
+  bool exists = false;
+  const bool ok = WriteThroughTemp(
+      dir_fd, path, ModeOrDefault(mode), nullptr, body, nullptr, [&](const TempFile& temp) {
+        if (::linkat(dir_fd, temp.path().c_str(), dir_fd, path.c_str(), 0) == 0) {
+          return true;
+        }
+        exists = errno == EEXIST;
+        return false;
+      });
+  if (exists) return CreateOutcome::kExists;
+  if (!ok) return CreateOutcome::kFailed;
+  if (dir_fd == AT_FDCWD) {
+    SyncFolder(path);
+  } else {
+    ::fsync(dir_fd);
+  }
+  return CreateOutcome::kCreated;
 }
 
 CreateOutcome CreateNewFileWith(const std::string& path, const WriteBody& body, int mode) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return CreateOutcome::kExists;
-  bool exists = false;
-  const bool ok = WriteThroughTemp(path, ModeOrDefault(mode), nullptr, body, nullptr,
-                                   [&path, &exists](const std::string& temp) {
-                                     if (::link(temp.c_str(), path.c_str()) == 0) return true;
-                                     exists = errno == EEXIST;
-                                     return false;
-                                   });
-  if (exists) return CreateOutcome::kExists;
-  if (!ok) return CreateOutcome::kFailed;
-  SyncFolder(path);
-  return CreateOutcome::kCreated;
+  return CreateNewFileAt(AT_FDCWD, path, body, mode);
 }
 
 CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes, int mode) {

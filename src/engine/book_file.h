@@ -40,6 +40,7 @@ class FileSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   [[nodiscard]] bool Write(std::string_view bytes);
+  int fd() const { return fd_; }
   std::array<unsigned char, 16> FinishHash() { return hasher_.Finish(); }
 
  private:
@@ -51,27 +52,39 @@ using WriteBody = std::function<bool(FileSink&)>;
 struct WriteOptions {
   int new_file_mode = -1;           // permissions of a file made anew; -1: 0666 less the umask
   bool keep_private = false;        // new_file_mode also when a file is replaced
+  bool replace_link = false;        // a symbolic link at path is replaced, its target untouched
   FileIdentity* written = nullptr;  // receives the identity of the file written
 };
 
-// These replace the file at path as a whole: written to a temporary file in the same folder,
+// These replace the file at path as a whole: written to a new temporary file in the same folder,
 // flushed to disk, then renamed over it with the old file's permissions, owner and group (where
-// the system lets the owner be kept). A read-only file is not replaced. On failure the old file
+// the system lets the owner be kept). A symbolic link at path has its target replaced, unless
+// replace_link. A read-only file is not replaced. On failure the old file
 // is untouched and no temporary file stays behind, also when a signal ends the program.
 [[nodiscard]] bool WriteFileWith(const std::string& path, const WriteBody& body,
                                  const WriteOptions& options = {});
 [[nodiscard]] bool WriteBookLines(const std::string& path, const format::Lines& lines,
                                   const WriteOptions& options = {});
 [[nodiscard]] bool WriteWholeFile(const std::string& path, std::string_view bytes);
-// The same, but a new file is readable by its owner only: it holds secrets.
+// The same, but the new file is readable by its owner only, also when it replaces one: it holds
+// secrets.
 [[nodiscard]] bool WritePrivateFile(const std::string& path, std::string_view bytes);
+// A file of the program's own beside a book (a recovery file, a classic copy), in a folder that
+// others may write to: readable by its owner only, and whatever is at path (a symbolic link
+// included) is replaced by the new file, never written through.
+[[nodiscard]] bool WriteOwnFile(const std::string& path, const WriteBody& body,
+                                FileIdentity* written = nullptr);
 
 enum class CreateOutcome { kCreated, kExists, kFailed };
 // Creates a file that must not exist yet: written whole to a temporary file, then linked to its
-// name only while the name is free, so that the file is either whole or absent. A book holds
-// secrets: by default readable by its owner only, whatever the umask (-1: 0666 less the umask).
+// name only while the name is free (a symbolic link there counts as taken), so that the file is
+// either whole or absent. A book holds secrets: by default readable by its owner only, whatever the
+// umask (-1: 0666 less the umask).
 [[nodiscard]] CreateOutcome CreateNewFileWith(const std::string& path, const WriteBody& body,
                                               int mode = 0600);
+// The same for the name path in the folder open as dir_fd.
+[[nodiscard]] CreateOutcome CreateNewFileAt(int dir_fd, const std::string& path,
+                                            const WriteBody& body, int mode = 0600);
 [[nodiscard]] CreateOutcome CreateNewFile(const std::string& path, std::string_view bytes,
                                           int mode = 0600);
 

@@ -87,7 +87,9 @@ bool KeepClassicCopy(const ReKeyJob& job) {
     job.from->StampHeader(stamped);
     classic = format::JoinLines(stamped);
   }
-  const bool written = WritePrivateFile(job.classic_copy_path, *classic);
+  const std::string_view bytes = *classic;
+  const bool written =
+      WriteOwnFile(job.classic_copy_path, [bytes](FileSink& sink) { return sink.Write(bytes); });
   crypto::Wipe(*classic);
   return written;
 }

@@ -39,7 +39,10 @@ void BookStore::PrepareRead(const std::string& path) {
 BookStore::SaveOutcome BookStore::Save(const std::string& path, const format::Lines& lines,
                                        bool overwrite) {
   const BookSaveDone done = RunSaveJob(SaveJob(path, lines, overwrite));
-  if (done.outcome == SaveOutcome::kSaved) identity_ = done.written;
+  if (done.outcome == SaveOutcome::kSaved) {
+    identity_ = done.written;
+    no_backup_ = done.no_backup;
+  }
   return done.outcome;
 }
 
@@ -64,7 +67,7 @@ namespace {
 BookSaveDone CreateBook(const BookSaveJob& job) {
   const std::string bytes = format::JoinLines(job.lines);
   if (CreateNewFile(job.path, bytes) != CreateOutcome::kCreated) return {};
-  return {BookStore::SaveOutcome::kSaved, IdentityOfFile(job.path)};
+  return {BookStore::SaveOutcome::kSaved, IdentityOfFile(job.path), std::nullopt};
 }
 
 }  // namespace
@@ -75,22 +78,25 @@ BookSaveDone RunSaveJob(const BookSaveJob& job) {
   BookLock lock;
   if (!job.lock_held) lock = BookLock::Acquire(job.path);
   const ReadFd current(job.path);
+  BookBackups backups(job.path);
   std::optional<BackupMade> backup;
+  std::optional<NoBackup> no_backup;
   if (current.get() >= 0) {
     const std::optional<FileIdentity> on_disk = IdentityOfFd(current.get());
     if (!on_disk) return {};
-    if (!job.overwrite && on_disk != job.expected) return {Outcome::kChangedOnDisk, {}};
+    if (!job.overwrite && on_disk != job.expected) return {Outcome::kChangedOnDisk, {}, {}};
     if (job.lock_held || lock.Held()) RemoveStaleTempFiles(job.path);
-    backup = BackUpBook(job.path, current.get(), std::time(nullptr));
-    if (!backup) return {};
+    // A backup that cannot be kept does not stop the save; the save says so.
+    backup = backups.BackUp(current.get(), std::time(nullptr));
+    if (!backup) no_backup = backups.why();
   }
   FileIdentity written;
   if (!WriteBookLines(job.path, job.lines, {.written = &written})) {
     // A link left beside the unchanged book would share its later edits made in place.
-    if (backup && backup->linked) ::unlink(backup->path.c_str());
+    if (backup && backup->linked) backups.Remove(*backup);
     return {};
   }
-  return {Outcome::kSaved, written};
+  return {Outcome::kSaved, written, no_backup};
 }
 
 bool BookStore::ChangedOnDisk(const std::string& path) const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/book_backups.h"
 #include "engine/book_lock.h"
 #include "engine/file_identity.h"
 #include "engine/result.h"
@@ -61,9 +62,13 @@ class BookStore {
   // saved, its recovery file goes), kChanged (the file changed on disk; nothing written) or
   // kWriteFailed.
   [[nodiscard]] Result Write(Book& book, const std::string& path);
+  // Why the last save through Save or Write kept no backup of the version it replaced; nothing
+  // when it kept one.
+  std::optional<NoBackup> LastSaveNoBackup() const { return no_backup_; }
 
  private:
   std::optional<FileIdentity> identity_;
+  std::optional<NoBackup> no_backup_;
   BookLock held_;
 };
 
@@ -80,10 +85,12 @@ struct BookSaveJob {
 struct BookSaveDone {
   BookStore::SaveOutcome outcome = BookStore::SaveOutcome::kFailed;
   std::optional<FileIdentity> written;  // the version written
+  std::optional<NoBackup> no_backup;    // saved, but the replaced version was not kept
 };
 
 // Checks the file's version under the book's lock, keeps a backup and replaces the book (or
-// creates it, for a new book). Safe on any thread.
+// creates it, for a new book). When no backup can be kept the book is saved all the same, and
+// the result says why none was kept. Safe on any thread.
 [[nodiscard]] BookSaveDone RunSaveJob(const BookSaveJob& job);
 
 // ".NAME.vev.recovery" beside the book at book_path: unsaved changes kept while the window runs.

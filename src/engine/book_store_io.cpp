@@ -20,6 +20,7 @@ Result BookStore::Write(Book& book, const std::string& path) {
   switch (done.outcome) {
     case SaveOutcome::kSaved:
       Adopt(done.written);
+      no_backup_ = done.no_backup;
       book.MarkSaved(version);
       ::unlink(RecoveryPathOf(path).c_str());
       return Result::kOk;

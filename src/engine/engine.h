@@ -153,6 +153,9 @@ class Engine {
   // unsaved. Between the two, commands that would replace or reload the book are refused.
   [[nodiscard]] Result BeginSaveBook(BookSave& save);
   [[nodiscard]] SaveStep FinishSaveBook(const BookSave& save, const BookSaveDone& done);
+  // Why the last save that wrote the book kept no backup of the version it replaced; nothing
+  // when it kept one. The status says it too.
+  std::optional<NoBackup> LastSaveNoBackup() const { return no_backup_; }
   // Runs a begun save to its end on this thread, the answer about a changed file included.
   [[nodiscard]] Result WriteSave(BookSave save);
   // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
@@ -398,6 +401,7 @@ class Engine {
   std::string cur_header_;
   bool modified_ = false;
   bool saving_ = false;
+  std::optional<NoBackup> no_backup_;
   bool rekeying_ = false;
   std::uint64_t rekey_serial_ = 0;  // counts re-keyings begun
 

@@ -9,16 +9,38 @@
 #include "text/gb_codec.h"
 
 namespace vev::engine {
+namespace {
+
+const char* NoBackupKept(NoBackup why) {
+  switch (why) {
+    case NoBackup::kFolderIsLink:
+      return texts::kNoBackupFolderIsLink;
+    case NoBackup::kNotAFolder:
+      return texts::kNoBackupNotAFolder;
+    case NoBackup::kNotOwned:
+      return texts::kNoBackupNotOwned;
+    case NoBackup::kCannotWrite:
+      break;
+  }
+  return texts::kNoBackupCannotWrite;
+}
+
+}  // namespace
 
 SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
   saving_ = false;
   switch (done.outcome) {
     case BookStore::SaveOutcome::kSaved:
       store_.Adopt(done.written);
+      no_backup_ = done.no_backup;
       if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
       book_.MarkSaved(save.lines_version);
       RemoveRecoveryFile();
-      Status(save.saved_text != nullptr ? save.saved_text : texts::kSaved);
+      if (done.no_backup) {
+        Status(NoBackupKept(*done.no_backup));
+      } else {
+        Status(save.saved_text != nullptr ? save.saved_text : texts::kSaved);
+      }
       return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
       return ResolveChangedOnDisk(save);

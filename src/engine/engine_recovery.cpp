@@ -38,7 +38,9 @@ Result Engine::WriteRecoveryFile() {
     RemoveRecoveryFile();
     return Result::kOk;
   }
-  const WriteOptions private_file{.new_file_mode = 0600, .keep_private = true};
+  // Never through a link: anyone who can write to the book's folder could have planted one.
+  const WriteOptions private_file{
+      .new_file_mode = 0600, .keep_private = true, .replace_link = true};
   if (!WriteBookLines(RecoveryPathOf(book_path_), LinesAsSaved(), private_file)) {
     return Result::kWriteFailed;
   }

@@ -61,5 +61,10 @@ inline constexpr const char* kLockedNow = "已锁定，输入密码解锁!";
 inline constexpr const char* kUnlockRefused = "密码不正确，仍然锁定!";
 inline constexpr const char* kUnlocked = "已解锁!";
 inline constexpr const char* kPasswordTooLong = "密码过长，最多1024个字节!";
+// A save that went on without keeping the version it replaced, and why.
+inline constexpr const char* kNoBackupFolderIsLink = "已保存，但未保留备份: 备份文件夹是符号链接!";
+inline constexpr const char* kNoBackupNotAFolder = "已保存，但未保留备份: 备份文件夹不是文件夹!";
+inline constexpr const char* kNoBackupNotOwned = "已保存，但未保留备份: 备份文件夹属于其他用户!";
+inline constexpr const char* kNoBackupCannotWrite = "已保存，但未保留备份: 无法写入备份文件夹!";
 
 }  // namespace vev::engine::texts

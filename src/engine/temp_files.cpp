@@ -1,14 +1,17 @@
 #include "engine/temp_files.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -16,12 +19,15 @@
 namespace vev::engine {
 namespace {
 
-constexpr std::string_view kRandomPart = "XXXXXX";
+constexpr std::size_t kRandomDigits = 16;
+constexpr int kTries = 100;
+constexpr std::string_view kBookHeaderStart = "<FILETYPE>";
 constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 // Fixed storage: the signal handler may read it at any moment, so it never moves or frees.
 struct Slot {
   std::atomic<bool> used{false};
+  int dir = AT_FDCWD;
   char path[PATH_MAX];
 };
 std::array<Slot, 8> slots;
@@ -53,34 +59,79 @@ std::pair<std::string, std::string> FolderAndName(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+std::string RandomDigits() {
+  std::array<unsigned char, kRandomDigits / 2> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), GRND_NONBLOCK) !=
+      static_cast<ssize_t>(bytes.size())) {
+    // No entropy yet (early boot): a name only has to be unlikely to be taken.
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t mix =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter++ << 20);
+    std::memcpy(bytes.data(), &mix, bytes.size());
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string digits;
+  for (unsigned char b : bytes) {
+    digits += kHex[b >> 4];
+    digits += kHex[b & 15];
+  }
+  return digits;
+}
+
 bool IsRandomPart(std::string_view s) {
-  if (s.size() != kRandomPart.size()) return false;
+  if (s.size() != kRandomDigits) return false;
   for (char c : s) {
-    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!alnum) return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
 }
 
-}  // namespace
-
-std::string TempPatternFor(const std::string& target) {
-  const auto [folder, name] = FolderAndName(target);
-  return folder + "." + name + "." + std::string(kRandomPart);
+// The entry of dir named name is a leftover of a killed writer: it is checked through one open
+// file, and removed only while it is that very file and locked by this cleaner.
+void RemoveIfLeftover(int dir, const char* name) {
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  struct stat now {};
+  char start[kBookHeaderStart.size()];
+  const bool leftover = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+                        std::string_view(start, sizeof start) == kBookHeaderStart &&
+                        ::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+  if (leftover) ::unlinkat(dir, name, 0);
+  ::close(fd);
 }
 
-TempFile::TempFile(const std::string& target) : path_(TempPatternFor(target)) {
+}  // namespace
+
+std::string TempNameFor(std::string_view target_name, std::string_view random) {
+  return "." + std::string(target_name) + std::string(kTempMarker) + std::string(random);
+}
+
+TempFile::TempFile(const std::string& target, int dir_fd) : dir_(dir_fd) {
   InstallHandlersOnce();
-  if (path_.size() >= PATH_MAX) return;
+  const auto [folder, name] = FolderAndName(target);
   // No exit signal may come between creating the file and registering it.
   sigset_t exit_signals;
   sigset_t before;
   sigemptyset(&exit_signals);
   for (int signal : kExitSignals) sigaddset(&exit_signals, signal);
   ::pthread_sigmask(SIG_BLOCK, &exit_signals, &before);
-  fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
+  for (int i = 0; i < kTries && fd_ < 0; ++i) {
+    path_ = folder + TempNameFor(name, RandomDigits());
+    if (path_.size() >= PATH_MAX) break;
+    fd_ = ::openat(dir_, path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  // A cleaner that found the name already holds the lock for a moment at most; it leaves an
+  // empty file alone.
+  if (fd_ >= 0) (void)::flock(fd_, LOCK_EX);
   for (std::size_t i = 0; fd_ >= 0 && i < slots.size(); ++i) {
     if (slots[i].used.load()) continue;
+    slots[i].dir = dir_;
     std::memcpy(slots[i].path, path_.c_str(), path_.size() + 1);
     slots[i].used.store(true);
     slot_ = static_cast<int>(i);
@@ -91,28 +142,25 @@ TempFile::TempFile(const std::string& target) : path_(TempPatternFor(target)) {
 }
 
 TempFile::~TempFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (fd_ != -1 || slot_ >= 0) ::unlink(path_.c_str());
+  if (fd_ < 0) return;
+  ::unlinkat(dir_, path_.c_str(), 0);
+  ::close(fd_);
   if (slot_ >= 0) slots[static_cast<std::size_t>(slot_)].used.store(false);
-}
-
-bool TempFile::Close() {
-  const int fd = fd_;
-  fd_ = -2;  // closed, but the file is still ours to remove
-  return fd >= 0 && ::close(fd) == 0;
 }
 
 void RemoveActiveTempFiles() {
   for (Slot& slot : slots) {
-    if (slot.used.load()) ::unlink(slot.path);
+    if (slot.used.load()) ::unlinkat(slot.dir, slot.path, 0);
   }
 }
 
 void RemoveStaleTempFiles(const std::string& book_path) {
   const auto [folder, name] = FolderAndName(book_path);
-  // The book's own temporary files and those of its recovery file (".NAME.vev.recovery").
-  const std::string prefixes[] = {"." + name + ".", ".." + name + ".recovery."};
-  const auto is_stale = [&prefixes](std::string_view entry_name) {
+  // The book's own temporary files, its recovery file's (".NAME.recovery") and its classic
+  // copy's (NAME.classic).
+  const std::string prefixes[] = {TempNameFor(name, ""), TempNameFor("." + name + ".recovery", ""),
+                                  TempNameFor(name + ".classic", "")};
+  const auto is_temp = [&prefixes](std::string_view entry_name) {
     for (const std::string& prefix : prefixes) {
       if (entry_name.starts_with(prefix) && IsRandomPart(entry_name.substr(prefix.size()))) {
         return true;
@@ -123,11 +171,7 @@ void RemoveStaleTempFiles(const std::string& book_path) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entry_name = entry->d_name;
-    if (!is_stale(entry_name)) continue;
-    const std::string path = folder + std::string(entry_name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (is_temp(entry->d_name)) RemoveIfLeftover(::dirfd(dir), entry->d_name);
   }
   ::closedir(dir);
 }

@@ -219,13 +219,14 @@ TEST_F(BookOnDisk, ABackupStaysTheReplacedVersionAndPrivateWhateverTheBooksMode)
 
 TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
   OpenBook({{"A", "one"}});
-  const std::string stale[] = {dir.path() + ".book.vev.Ab12Cd",
-                               dir.path() + "..book.vev.recovery.Ab12Cd"};
-  const std::string unrelated[] = {dir.path() + ".other.vev.Ab12Cd", dir.path() + ".book.vev.x",
-                                   dir.path() + ".book.vev.Ab12Cde",
-                                   dir.path() + "..other.vev.recovery.Ab12Cd"};
-  for (const std::string& path : stale) WriteFile(path, "a whole copy of the book");
-  for (const std::string& path : unrelated) WriteFile(path, "keep");
+  const std::string stale[] = {dir.path() + ".book.vev.veltrax-tmp-0123456789abcdef",
+                               dir.path() + "..book.vev.recovery.veltrax-tmp-0123456789abcdef"};
+  const std::string unrelated[] = {dir.path() + ".other.vev.veltrax-tmp-0123456789abcdef",
+                                   dir.path() + ".book.vev.x",
+                                   dir.path() + ".book.vev.veltrax-tmp-0123456789abcdef0"};
+  const std::string copy = BookBytes({{"A", "one"}});
+  for (const std::string& path : stale) WriteFile(path, copy);
+  for (const std::string& path : unrelated) WriteFile(path, copy);
   {
     const BookLock writer = BookLock::Acquire(PathOf("book"));
     ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
@@ -235,7 +236,7 @@ TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
   }
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
-  for (const std::string& path : stale) WriteFile(path, "again");
+  for (const std::string& path : stale) WriteFile(path, copy);
   EditHere();
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
   for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
@@ -246,12 +247,13 @@ TEST_F(BookOnDisk, ABookGivenByARelativePathGetsItsTemporaryFileBesideIt) {
   OpenBook({{"A", "one"}});
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
-  WriteFile(".book.vev.Zz99Yy", "stale");
+  const std::string stale = ".book.vev.veltrax-tmp-00112233445566ff";
+  WriteFile(stale, BookBytes({{"A", "one"}}));
   ASSERT_EQ(engine.LoadBook("book.vev"), Result::kOk);
   EditHere();
   EXPECT_EQ(engine.SaveBook(), Result::kOk);
   fs::current_path(before);
-  EXPECT_FALSE(FileExists(dir.path() + ".book.vev.Zz99Yy"));
+  EXPECT_FALSE(FileExists(dir.path() + stale));
   for (const std::string& name : FileNamesIn(dir.path())) {
     EXPECT_FALSE(name.starts_with("..")) << name;
   }
