@@ -175,7 +175,13 @@ TEST_F(HostileFolder, OnlyTheProgramsOwnLeftoversBesideABookAreRemoved) {
   const int held = ::open(running.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
+  // Another user's file, when an administrator can make one.
+  const std::string theirs = dir.path() + ".book.vev.veltrax-tmp-3333333333333333";
+  WriteFile(theirs, book);
+  if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(FileExists(theirs), ::geteuid() == 0);
   for (const Case& c : cases) {
     EXPECT_EQ(fs::exists(fs::symlink_status(dir.path() + c.name)), !c.removed) << c.name;
   }
@@ -252,6 +258,12 @@ TEST_F(HostileFolder, ABlockedBackupsFolderLetsTheSaveGoOnAndSaysWhy) {
          fs::create_directory_symlink(elsewhere, Backups().substr(0, Backups().size() - 1));
        },
        NoBackup::kFolderIsLink, texts::kNoBackupFolderIsLink},
+      {"another user's folder",
+       [&] {
+         fs::create_directory(Backups());
+         ASSERT_EQ(::chown(Backups().c_str(), 65534, 65534), 0);
+       },
+       NoBackup::kNotOwned, texts::kNoBackupNotOwned},
       {"a folder nobody may write to",
        [&] {
          fs::create_directory(Backups());
@@ -261,7 +273,9 @@ TEST_F(HostileFolder, ABlockedBackupsFolderLetsTheSaveGoOnAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (::geteuid() == 0 && c.why == NoBackup::kCannotWrite) continue;  // root writes anyway
+    const bool administrator = ::geteuid() == 0;
+    if (c.why == NoBackup::kNotOwned && !administrator) continue;  // only one can give it away
+    if (c.why == NoBackup::kCannotWrite && administrator) continue;  // one writes anywhere
     OpenBook({{"A", "one"}});
     c.block();
     EditHere("saved all the same");
