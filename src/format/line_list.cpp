@@ -119,20 +119,39 @@ Lines Lines::FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t si
   return lines;
 }
 
-void Lines::AppendSplit(std::string_view bytes) {
+namespace {
+
+// Hands each line of bytes to take, as SplitLines splits them.
+template <typename Take>
+void ForEachLine(std::string_view bytes, Take take) {
   const char* pos = bytes.data();
   const char* const end = pos + bytes.size();
   while (pos < end) {
     const char* brk = NextStop(pos, end);
     // The text ends at its first NUL.
     if (brk == end || *brk == '\0') {
-      if (brk > pos) views_.emplace_back(pos, static_cast<std::size_t>(brk - pos));
+      if (brk > pos) take(pos, static_cast<std::size_t>(brk - pos));
       return;
     }
-    views_.emplace_back(pos, static_cast<std::size_t>(brk - pos));
+    take(pos, static_cast<std::size_t>(brk - pos));
     pos = brk + 1;
     if (*brk == '\r' && pos < end && *pos == '\n') ++pos;
   }
+}
+
+}  // namespace
+
+void Lines::AppendSplit(std::string_view bytes) {
+  // Counted first: a vector grown by doubling would hold up to three times the index at its
+  // last growth, which for a book of many short lines is more than the book itself.
+  std::size_t count = 0;
+  ForEachLine(bytes, [&count](const char*, std::size_t) { ++count; });
+  const std::size_t needed = views_.size() + count;
+  if (needed > views_.capacity()) {
+    views_.reserve(std::max(needed, views_.capacity() + views_.capacity() / 2));
+  }
+  ForEachLine(bytes,
+              [this](const char* line, std::size_t size) { views_.emplace_back(line, size); });
 }
 
 std::string_view Lines::Own(std::string line) {
