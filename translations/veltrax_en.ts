@@ -144,6 +144,22 @@ The classic file is kept as %1.</translation>
         <translation>Could not read the file: </translation>
     </message>
     <message>
+        <source>文件含有NUL字节，不是文本文件: </source>
+        <translation>The file holds NUL bytes; it is not a text file: </translation>
+    </message>
+    <message>
+        <source>文件不是有效的UTF-8文本，请选择其他编码: </source>
+        <translation>The file is not valid UTF-8 text; choose another encoding: </translation>
+    </message>
+    <message>
+        <source>文件不是有效的UTF-16文本: </source>
+        <translation>The file is not valid UTF-16 text: </translation>
+    </message>
+    <message>
+        <source>文件不是有效的BIG5文本，请选择其他编码: </source>
+        <translation>The file is not valid BIG5 text; choose another encoding: </translation>
+    </message>
+    <message>
         <source>写入文件失败: </source>
         <translation>Could not write the file: </translation>
     </message>
@@ -246,6 +262,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已按GBK编码导入!</source>
         <translation>Imported as GBK!</translation>
+    </message>
+    <message>
+        <source>已按UTF-16编码导入!</source>
+        <translation>Imported as UTF-16!</translation>
+    </message>
+    <message>
+        <source>已按BIG5编码导入!</source>
+        <translation>Imported as BIG5!</translation>
     </message>
     <message>
         <source>已恢复未保存的修改，请保存!</source>

@@ -123,6 +123,7 @@ QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encod
   combo->addItem(SafetyText::tr("自动"), static_cast<int>(text::EncodingChoice::kAuto));
   combo->addItem(QStringLiteral("UTF-8"), static_cast<int>(text::EncodingChoice::kUtf8));
   combo->addItem(QStringLiteral("GBK"), static_cast<int>(text::EncodingChoice::kGbk));
+  combo->addItem(QStringLiteral("BIG5"), static_cast<int>(text::EncodingChoice::kBig5));
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(SafetyText::tr("编码:"), &dialog), row, 0);

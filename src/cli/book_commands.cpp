@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "cli/costly_key.h"
 #include "cli/lock_wait.h"
 #include "cli/password.h"
+#include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
 #include "crypto/fast_hash.h"
 #include "engine/book.h"
@@ -62,6 +64,10 @@ int Report(Result result, const std::string& path) {
     case Result::kRefused:
       return Fail("will not replace " + path +
                   " (a book file is never replaced; use --force for any other file)");
+    case Result::kNotText:
+      return Fail(path + " holds NUL bytes; it is not a text file (nothing was changed)");
+    case Result::kBadBytes:
+      return Fail(path + " is not valid text in its encoding (nothing was changed)");
   }
   return Fail("unexpected failure with " + path);
 }
@@ -141,13 +147,18 @@ int OpenVerified(const Invocation& invocation, Session& session, Access access =
   return Report(Load(session, invocation, path, access == Access::kUpdate), path);
 }
 
-// Appends the text file at path as a record, read in the encoding chosen or guessed.
-Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding) {
+// Appends the text file at path as a record, read in the encoding chosen or guessed, which
+// `read_as` learns (or the one tried, for a file refused).
+Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding,
+              text::TextEncoding& read_as) {
   std::optional<engine::TextImports> imported =
       engine::ReadTextImports(book.ImportRequest({path}, encoding));
   if (!imported) return Result::kCancelled;
   for (engine::ImportedRecord& record : imported->records) {
     if (!record.read) return Result::kReadFailed;
+    read_as = record.encoding;
+    if (record.problem == text::DecodeProblem::kNulByte) return Result::kNotText;
+    if (record.problem == text::DecodeProblem::kInvalid) return Result::kBadBytes;
     book.AppendSealed(std::move(record.title), "TXT", std::move(record.body));
   }
   return Result::kOk;
@@ -169,7 +180,22 @@ Result Upgrade(engine::Book& book, const std::string& path) {
 text::EncodingChoice ImportEncoding(const Invocation& invocation) {
   if (invocation.from == "utf8") return text::EncodingChoice::kUtf8;
   if (invocation.from == "gbk") return text::EncodingChoice::kGbk;
+  if (invocation.from == "big5") return text::EncodingChoice::kBig5;
   return text::EncodingChoice::kAuto;
+}
+
+bool HasFlag(const Invocation& invocation, std::string_view flag) {
+  return std::find(invocation.flags.begin(), invocation.flags.end(), flag) !=
+         invocation.flags.end();
+}
+
+// One line on standard error saying how an imported file was read, unless it was plain ASCII.
+void SayEncodingRead(const std::string& file, text::TextEncoding encoding) {
+  if (encoding == text::TextEncoding::kAscii) return;
+  const std::string line =
+      EscapeName(file) + ": imported as " + text::EncodingName(encoding) + "\n";
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool Forced(const Invocation& invocation) {
@@ -305,10 +331,16 @@ int RunAdd(const Invocation& invocation) {
   if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
   for (std::size_t i = 1; i < invocation.args.size(); ++i) {
     const std::string& file = invocation.args[i];
-    if (int code = Report(Import(session.book, file, ImportEncoding(invocation)), file);
-        code != kExitOk) {
+    text::TextEncoding read_as = text::TextEncoding::kAscii;
+    const Result imported = Import(session.book, file, ImportEncoding(invocation), read_as);
+    if (imported == Result::kBadBytes) {
+      return Fail(file + " is not valid " + text::EncodingName(read_as) +
+                  " text; nothing was changed (choose the file's encoding with --from)");
+    }
+    if (int code = Report(imported, file); code != kExitOk) {
       return code;  // nothing saved: the book stays as it was
     }
+    if (!HasFlag(invocation, "--quiet")) SayEncodingRead(file, read_as);
   }
   return ReportSave(session.store, session.store.Write(session.book, invocation.args[0]),
                     invocation.args[0]);
@@ -403,15 +435,21 @@ constexpr Command kCommands[] = {
      "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      2, 2, true, true, RunCat},
-    {"add", "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk] [--wait SECONDS]",
+    {"add",
+     "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk|big5] [--quiet] [--wait SECONDS]",
      "import text files as records",
      "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
-     "and extension, then saves the book. A UTF-8 file is stored as GB18030, a GBK file byte\n"
-     "for byte. When a file cannot be read, nothing is saved. Other writers of the book wait\n"
-     "until this one has saved.\n\n"
+     "and extension, then saves the book. A UTF-8, UTF-16 or BIG5 file is stored as GB18030,\n"
+     "a GBK file byte for byte; for each file that is not plain ASCII one line on standard\n"
+     "error names the encoding read. A file holding NUL bytes (other than UTF-16) or bytes\n"
+     "that are not valid in its encoding is refused, as is one that cannot be read; nothing\n"
+     "is then saved. Other writers of the book wait until this one has saved.\n\n"
      "  --password-stdin     read the password as the first line of standard input\n"
-     "  --from auto|utf8|gbk encoding of the files (default auto: a UTF-8 byte-order mark,\n"
-     "                       then the encoding in which the text reads as ordinary text)\n"
+     "  --from auto|utf8|gbk|big5\n"
+     "                       encoding of the files (default auto: a UTF-16 or UTF-8\n"
+     "                       byte-order mark, then the one of UTF-8 and GBK in which the\n"
+     "                       text reads as ordinary text; BIG5 only when chosen)\n"
+     "  --quiet              say nothing about the encodings read\n"
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      2, kAnyNumber, true, false, RunAdd, true},

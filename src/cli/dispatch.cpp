@@ -145,9 +145,11 @@ int RunCommand(const Command& command, std::span<char* const> args) {
         invocation.from = arg.substr(std::string_view("--from=").size());
       }
       if (invocation.from == "utf-8") invocation.from = "utf8";
-      if (invocation.from != "auto" && invocation.from != "utf8" && invocation.from != "gbk") {
+      if (invocation.from == "big-5") invocation.from = "big5";
+      if (invocation.from != "auto" && invocation.from != "utf8" && invocation.from != "gbk" &&
+          invocation.from != "big5") {
         return UsageError(command,
-                          "unknown encoding '" + invocation.from + "' (auto, utf8 or gbk)");
+                          "unknown encoding '" + invocation.from + "' (auto, utf8, gbk or big5)");
       }
     } else if ((arg == "--wait" || arg.starts_with("--wait=")) &&
                command.usage.find("[--wait SECONDS]") != std::string_view::npos) {

@@ -22,6 +22,33 @@ using format::HeaderLineOf;
 
 constexpr std::size_t kHeadTitleMax = 256;
 
+// The status after an import: the encoding read, or nothing for plain ASCII.
+const char* ImportedAs(text::TextEncoding encoding) {
+  switch (encoding) {
+    case text::TextEncoding::kUtf8:
+      return texts::kImportedAsUtf8;
+    case text::TextEncoding::kGbk:
+      return texts::kImportedAsGbk;
+    case text::TextEncoding::kUtf16Le:
+    case text::TextEncoding::kUtf16Be:
+      return texts::kImportedAsUtf16;
+    case text::TextEncoding::kBig5:
+      return texts::kImportedAsBig5;
+    case text::TextEncoding::kAscii:
+      break;
+  }
+  return nullptr;
+}
+
+// What is said of a file with bytes foreign to the encoding it was read in.
+const char* NotInEncoding(text::TextEncoding encoding) {
+  if (encoding == text::TextEncoding::kBig5) return texts::kNotBig5;
+  if (encoding == text::TextEncoding::kUtf16Le || encoding == text::TextEncoding::kUtf16Be) {
+    return texts::kNotUtf16;
+  }
+  return texts::kNotUtf8;
+}
+
 }  // namespace
 
 bool Engine::RecordSelected() const {
@@ -181,6 +208,14 @@ Result Engine::FinishImport(TextImports imported) {
       ShowFileError(texts::kReadFailed, record.path);
       return Result::kReadFailed;
     }
+    if (record.problem == text::DecodeProblem::kNulByte) {
+      ShowFileError(texts::kNulBytes, record.path);
+      return Result::kNotText;
+    }
+    if (record.problem == text::DecodeProblem::kInvalid) {
+      ShowFileError(NotInEncoding(record.encoding), record.path);
+      return Result::kBadBytes;
+    }
     port_.AppendTitle(record.title);
     if (!book_.AppendResealed(std::move(record.title), "TXT", std::move(record.body),
                               *imported.cipher, imported.first_index + i)) {
@@ -188,8 +223,7 @@ Result Engine::FinishImport(TextImports imported) {
       Status(texts::kBookDamaged);
       return Result::kDamaged;
     }
-    if (record.encoding == text::TextEncoding::kUtf8) Status(texts::kImportedAsUtf8);
-    if (record.encoding == text::TextEncoding::kGbk) Status(texts::kImportedAsGbk);
+    if (const char* said = ImportedAs(record.encoding)) Status(said);
   }
   return Result::kOk;
 }

@@ -19,6 +19,8 @@ enum class Result {
   kChanged,      // the book's file changed on disk since it was read; nothing was written
   kRefused,      // refused to replace a book (or, without force, any existing file)
   kCostlyKey,    // not opened: the book's header asks for a far costlier key (AllowCostlyKey)
+  kNotText,      // an imported file holds NUL bytes; nothing of it was taken
+  kBadBytes,     // an imported file holds bytes its encoding has no character for
 };
 
 enum class BookState { kNoBook, kLocked, kReady };

@@ -36,6 +36,14 @@ inline constexpr const char* kReloaded = "电子书文件已被其他程序修�
 inline constexpr const char* kSavedAsCopy = "已另存为副本: ";
 inline constexpr const char* kImportedAsUtf8 = "已按UTF-8编码导入!";
 inline constexpr const char* kImportedAsGbk = "已按GBK编码导入!";
+inline constexpr const char* kImportedAsUtf16 = "已按UTF-16编码导入!";
+inline constexpr const char* kImportedAsBig5 = "已按BIG5编码导入!";
+// Followed by the file's name: an imported file that is no text, or no text in the encoding
+// read; nothing of it was imported.
+inline constexpr const char* kNulBytes = "文件含有NUL字节，不是文本文件: ";
+inline constexpr const char* kNotUtf8 = "文件不是有效的UTF-8文本，请选择其他编码: ";
+inline constexpr const char* kNotUtf16 = "文件不是有效的UTF-16文本: ";
+inline constexpr const char* kNotBig5 = "文件不是有效的BIG5文本，请选择其他编码: ";
 inline constexpr const char* kRecovered = "已恢复未保存的修改，请保存!";
 // Followed by the backup's file name.
 inline constexpr const char* kBackupOpened = "已打开备份: ";

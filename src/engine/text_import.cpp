@@ -29,8 +29,14 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
     }
     record.read = true;
     if (!step()) return std::nullopt;
-    ImportedFileText imported = ImportedText(std::move(*bytes), request.encoding);
+    ImportedFileText imported = ImportedText(*bytes, request.encoding);
+    bytes.reset();
     record.encoding = imported.encoding;
+    record.problem = imported.problem;
+    if (record.problem != text::DecodeProblem::kNone) {
+      out.records.push_back(std::move(record));
+      break;
+    }
     const std::string body = format::JoinLines(format::SplitLines(imported.text));
     imported.text = std::string();
     if (!step()) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "engine/book_cipher.h"
 #include "text/encoding_guess.h"
+#include "text/file_decoding.h"
 
 namespace vev::engine {
 
@@ -26,7 +27,10 @@ struct ImportedRecord {
   bool read = false;  // false: the file could not be read; no file after it was tried
   std::string title;  // GBK
   std::string body;   // the text, sealed for its record
-  text::TextEncoding encoding = text::TextEncoding::kAscii;
+  text::TextEncoding encoding = text::TextEncoding::kAscii;  // read as, or tried as
+  // Not kNone: the file is no text in that encoding, nothing of it was taken and no file after
+  // it was tried.
+  text::DecodeProblem problem = text::DecodeProblem::kNone;
 };
 
 struct TextImports {
@@ -39,8 +43,8 @@ struct TextImports {
 using ImportProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Reads each file of the request in turn (regular files only), decodes it in the encoding chosen
-// or guessed and enciphers it, stopping after the first file that cannot be read. Touches no
-// engine state, so it may run on a worker; nothing when progress asked to stop.
+// or guessed and enciphers it, stopping after the first file that cannot be read or decoded.
+// Touches no engine state, so it may run on a worker; nothing when progress asked to stop.
 std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
                                            const ImportProgress& progress = {});
 

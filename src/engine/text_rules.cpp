@@ -53,16 +53,8 @@ std::string_view FirstNonBlankLine(std::string_view text) {
   return {};
 }
 
-ImportedFileText ImportedText(std::string bytes, text::EncodingChoice choice) {
-  if (std::size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
-  text::TextEncoding encoding = text::GuessTextEncoding(bytes);
-  if (choice == text::EncodingChoice::kUtf8) encoding = text::TextEncoding::kUtf8;
-  if (choice == text::EncodingChoice::kGbk) encoding = text::TextEncoding::kGbk;
-  if (encoding != text::TextEncoding::kUtf8) return {std::move(bytes), encoding};
-  constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  std::string_view view = bytes;
-  if (view.starts_with(kBom)) view.remove_prefix(kBom.size());
-  return {text::BytesFromUtf8(view), encoding};
+ImportedFileText ImportedText(std::string_view bytes, text::EncodingChoice choice) {
+  return text::DecodeTextFile(bytes, choice);
 }
 
 std::string NameFromFileName(std::string_view file_name) {

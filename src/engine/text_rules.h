@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/encoding_guess.h"
+#include "text/file_decoding.h"
 
 // Byte-level rules the engine applies to titles, names and imported text.
 namespace vev::engine {
@@ -20,14 +21,10 @@ std::string_view CutAtCharBoundary(std::string_view s, std::size_t max_bytes);
 // empty when there is none.
 std::string_view FirstNonBlankLine(std::string_view text);
 
-struct ImportedFileText {
-  std::string text;
-  text::TextEncoding encoding;  // what the file was read as
-};
-// Text of an imported text file: up to its first NUL, read in the encoding chosen or, for kAuto,
-// guessed (GuessTextEncoding). UTF-8 becomes GB18030 without its byte-order mark; GBK and ASCII
-// stay byte for byte.
-ImportedFileText ImportedText(std::string bytes,
+// Text of an imported text file, read in the encoding chosen or guessed; nothing of it when a
+// NUL or a byte foreign to the encoding would have to be dropped or replaced.
+using ImportedFileText = text::DecodedFile;
+ImportedFileText ImportedText(std::string_view bytes,
                               text::EncodingChoice choice = text::EncodingChoice::kAuto);
 
 // Book bytes for a name in the file system (file names are UTF-8), and the other way round.

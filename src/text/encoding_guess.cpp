@@ -58,7 +58,16 @@ std::size_t OrdinaryUtf8Bytes(std::string_view s) {
   return score;
 }
 
-// Bytes of common characters in s read as GB18030; nothing when s is not well-formed GB18030.
+// CJK unified ideographs, extension A and the compatibility block: the other characters GBK
+// holds beyond GB2312, most of them traditional forms.
+bool IsIdeograph(char32_t cp) {
+  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+         (cp >= 0xF900 && cp <= 0xFAFF);
+}
+
+// How ordinary s reads as GB18030, in bytes of common characters (GB2312's) with half weight for
+// the other ideographs; nothing when s is not
+// well-formed GB18030.
 std::optional<std::size_t> OrdinaryGbBytes(std::string_view s) {
   auto byte = [s](std::size_t i) { return static_cast<Byte>(s[i]); };
   auto lead = [](Byte c) { return c >= 0x81 && c <= 0xFE; };
@@ -78,16 +87,66 @@ std::optional<std::size_t> OrdinaryGbBytes(std::string_view s) {
       continue;
     }
     if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return std::nullopt;
-    if (IsCommonGb(c, trail)) score += 2;
+    // A rare ideograph counts for less than a common character, yet for more than nothing: a
+    // text of traditional characters outside GB2312 (訊號) is more plausible than the letters
+    // of other scripts and bare combining marks its bytes make as UTF-8.
+    if (IsCommonGb(c, trail)) {
+      score += 2;
+    } else if (IsIdeograph(CharAt(s, i).code_point)) {
+      score += 1;
+    }
     i += 2;
   }
   return score;
 }
 
+// UTF-16 by its byte-order mark, or by a zero in every other byte (text of ASCII and Latin-1
+// written without a mark).
+std::optional<TextEncoding> Utf16Layout(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return TextEncoding::kUtf16Le;
+  if (bytes.starts_with("\xFE\xFF")) return TextEncoding::kUtf16Be;
+  if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
+  auto zero_at = [bytes](std::size_t first) {
+    for (std::size_t i = first; i < bytes.size(); i += 2) {
+      if (bytes[i] != '\0') return false;
+    }
+    return true;
+  };
+  const bool zero_odd = zero_at(1);
+  const bool zero_even = zero_at(0);
+  if (zero_odd == zero_even) return std::nullopt;  // no zeros, or nothing but zeros
+  return zero_odd ? TextEncoding::kUtf16Le : TextEncoding::kUtf16Be;
+}
+
 }  // namespace
 
+const char* EncodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kAscii:
+      return "ASCII";
+    case TextEncoding::kUtf8:
+      return "UTF-8";
+    case TextEncoding::kGbk:
+      return "GBK";
+    case TextEncoding::kUtf16Le:
+      return "UTF-16LE";
+    case TextEncoding::kUtf16Be:
+      return "UTF-16BE";
+    case TextEncoding::kBig5:
+      return "BIG5";
+  }
+  return "?";
+}
+
 TextEncoding GuessTextEncoding(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return TextEncoding::kUtf8;
+  if (const std::optional<TextEncoding> utf16 = Utf16Layout(bytes)) return *utf16;
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (bytes.starts_with(kBom)) {
+    // A mark before bytes that are not UTF-8 (an editor that added one to a GBK file) says
+    // nothing about them.
+    bytes.remove_prefix(kBom.size());
+    if (IsValidUtf8(bytes)) return TextEncoding::kUtf8;
+  }
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<Byte>(c) < 0x80; })) {
     return TextEncoding::kAscii;
   }

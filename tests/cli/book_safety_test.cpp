@@ -138,6 +138,48 @@ TEST_F(BookSafety, AddReadsEachFileInTheEncodingItMostPlausiblyHas) {
   EXPECT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "latin1"}).status, 2);
 }
 
+// Each file that is not plain ASCII is named on standard error with the encoding read; a file
+// that no encoding reads whole is refused and leaves the book as it was.
+TEST_F(BookSafety, AddSaysHowEachFileWasReadAndRefusesWhatItCannotKeep) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("trad.txt", text::BytesFromUtf8("訊號"));           // also valid UTF-8
+  folder_.Write("wide.txt", std::string("\xFF\xFE-N\x87\x65", 6));  // UTF-16LE 中文
+  folder_.Write("big5.txt", "\xC1\x63\xC5\xE9");                    // BIG5 繁體
+  folder_.Write("plain.txt", "plain");
+  const VevRun added = Run({"add", Book(), folder_.Path("trad.txt"), folder_.Path("wide.txt"),
+                            folder_.Path("plain.txt")});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, folder_.Path("trad.txt") + ": imported as GBK\n" + folder_.Path("wide.txt") +
+                           ": imported as UTF-16LE\n");
+  const VevRun big5 = Run({"add", Book(), folder_.Path("big5.txt"), "--from", "big5", "--quiet"});
+  ASSERT_EQ(big5.status, 0) << big5.err;
+  EXPECT_EQ(big5.err, "");
+  EXPECT_EQ(Run({"cat", Book(), "1"}).out, "訊號\r\n");
+  EXPECT_EQ(Run({"cat", Book(), "2"}).out, "中文\r\n");
+  EXPECT_EQ(Run({"cat", Book(), "4"}).out, "繁體\r\n");
+
+  folder_.Write("nul.txt", std::string("ab\0cd", 5));
+  folder_.Write("gbk.txt", text::BytesFromUtf8("中文"));
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"add", Book(), folder_.Path("plain.txt"), folder_.Path("nul.txt")},
+       folder_.Path("nul.txt") + " holds NUL bytes; it is not a text file"},
+      {{"add", Book(), folder_.Path("gbk.txt"), "--from", "utf8"},
+       folder_.Path("gbk.txt") + " is not valid UTF-8 text"},
+      {{"add", Book(), folder_.Path("trad.txt"), "--from", "big5"},
+       folder_.Path("trad.txt") + " is not valid BIG5 text"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const VevRun run = Run(refusal.args);
+    EXPECT_EQ(run.status, 1) << refusal.message;
+    EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(RecordCount(), 4);
+}
+
 TEST_F(BookSafety, BackupsListsTheKeptVersionsNewestFirst) {
   ASSERT_EQ(Run({"new", Book()}).status, 0);
   folder_.Write("a.txt", "a");

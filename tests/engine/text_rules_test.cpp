@@ -45,13 +45,14 @@ TEST(TextRules, FirstNonBlankLineSkipsBlankLinesOfEveryBreakKind) {
   EXPECT_EQ(FirstNonBlankLine(""), "");
 }
 
-TEST(TextRules, ImportedUtf8BecomesGbkAndEverythingElseStaysAsItIs) {
+TEST(TextRules, ImportedUtf8BecomesGbkAndGbkStaysAsItIs) {
   const std::string gbk = Gbk("中文");
   EXPECT_EQ(ImportedText("\xE4\xB8\xAD\xE6\x96\x87").text, gbk) << "valid UTF-8 with Chinese";
   EXPECT_EQ(ImportedText("\xEF\xBB\xBFplain").text, "plain") << "byte-order mark";
   EXPECT_EQ(ImportedText(gbk).text, gbk) << "GBK is not valid UTF-8";
   EXPECT_EQ(ImportedText("ascii\r\n").text, "ascii\r\n");
-  EXPECT_EQ(ImportedText(std::string("ab\0\xE4\xB8\xAD", 5)).text, "ab") << "text ends at NUL";
+  EXPECT_EQ(ImportedText(std::string("ab\0\xE4\xB8\xAD", 5)).problem,
+            text::DecodeProblem::kNulByte);
 }
 
 TEST(TextRules, FileNamesAreUtf8AndNamesAreGbk) {

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/encoding_guess.h"
+
+namespace vev::text {
+
+// Why a file's bytes cannot become text without losing or changing some of them.
+enum class DecodeProblem {
+  kNone,
+  kNulByte,  // a NUL (outside UTF-16), which no text holds: not a text file
+  kInvalid,  // bytes that the encoding read has no character for
+};
+
+struct DecodedFile {
+  std::string text;  // book bytes (GB18030); empty when there is a problem
+  TextEncoding encoding = TextEncoding::kAscii;  // read as, or tried as when there is a problem
+  DecodeProblem problem = DecodeProblem::kNone;
+};
+
+// A text file's bytes as book bytes, read in the encoding chosen or, for kAuto, guessed
+// (GuessTextEncoding); a byte-order mark is dropped. UTF-8, UTF-16 and BIG5 become GB18030,
+// which holds every character; GBK stays byte for byte. Nothing is ever replaced: a NUL byte or
+// a byte that does not belong to the encoding makes a problem and no text.
+[[nodiscard]] DecodedFile DecodeTextFile(std::string_view bytes,
+                                         EncodingChoice choice = EncodingChoice::kAuto);
+
+}  // namespace vev::text
