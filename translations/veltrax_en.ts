@@ -882,6 +882,14 @@ The classic file is kept as %1.</translation>
         <translation>The conversion failed; the text is unchanged.</translation>
     </message>
     <message>
+        <source>第%1行的“%2”没有BIG5编码，文本未作改动。</source>
+        <translation>“%2” on line %1 has no BIG5 code; the text is unchanged.</translation>
+    </message>
+    <message>
+        <source>标题中的“%1”没有BIG5编码，文本未作改动。</source>
+        <translation>“%1” in the title has no BIG5 code; the text is unchanged.</translation>
+    </message>
+    <message>
         <source>VELTRAX加密文本资料浏览器</source>
         <translation>VELTRAX Encrypted Text Browser</translation>
     </message>

@@ -42,7 +42,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
   auto before = std::make_shared<const std::string>(EditorBytes(*c_.memo_source));
   if (before->size() < background_from_bytes_) {
     if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
-      ReportConversionFailure();
+      ReportConversionFailure(convert, *before, BytesFromQString(c_.edit_cap->text()));
       return;
     }
     engine_->CommitTitleEdit();
@@ -66,9 +66,9 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
         if (out.text) out.title = convert(title);
         return out;
       },
-      [this, before, record](Converted out) {
+      [this, before, title, record, convert](Converted out) {
         if (!out.text || !out.title) {
-          ReportConversionFailure();
+          ReportConversionFailure(convert, *before, title);
           return;
         }
         if (engine_->CurIndex() != record) return;

@@ -262,7 +262,21 @@ QWidget* FormMain::ActiveBox() const {
   return nullptr;
 }
 
-void FormMain::ReportConversionFailure() {
+void FormMain::ReportConversionFailure(text::Conversion convert, std::string_view text,
+                                       std::string_view title) {
+  if (convert == text::GbToBig5) {
+    if (const auto missing = text::GbToBig5Checked(text).missing) {
+      c_.bar_panels[0]->setText(tr("第%1行的“%2”没有BIG5编码，文本未作改动。")
+                                    .arg(missing->line)
+                                    .arg(QStringFromBytes(missing->character)));
+      return;
+    }
+    if (const auto missing = text::GbToBig5Checked(title).missing) {
+      c_.bar_panels[0]->setText(
+          tr("标题中的“%1”没有BIG5编码，文本未作改动。").arg(QStringFromBytes(missing->character)));
+      return;
+    }
+  }
   hooks_.show_error(tr("内码转换失败，文本未作改动。"));
 }
 

@@ -122,7 +122,10 @@ class FormMain : public QMainWindow {
   void NewSourceFromClip(const QObject* raiser);
   void ShowPopEdit(const QPoint& global_pos);
   QWidget* ActiveBox() const;
-  void ReportConversionFailure();
+  // A failed conversion leaves the text as it was; for GB to BIG5 the status names the first
+  // character BIG5 lacks, in the text or else in the title.
+  void ReportConversionFailure(text::Conversion convert = nullptr, std::string_view text = {},
+                               std::string_view title = {});
 
   // book_security.cpp: the cipher of new books, upgrading, changing the password.
   void BindBookSecurity();

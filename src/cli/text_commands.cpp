@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -5,6 +6,7 @@
 #include "cli/command.h"
 #include "cli/terminal_io.h"
 #include "text/chinese_convert.h"
+#include "text/gb_codec.h"
 #include "text/line_cleanup.h"
 
 namespace vev::cli {
@@ -80,6 +82,23 @@ int RunClean(const Invocation& invocation) {
   return WriteOutput(mode->apply(gbk), invocation.encoding);
 }
 
+bool Lossy(const Invocation& invocation) {
+  return std::find(invocation.flags.begin(), invocation.flags.end(), "--lossy") !=
+         invocation.flags.end();
+}
+
+// GBK to BIG5 writes nothing when a character has no BIG5 form, unless asked to write '?'.
+int RunToBig5(const Invocation& invocation, std::string_view gbk) {
+  const text::Big5Conversion converted = text::GbToBig5Checked(gbk, Lossy(invocation));
+  if (converted.missing) {
+    return Fail("line " + std::to_string(converted.missing->line) + ": " +
+                text::Utf8FromBytes(converted.missing->character) +
+                " has no BIG5 form; nothing was written (--lossy writes ? for it)");
+  }
+  if (!converted.big5) return Fail("the conversion is not available (conversion data missing?)");
+  return WriteOutput(*converted.big5, Encoding::kGbk);
+}
+
 int RunConvert(const Invocation& invocation) {
   const ConvertMode* mode = FindMode(kConvertModes, invocation.args[0]);
   if (!mode) {
@@ -95,6 +114,7 @@ int RunConvert(const Invocation& invocation) {
   Encoding encoding = mode->bytes_only ? Encoding::kGbk : invocation.encoding;
   std::string gbk;
   if (int code = ReadInput(encoding, gbk); code != kExitOk) return code;
+  if (mode->apply == text::GbToBig5) return RunToBig5(invocation, gbk);
   std::optional<std::string> converted = mode->apply(gbk);
   if (!converted) return Fail("the conversion is not available (conversion data missing?)");
   return WriteOutput(*converted, encoding);
@@ -110,15 +130,19 @@ constexpr Command kCommands[] = {
      "\n"
      "  --encoding utf8|gbk  encoding of the text (default utf8; gbk takes bytes as they are)\n",
      1, 1, false, true, RunClean},
-    {"convert", "MODE [--encoding utf8|gbk]", "convert Chinese text from standard input",
+    {"convert", "MODE [--encoding utf8|gbk] [--lossy]", "convert Chinese text from standard input",
      "Copies standard input to standard output through one conversion:\n"
-     "  to-big5         GBK bytes in, BIG5 bytes out\n"
-     "  to-gbk          BIG5 bytes in, GBK bytes out\n"
+     "  to-big5         GBK bytes in, BIG5 bytes out, simplified characters made traditional\n"
+     "  to-gbk          BIG5 bytes in, GBK bytes out, traditional characters made simplified\n"
      "  to-traditional  simplified characters become traditional ones\n"
      "  to-simplified   traditional characters become simplified ones\n"
+     "Text already written in traditional characters is left as it is by to-big5 and\n"
+     "to-traditional. When a character has no BIG5 form, to-big5 writes nothing and fails\n"
+     "naming it and its line.\n"
      "\n"
      "  --encoding utf8|gbk  encoding of the text for to-traditional and to-simplified\n"
-     "                       (default utf8; gbk takes bytes as they are)\n",
+     "                       (default utf8; gbk takes bytes as they are)\n"
+     "  --lossy              to-big5 writes ? for each character BIG5 does not have\n",
      1, 1, false, true, RunConvert},
 };
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "text/chinese_script.h"
 #include "text/gb_codec.h"
 
 namespace vev::text {
@@ -63,9 +64,11 @@ class Iconv {
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // Converts all of `in`. Where a part cannot be converted, writes the default character and
-  // goes on after `skip(rest)` bytes of the input.
-  std::string Convert(std::string_view in,
-                      const std::function<std::size_t(std::string_view)>& skip) {
+  // goes on after `skip(rest)` bytes of the input; `first_failure`, when given, learns the
+  // offset in `in` of the first such part (npos when there is none).
+  std::string Convert(std::string_view in, const std::function<std::size_t(std::string_view)>& skip,
+                      std::size_t* first_failure = nullptr) {
+    if (first_failure != nullptr) *first_failure = std::string_view::npos;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 2 + 16, '\0');
     char* in_ptr = const_cast<char*>(in.data());
@@ -81,6 +84,9 @@ class Iconv {
       if (error == E2BIG) {
         out.resize(out.size() * 2);
       } else {
+        if (first_failure != nullptr && *first_failure == std::string_view::npos) {
+          *first_failure = static_cast<std::size_t>(in_ptr - in.data());
+        }
         if (out.size() - used < 1) out.resize(out.size() * 2);
         out[used++] = kDefaultChar;
         const std::size_t n = skip(std::string_view(in_ptr, in_left));
@@ -171,12 +177,19 @@ void AppendAligned(std::string& out, std::string_view original, std::string_view
   out.append(mapped);
 }
 
+enum class Direction { kToSimplified, kToTraditional };
+
 // Maps UTF-8 text with OpenCC and keeps, where a mapped character cannot be stored in the target
-// code page, the original one.
+// code page, the original one. Towards traditional, text already traditional stays as it is.
 std::optional<std::string> MapUtf8(const opencc::SimpleConverter* converter, std::string_view utf8,
-                                   const HoldsFn& holds) {
+                                   const HoldsFn& holds, Direction direction) {
   if (converter == nullptr) return std::nullopt;
-  const std::string mapped = converter->Convert(utf8.data(), utf8.size());
+  auto convert = [converter](std::string_view part) {
+    return converter->Convert(part.data(), part.size());
+  };
+  const std::string mapped = direction == Direction::kToTraditional
+                                 ? ConvertSimplifiedParts(utf8, convert)
+                                 : convert(utf8);
   if (mapped == utf8) return mapped;
   // OpenCC keeps line breaks; should a text ever come back with other ones, align it as a whole.
   const bool by_line =
@@ -229,10 +242,12 @@ std::string EncodeGbk(std::string_view utf8) {
 
 // Simplified/traditional mapping within GBK. Bytes that are not GBK pass through the lossless
 // codec unchanged, and OpenCC leaves the private-use characters that stand for them alone.
-std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk) {
+std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk,
+                                  Direction direction) {
   gbk = UpToFirstNul(gbk);
   if (gbk.empty()) return std::string();
-  const std::optional<std::string> mapped = MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds);
+  const std::optional<std::string> mapped =
+      MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds, direction);
   if (!mapped) return std::nullopt;
   return BytesFromUtf8(*mapped);
 }
@@ -240,19 +255,34 @@ std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std:
 }  // namespace
 
 std::optional<std::string> GbToBig5(std::string_view gbk) {
+  return GbToBig5Checked(gbk, /*lossy=*/false).big5;
+}
+
+std::optional<std::string> GbToBig5Lossy(std::string_view gbk) {
+  return GbToBig5Checked(gbk, /*lossy=*/true).big5;
+}
+
+Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy) {
   try {
     gbk = UpToFirstNul(gbk);
-    if (gbk.empty()) return std::string();
+    if (gbk.empty()) return {std::string(), std::nullopt};
     Iconv to_big5("CP950", "UTF-8");
     Iconv holds_big5("CP950", "UTF-8");
-    if (!to_big5.ok() || !holds_big5.ok()) return std::nullopt;
-    const std::optional<std::string> mapped =
-        MapUtf8(SimplifiedToTaiwan(), Utf8FromBytes(gbk),
-                [&](std::string_view ch) { return holds_big5.Holds(ch); });
-    if (!mapped) return std::nullopt;
-    return to_big5.Convert(*mapped, Utf8CharLength);
+    if (!to_big5.ok() || !holds_big5.ok()) return {};
+    const std::optional<std::string> mapped = MapUtf8(
+        SimplifiedToTaiwan(), Utf8FromBytes(gbk),
+        [&](std::string_view ch) { return holds_big5.Holds(ch); }, Direction::kToTraditional);
+    if (!mapped) return {};
+    std::size_t failure = std::string_view::npos;
+    std::string big5 = to_big5.Convert(*mapped, Utf8CharLength, &failure);
+    if (failure == std::string_view::npos || lossy) return {std::move(big5), std::nullopt};
+    const std::string_view before = std::string_view(*mapped).substr(0, failure);
+    const std::size_t line =
+        static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const std::string_view ch = std::string_view(*mapped).substr(failure);
+    return {std::nullopt, MissingInBig5{BytesFromUtf8(ch.substr(0, Utf8CharLength(ch))), line}};
   } catch (...) {
-    return std::nullopt;
+    return {};
   }
 }
 
@@ -263,7 +293,8 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
     Iconv from_big5("UTF-8", "CP950");
     if (!from_big5.ok()) return std::nullopt;
     const std::string utf8 = from_big5.Convert(big5, Big5CharLength);
-    const std::optional<std::string> mapped = MapUtf8(TaiwanToSimplified(), utf8, GbkHolds);
+    const std::optional<std::string> mapped =
+        MapUtf8(TaiwanToSimplified(), utf8, GbkHolds, Direction::kToSimplified);
     if (!mapped) return std::nullopt;
     return EncodeGbk(*mapped);
   } catch (...) {
@@ -273,7 +304,7 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
 
 std::optional<std::string> GbToTraditional(std::string_view gbk) {
   try {
-    return MapGbk(SimplifiedToTraditional(), gbk);
+    return MapGbk(SimplifiedToTraditional(), gbk, Direction::kToTraditional);
   } catch (...) {
     return std::nullopt;
   }
@@ -281,7 +312,7 @@ std::optional<std::string> GbToTraditional(std::string_view gbk) {
 
 std::optional<std::string> GbToSimplified(std::string_view gbk) {
   try {
-    return MapGbk(TraditionalToSimplified(), gbk);
+    return MapGbk(TraditionalToSimplified(), gbk, Direction::kToSimplified);
   } catch (...) {
     return std::nullopt;
   }

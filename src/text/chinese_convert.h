@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,10 +8,25 @@
 namespace vev::text {
 
 // Each gives nothing when the conversion cannot run (OpenCC data missing, say); the caller then
-// keeps its text unchanged. The text ends at its first NUL.
+// keeps its text unchanged. The text ends at its first NUL. Towards traditional characters, text
+// already written in them stays as it is (ConvertSimplifiedParts, text/chinese_script.h).
+// GbToBig5 also gives nothing when a character has no BIG5 form; GbToBig5Lossy writes '?' for it.
 [[nodiscard]] std::optional<std::string> GbToBig5(std::string_view gbk);
+[[nodiscard]] std::optional<std::string> GbToBig5Lossy(std::string_view gbk);
 [[nodiscard]] std::optional<std::string> Big5ToGb(std::string_view big5);
 [[nodiscard]] std::optional<std::string> GbToTraditional(std::string_view gbk);
 [[nodiscard]] std::optional<std::string> GbToSimplified(std::string_view gbk);
+
+// The first character of a text that BIG5 cannot hold, as GBK bytes, and its line (from 1).
+struct MissingInBig5 {
+  std::string character;
+  std::size_t line = 0;
+};
+struct Big5Conversion {
+  std::optional<std::string> big5;       // nothing when the conversion failed
+  std::optional<MissingInBig5> missing;  // why it failed, when a character was the cause
+};
+// GbToBig5, or with `lossy` GbToBig5Lossy, telling which character stopped it.
+[[nodiscard]] Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy = false);
 
 }  // namespace vev::text

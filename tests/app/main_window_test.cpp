@@ -427,6 +427,17 @@ TEST_F(MainWindow, LineCleanupAndConversionWorkOnTheRecord) {
   EXPECT_EQ(window.StatusText(0), U("修改资料标题完成!"));
 }
 
+TEST_F(MainWindow, GbToBig5OfACharacterBig5LacksChangesNothingAndSaysWhichCharacter) {
+  if (!text::GbToBig5(Gbk("中"))) GTEST_SKIP() << "no BIG5 conversion";
+  WriteBook("a", "", {{"標題", "繁體\r\n叄個\r\n"}});
+  FormMain& window = Open();
+  Item("BIG51")->trigger();
+  EXPECT_EQ(EditorText(), Gbk("繁體\r\n叄個\r\n"));
+  EXPECT_EQ(C().edit_cap->text(), U("標題"));
+  EXPECT_FALSE(window.Engine().Modified());
+  EXPECT_EQ(window.StatusText(0), U("第2行的“叄”没有BIG5编码，文本未作改动。"));
+}
+
 TEST_F(MainWindow, EditMenuActsOnTheActiveBoxButBlankLinesAlwaysOnTheEditor) {
   WriteBook("a", "", {{"t", "a\r\n\r\n\r\nb\r\n"}});
   Open();

@@ -70,6 +70,22 @@ TEST(Convert, BetweenGbkAndBig5Bytes) {
   EXPECT_EQ(to_gbk.out, gbk);
 }
 
+// A character BIG5 lacks stops to-big5 with nothing written, unless --lossy asks for '?'.
+TEST(Convert, ToBig5NamesTheFirstCharacterBig5LacksAndItsLine) {
+  if (!ConversionAvailable()) GTEST_SKIP() << "Chinese conversion data is not installed";
+  const std::string gbk = text::BytesFromUtf8("中文\r\n叄個∶\r\n");
+  const VevRun strict = RunVev({"convert", "to-big5"}, gbk);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_NE(strict.err.find("line 2: 叄 has no BIG5 form"), std::string::npos) << strict.err;
+  const VevRun lossy = RunVev({"convert", "to-big5", "--lossy"}, gbk);
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  EXPECT_EQ(lossy.out, "\xA4\xA4\xA4\xE5\r\n?\xAD\xD3?\r\n");
+  EXPECT_NE(
+      RunVev({"convert", "to-gbk", "--help"}).out.find("traditional characters made simplified"),
+      std::string::npos);
+}
+
 TEST(Convert, ByteModesRefuseAnEncoding) {
   VevRun run = RunVev({"convert", "to-big5", "--encoding", "gbk"}, "x");
   EXPECT_EQ(run.status, 2);

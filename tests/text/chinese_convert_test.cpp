@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "text/gb_codec.h"
+
 namespace vev::text {
 namespace {
 
@@ -77,12 +79,12 @@ TEST_F(ChineseConvert, Big5ToGbYieldsSimplifiedCharacters) {
   EXPECT_EQ(Big5ToGb(kBig5Traditional), kGbTraditionalSimplified);
 }
 
-TEST_F(ChineseConvert, WhatTheTargetCannotHoldBecomesAQuestionMark) {
-  EXPECT_EQ(GbToBig5("a\xA8\xA1"
-                     "b"),
+TEST_F(ChineseConvert, WhatTheTargetCannotHoldBecomesAQuestionMarkWhenAskedTo) {
+  EXPECT_EQ(GbToBig5Lossy("a\xA8\xA1"
+                          "b"),
             "a?b");  // ā has no BIG5 code
-  EXPECT_EQ(GbToBig5("a\x80"
-                     "b"),
+  EXPECT_EQ(GbToBig5Lossy("a\x80"
+                          "b"),
             "a?b");  // not a GBK character
   EXPECT_EQ(Big5ToGb("a\xFF"
                      "b"),
@@ -93,6 +95,76 @@ TEST_F(ChineseConvert, WhatTheTargetCannotHoldBecomesAQuestionMark) {
   EXPECT_EQ(Big5ToGb("\xFA\x40x"), "?x");
   EXPECT_EQ(Big5ToGb("\x81\xA1\xA4\xA4"), "?\xD6\xD0");  // then 中
   EXPECT_EQ(Big5ToGb("\xA4\x20x"), "? x");               // no trail byte: the space stays
+}
+
+std::string Gb(const char* utf8) {
+  return BytesFromUtf8(utf8);
+}
+
+// Traditional words that OpenCC's phrase tables would take for simplified ones and change
+// (說明了 into 說明瞭, 裡面包含 into 裡麵包含), in GBK, alone and in lines of their own.
+const char* const kTraditionalWords[] = {
+    "裡面包含",           "說明了",       "干擾",     "但是只允許", "在比較實際的場合中", "游標",
+    "目錄可寫時才有意義", "基於社群互動", "在核心裡",
+};
+
+TEST_F(ChineseConvert, TextAlreadyTraditionalStaysAsItIsInBothConversionsToTraditional) {
+  std::string lines;
+  for (const char* word : kTraditionalWords) {
+    EXPECT_EQ(GbToTraditional(Gb(word)), Gb(word)) << word;
+    const std::optional<std::string> big5 = GbToBig5(Gb(word));
+    ASSERT_TRUE(big5) << word;
+    EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(Gb(word))) << word;
+    lines += std::string(word) + "\r\n";
+  }
+  EXPECT_EQ(GbToTraditional(Gb(lines.c_str())), Gb(lines.c_str()));
+  // A line with no character of only one script follows the text it is in.
+  EXPECT_EQ(GbToTraditional(Gb("說明\n才有用\n")), Gb("說明\n才有用\n"));
+  EXPECT_EQ(GbToTraditional(Gb("说明\n才有用\n")), Gb("說明\n纔有用\n"));
+}
+
+TEST_F(ChineseConvert, SimplifiedTextIsStillConvertedAroundTraditionalText) {
+  const struct {
+    const char* simplified;
+    const char* traditional;
+  } cases[] = {
+      {"说明了", "說明了"},
+      {"头发", "頭髮"},
+      {"最后", "最後"},
+      {"这里面包含头发", "這裏麪包含頭髮"},
+      {"这是说明。說明了", "這是說明。說明了"},  // each run by its own characters
+      {"说明：游標", "說明：游標"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GbToTraditional(Gb(c.simplified)), Gb(c.traditional)) << c.simplified;
+  }
+}
+
+// Traditional GBK text through BIG5 and back, which also simplifies, equals the text simplified.
+TEST_F(ChineseConvert, TraditionalTextRoundTripsThroughBig5AsItsSimplifiedForm) {
+  const std::string text =
+      Gb("如需瞭解這些檔案，請參見說明了的內容。\r\n"
+         "要在引數裡面包含空白，你必須用單引號把它包圍起來。\r\n"
+         "比較更少干擾使用；但是只允許一個游標。\r\n"
+         "在比較實際的場合中也常用，目錄可寫時才有意義。\r\n");
+  const std::optional<std::string> big5 = GbToBig5(text);
+  ASSERT_TRUE(big5);
+  EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(text));
+}
+
+TEST_F(ChineseConvert, GbToBig5RefusesACharacterBig5LacksAndNamesItAndItsLine) {
+  const char* const missing[] = {"叄", "∶", "幷", "＂", "＇", "″", "溻", "岜", "鮁"};
+  for (const char* c : missing) {
+    const std::string text = Gb((std::string("繁體\n中文") + c + "字\n" + c).c_str());
+    EXPECT_EQ(GbToBig5(text), std::nullopt) << c;
+    const Big5Conversion checked = GbToBig5Checked(text);
+    ASSERT_TRUE(checked.missing) << c;
+    EXPECT_EQ(checked.missing->character, Gb(c));
+    EXPECT_EQ(checked.missing->line, 2U) << c;
+    const std::optional<std::string> lossy = GbToBig5Lossy(text);
+    ASSERT_TRUE(lossy) << c;
+    EXPECT_EQ(*lossy, "\xC1\x63\xC5\xE9\n\xA4\xA4\xA4\xE5?\xA6\x72\n?") << c;
+  }
 }
 
 }  // namespace

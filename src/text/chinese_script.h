@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vev::text {
+
+// Which script a Chinese character belongs to, by OpenCC's character tables.
+enum class Script {
+  kShared,       // written alike in both, or not Chinese
+  kSimplified,   // only simplified text has it: none of its traditional forms is itself
+  kTraditional,  // only traditional text has it: none of its simplified forms is itself
+};
+
+// Without OpenCC's tables every character is kShared.
+[[nodiscard]] Script ScriptOf(char32_t code_point);
+
+// UTF-8 text converted from simplified to traditional characters by `convert`, leaving alone
+// what is already written in traditional characters. Converting traditional text would turn it
+// into other words, since the phrase tables read it as simplified: 說明了 into 說明瞭, 裡面包含
+// into 裡麵包含. A line is converted when it has more simplified-only than traditional-only
+// characters and kept when it has fewer; a line with both is taken run of ideographs by run the
+// same way. A tie (a line with neither, say 才有用) follows the text as a whole, and a text with
+// neither is converted. `convert` gets whole lines or parts of one and must keep line breaks.
+std::string ConvertSimplifiedParts(std::string_view utf8,
+                                   const std::function<std::string(std::string_view)>& convert);
+
+}  // namespace vev::text
