@@ -1,16 +1,12 @@
 #include "text/char_fold.h"
 
 #include <algorithm>
-#include <opencc/Config.hpp>
-#include <opencc/Conversion.hpp>
-#include <opencc/ConversionChain.hpp>
-#include <opencc/Converter.hpp>
-#include <opencc/Dict.hpp>
-#include <opencc/Lexicon.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/gb_codec.h"
+#include "text/opencc_tables.h"
 
 namespace vev::text {
 namespace {
@@ -34,31 +30,18 @@ char32_t SoleCodePoint(std::string_view utf8) {
   return c.code_point;
 }
 
-// The one-character entries of an OpenCC character table, each key with the value a conversion
-// picks. The other candidates are left out: they would chain unrelated characters (炼 and 链
-// through 鍊) into one group.
+// The one-character entries of an OpenCC character table, each key with every one of its
+// candidates: simplified to traditional lists several forms for one character (复: 復 複 覆),
+// and each is a form a search for the key must find.
 template <typename F>
 void ForEachCharacterPair(const char* table_file, F&& pair) {
-  const std::string file(table_file);
-  const std::string json = R"({"name":"fold","segmentation":{"type":"mmseg","dict":{"type":"ocd2",)"
-                           R"("file":")" +
-                           file +
-                           R"("}},"conversion_chain":[{"dict":{"type":)"
-                           R"("ocd2","file":")" +
-                           file + R"("}}]})";
-  opencc::Config config;
-  const opencc::ConverterPtr converter = config.NewFromString(json, "");
-  for (const opencc::ConversionPtr& conversion :
-       converter->GetConversionChain()->GetConversions()) {
-    const opencc::LexiconPtr lexicon = conversion->GetDict()->GetLexicon();
-    for (const auto& entry : *lexicon) {
-      const char32_t key = SoleCodePoint(entry->Key());
-      if (key == 0) continue;
-      if (const char32_t v = SoleCodePoint(entry->GetDefault()); v != 0 && v != key) {
-        pair(key, v);
-      }
+  ForEachTableEntry(table_file, [&](std::string_view key, const std::vector<std::string>& values) {
+    const char32_t k = SoleCodePoint(key);
+    if (k == 0) return;
+    for (const std::string& value : values) {
+      if (const char32_t v = SoleCodePoint(value); v != 0 && v != k) pair(k, v);
     }
-  }
+  });
 }
 
 // Union-find over code points; each group's key is its smallest member.
@@ -126,11 +109,12 @@ CharFold::CharFold() {
   }
 }
 
-// Characters that OpenCC's tables turn into each other, either way, become one group;
-// a missing table leaves the characters apart.
+// Characters that OpenCC's tables turn into each other, either way and with every candidate,
+// become one group: simplified and traditional forms, and the Taiwan forms (着 is written 著
+// there); a missing table leaves the characters apart.
 void CharFold::JoinVariants() {
   Groups groups;
-  for (const char* table : {"TSCharacters.ocd2", "STCharacters.ocd2"}) {
+  for (const char* table : {"TSCharacters.ocd2", "STCharacters.ocd2", "TWVariants.ocd2"}) {
     try {
       ForEachCharacterPair(table, [&](char32_t a, char32_t b) { groups.Join(a, b); });
     } catch (...) {

@@ -176,6 +176,21 @@ TEST_F(FindVariants, SimplifiedAndTraditionalFindEachOther) {
   });
 }
 
+// Every candidate form of OpenCC's tables counts, not only the first: 复 is 復, 複 and 覆.
+TEST_F(FindVariants, EveryCandidateFormFindsTheOthers) {
+  const char* const pairs[][2] = {
+      {"了", "瞭"}, {"着", "著"}, {"复", "覆"}, {"复", "複"},     {"借", "藉"},
+      {"只", "祇"}, {"只", "衹"}, {"只", "隻"}, {"了解", "瞭解"}, {"干", "乾"},
+  };
+  for (const auto& [a, b] : pairs) {
+    const std::string text = BytesFromUtf8(std::string("如需") + b + "這些");
+    const std::string word = BytesFromUtf8(a);
+    EXPECT_EQ(FindPattern(word, kDefault).FindAll(text), (std::vector<TextMatch>{{4, word.size()}}))
+        << a << " in " << b;
+  }
+  EXPECT_TRUE(FindPattern(BytesFromUtf8("了"), kDefault).FindAll(BytesFromUtf8("子")).empty());
+}
+
 TEST_F(FindVariants, FoldsOneCharacterToOneSoOffsetsStayInTheText) {
   const FindPattern pattern("\xBA\xF3", kDefault);  // 后
   const std::string text = "ab\r\n\xE1\xE1\xE1\xE1";
