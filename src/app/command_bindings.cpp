@@ -163,15 +163,23 @@ void FormMain::BindButtonsAndKeys() {
   connect(c_.edit_info, &QLineEdit::returnPressed, this, [&e] { e.EditInfoExit(); });
   connect(c_.edit_info, &BoxEdit::Exited, this, [&e] { e.EditInfoExit(); });
   connect(c_.memo_source, &SourceEditor::Exited, this, [&e] { e.SetMark(); });
-  connect(c_.memo_source, &QPlainTextEdit::textChanged, this, [this] {
-    if (!port_->FillingEditor()) engine_->MemoSourceChange();
-  });
   // Undoing every edit since the text was shown or committed leaves nothing unsaved in it. Only
   // an undo leaves something to redo: a text tool replacing the whole text is an edit.
+  const auto undone = [this] {
+    const QTextDocument& document = *c_.memo_source->document();
+    return !document.isModified() && document.isRedoAvailable();
+  };
+  connect(c_.memo_source, &QPlainTextEdit::textChanged, this, [this, undone] {
+    if (port_->FillingEditor()) return;
+    if (undone()) {
+      engine_->MemoSourceClean();
+    } else {
+      engine_->MemoSourceChange();
+    }
+  });
   connect(c_.memo_source->document(), &QTextDocument::modificationChanged, this,
-          [this](bool changed) {
-            if (changed || port_->FillingEditor()) return;
-            if (c_.memo_source->document()->isRedoAvailable()) engine_->MemoSourceClean();
+          [this, undone](bool) {
+            if (!port_->FillingEditor() && undone()) engine_->MemoSourceClean();
           });
 
   // Shortcuts a desktop user expects, beyond the keys of the controls.
