@@ -263,6 +263,29 @@ TEST_F(Records, AnUnreadableImportAddsNothingAndSaysSo) {
   EXPECT_EQ(port.errors[0], Gbk("读取文件失败: ") + dir.path() + "missing.txt");
 }
 
+// The window imports several files at once: the ones before a refused file stay, the refused
+// one is named and nothing of it or after it is added; the status names the encoding read.
+TEST_F(Records, AFileThatIsNoTextInItsEncodingIsRefusedByName) {
+  OpenBook({});
+  WriteFile(dir.path() + "wide.txt", std::string("\xFF\xFE-N\x87\x65", 6));  // UTF-16LE 中文
+  WriteFile(dir.path() + "nul.txt", std::string("a\0b", 3));
+  WriteFile(dir.path() + "after.txt", "after");
+  EXPECT_EQ(engine.ImportTextFiles({dir.path() + "wide.txt"}, text::EncodingChoice::kAuto),
+            Result::kOk);
+  EXPECT_EQ(port.status, Gbk("已按UTF-16编码导入!"));
+  EXPECT_EQ(engine.ImportTextFiles({dir.path() + "nul.txt", dir.path() + "after.txt"},
+                                   text::EncodingChoice::kAuto),
+            Result::kNotText);
+  ASSERT_EQ(port.errors.size(), 1u);
+  EXPECT_EQ(port.errors[0], Gbk("文件含有NUL字节，不是文本文件: ") + dir.path() + "nul.txt");
+  EXPECT_EQ(engine.ImportTextFiles({dir.path() + "wide.txt"}, text::EncodingChoice::kBig5),
+            Result::kBadBytes);
+  EXPECT_EQ(port.errors.back(),
+            Gbk("文件不是有效的BIG5文本，请选择其他编码: ") + dir.path() + "wide.txt");
+  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"wide"});
+  EXPECT_EQ(BodyOf(0), Gbk("中文") + "\r\n");
+}
+
 TEST_F(Records, RecordsAreAddedOnlyToAVerifiedBook) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("secret", {})));
   WriteFile(dir.path() + "good.txt", "ok");
