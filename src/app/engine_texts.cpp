@@ -38,6 +38,7 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已取消，电子书未作改动!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书已有改动，未更换密钥!"),
     QT_TRANSLATE_NOOP("EngineText", "密码过长，最多1024个字节!"),
+    QT_TRANSLATE_NOOP("EngineText", "不能把资料保存为电子书文件，请另选文件名!"),
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 备份文件夹是符号链接!"),
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 备份文件夹不是文件夹!"),
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 备份文件夹属于其他用户!"),

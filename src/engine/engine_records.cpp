@@ -55,16 +55,26 @@ bool Engine::RecordSelected() const {
   return cur_index_ >= 0 && static_cast<std::size_t>(cur_index_) < book_.Titles().size();
 }
 
+namespace {
+
+// A box holds an edit when it no longer shows the stored field byte for byte and its trimmed
+// text differs too: an untouched field keeps its spaces, a trimmed edit is no new change.
+bool BoxDiffers(std::string_view box, std::string_view stored) {
+  return box != stored && TrimLowBytes(box) != stored;
+}
+
+}  // namespace
+
 bool Engine::TitleBoxPending() const {
   if (cur_header_.empty() || !RecordSelected()) return false;
-  return TrimLowBytes(port_.TitleBoxText()) != book_.Titles()[static_cast<std::size_t>(cur_index_)];
+  return BoxDiffers(port_.TitleBoxText(), book_.Titles()[static_cast<std::size_t>(cur_index_)]);
 }
 
 bool Engine::InfoBoxPending() const {
   if (cur_header_.empty() || !RecordSelected()) return false;
-  return TrimLowBytes(port_.InfoBoxText()) != book_.Open(format::GetTagValue(cur_header_, "INF"),
-                                                         static_cast<std::size_t>(cur_index_),
-                                                         FieldKind::kInfo);
+  return BoxDiffers(port_.InfoBoxText(),
+                    book_.Open(format::GetTagValue(cur_header_, "INF"),
+                               static_cast<std::size_t>(cur_index_), FieldKind::kInfo));
 }
 
 // What the boxes hold is stored as leaving them would store it.
@@ -354,17 +364,21 @@ std::string Engine::FlattenLineBreaks(std::string_view text) {
 
 void Engine::CommitTitleEdit() {
   if (cur_header_.empty() || !RecordSelected()) return;
-  SetCurrentTitle(std::string(TrimLowBytes(port_.TitleBoxText())));
-  CommitRecordHeader();
+  if (TitleBoxPending()) {
+    SetCurrentTitle(std::string(TrimLowBytes(port_.TitleBoxText())));
+    CommitRecordHeader();
+  }
   Status(texts::kTitleChanged);
 }
 
 void Engine::EditInfoExit() {
   if (cur_header_.empty() || !RecordSelected()) return;
-  const std::string info(TrimLowBytes(port_.InfoBoxText()));
-  format::SetTagValue(cur_header_, "INF",
-                      book_.Seal(info, static_cast<std::size_t>(cur_index_), FieldKind::kInfo));
-  CommitRecordHeader();
+  if (InfoBoxPending()) {
+    const std::string info(TrimLowBytes(port_.InfoBoxText()));
+    format::SetTagValue(cur_header_, "INF",
+                        book_.Seal(info, static_cast<std::size_t>(cur_index_), FieldKind::kInfo));
+    CommitRecordHeader();
+  }
   Status(texts::kInfoChanged);
 }
 
@@ -410,7 +424,10 @@ void Engine::NSaveToFileClick() {
   std::replace(suggested.begin(), suggested.end(), '/', '_');
   const std::string path = port_.AskTextFileToSave(suggested);
   if (path.empty()) return;
-  if (!WritePrivateFile(path, port_.EditorText())) ShowFileError(texts::kWriteFailed, path);
+  // The dialog has asked before replacing a file; a book is never replaced by plain text.
+  const Result exported = ExportText(port_.EditorText(), path, /*force=*/true);
+  if (exported == Result::kRefused) Status(texts::kExportOverBookRefused);
+  if (exported == Result::kWriteFailed) ShowFileError(texts::kWriteFailed, path);
 }
 
 void Engine::NCopyToClipClick() {

@@ -16,12 +16,19 @@ format::Lines Engine::LinesAsSaved() const {
   format::Lines lines = book_.Lines();
   if (RecordSelected()) {
     const auto index = static_cast<std::size_t>(cur_index_);
-    if (TitleBoxPending() || InfoBoxPending()) {
+    const bool title_pending = TitleBoxPending();
+    const bool info_pending = InfoBoxPending();
+    if (title_pending || info_pending) {
       std::string header = cur_header_;
-      format::SetTagValue(header, "CAP",
-                          book_.Seal(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
-      format::SetTagValue(header, "INF",
-                          book_.Seal(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+      if (title_pending) {
+        format::SetTagValue(
+            header, "CAP",
+            book_.Seal(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
+      }
+      if (info_pending) {
+        format::SetTagValue(header, "INF",
+                            book_.Seal(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+      }
       lines.Set(format::HeaderLineOf(index), std::move(header));
     }
     if (modified_) {

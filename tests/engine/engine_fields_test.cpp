@@ -114,6 +114,48 @@ TEST_F(Fields, SavingAsTextWritesTheEditorTextByteForByte) {
   EXPECT_EQ(port.errors[0], Gbk("写入文件失败: ") + dir.path() + "gone/out.txt");
 }
 
+TEST_F(Fields, SavingAsTextNeverReplacesABook) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  const std::string book = ReadFile(PathOf("book"));
+  WriteFile(dir.path() + "notes.txt", ReadFile(PathOf("book")));
+  for (const std::string& path : {PathOf("book"), dir.path() + "notes.txt"}) {
+    port.save_path = path;
+    engine.NSaveToFileClick();
+    EXPECT_EQ(ReadFile(path), book) << path;
+    EXPECT_EQ(port.status, Gbk("不能把资料保存为电子书文件，请另选文件名!")) << path;
+  }
+  EXPECT_TRUE(port.errors.empty());
+}
+
+// Spaces and control bytes around a field the user never touched stay as stored, whatever is
+// saved or re-keyed; a field the user edits is trimmed.
+TEST_F(Fields, UntouchedFieldsAreWrittenBackByteForByte) {
+  const std::string title = " \x01Padded title\t ";
+  const std::string info = "  info \x02";
+  OpenBook({{title, "one", "YES", info}});
+  ASSERT_EQ(engine.Titles()[0], title);
+  port.editor_text = "one, edited";
+  engine.MemoSourceChange();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  engine.CommitTitleEdit();  // Enter in the untouched title box
+  engine.EditInfoExit();
+  ASSERT_EQ(engine.ChangePassword("", "new"), Result::kOk);
+
+  engine.SetPassword("new");
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(engine.Titles().size(), 1u);
+  EXPECT_EQ(engine.Titles()[0], title);
+  EXPECT_EQ(port.info_box, info);
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+
+  port.title_box = " Edited ";
+  engine.CommitTitleEdit();
+  EXPECT_EQ(engine.Titles()[0], "Edited");
+  const format::Lines after_edit = engine.BookLines();
+  engine.CommitTitleEdit();
+  EXPECT_EQ(engine.BookLines(), after_edit) << "the trimmed edit is stored once";
+}
+
 TEST_F(Fields, CopyingPutsTheWholeTextOnTheClipboard) {
   OpenBook({{"A", "one"}});
   engine.NCopyToClipClick();
