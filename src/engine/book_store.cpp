@@ -36,23 +36,6 @@ void BookStore::PrepareRead(const std::string& path) {
   }
 }
 
-BookStore::SaveOutcome BookStore::Save(const std::string& path, const format::Lines& lines,
-                                       bool overwrite) {
-  const BookSaveDone done = RunSaveJob(SaveJob(path, lines, overwrite));
-  if (done.outcome == SaveOutcome::kSaved) {
-    identity_ = done.written;
-    no_backup_ = done.no_backup;
-  }
-  return done.outcome;
-}
-
-bool BookStore::SaveAsNew(const std::string& path, const format::Lines& lines) {
-  const BookSaveDone done = RunSaveJob(NewBookJob(path, lines));
-  if (done.outcome != SaveOutcome::kSaved) return false;
-  identity_ = done.written;
-  return true;
-}
-
 BookSaveJob BookStore::SaveJob(const std::string& path, format::Lines lines, bool overwrite) const {
   const bool holding = held_.Held() && held_.Path() == path;
   return {path, std::move(lines), identity_, overwrite, /*as_new=*/false, holding};

@@ -30,15 +30,9 @@ class BookStore {
   // the book could not be read.
   void Adopt(std::optional<FileIdentity> identity) { identity_ = identity; }
 
-  // Replaces the book at path with lines. kChangedOnDisk, writing nothing, when the file is no
-  // longer the version read or last written, unless overwrite.
-  [[nodiscard]] SaveOutcome Save(const std::string& path, const format::Lines& lines,
-                                 bool overwrite);
-  // Writes lines as a new book at path, which must not exist yet; it becomes the version known.
-  [[nodiscard]] bool SaveAsNew(const std::string& path, const format::Lines& lines);
-  // Save and SaveAsNew in steps, so that the writing (RunSaveJob) can run on another thread:
-  // the job says what to write and which version of the file it may replace; Adopt takes the
-  // version it wrote.
+  // A write of the book over path, or of a new book at path (which must not exist yet), for
+  // RunSaveJob, which may run on another thread: the job says what to write and which version
+  // of the file it may replace; Adopt takes the version it wrote.
   BookSaveJob SaveJob(const std::string& path, format::Lines lines, bool overwrite) const;
   BookSaveJob NewBookJob(const std::string& path, format::Lines lines) const;
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/auto_lock.h"
 #include "app/form_main.h"
@@ -74,6 +75,21 @@ TEST_F(AutoLocking, MinimizingLocksWhenAsked) {
   window_->showMinimized();
   QTest::qWait(50);
   EXPECT_TRUE(window_->Locker().Locked());
+}
+
+// A lock due while a record is being shown (the idle timer, minimizing) comes after it: the
+// panel stands only for a book that is locked, and the password lifts it.
+TEST_F(AutoLocking, ALockDueWhileARecordIsShownLocksAndThePasswordLiftsIt) {
+  QTimer::singleShot(0, &window_->Locker(), &AutoLock::LockNow);
+  C().list_cap->setCurrentRow(1);
+  window_->Engine().ListCapClick(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->Locker().Panel()->isVisible(), window_->Locker().Locked());
+  ASSERT_TRUE(window_->Locker().Locked());
+  TryUnlock(QString());
+  EXPECT_FALSE(window_->Locker().Locked());
+  EXPECT_FALSE(window_->Locker().Panel()->isVisible());
+  EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "second text");
 }
 
 }  // namespace
