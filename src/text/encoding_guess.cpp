@@ -20,6 +20,12 @@ bool IsLatinLetter(char32_t cp) {
   return cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7;
 }
 
+// The signs of Latin-1 (× ÷ © « » and the like): common in any text, so as plausible as a rare
+// ideograph of GBK made of the same two bytes.
+bool IsLatinSign(char32_t cp) {
+  return (cp >= 0xA0 && cp <= 0xBF) || cp == 0xD7 || cp == 0xF7;
+}
+
 // Characters of three UTF-8 bytes that Chinese text is made of: the unified ideographs, CJK
 // punctuation, full-width forms, and dashes, quotation marks and the ellipsis.
 bool IsOrdinaryWide(char32_t cp) {
@@ -51,7 +57,11 @@ std::size_t OrdinaryUtf8Bytes(std::string_view s) {
     for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<Byte>(s[i + k]) & 0x3F);
     const bool before_letter = i + length < s.size() && IsAsciiLetter(s[i + length]);
     const bool latin = IsLatinLetter(cp);
-    if (IsOrdinaryWide(cp) || (latin && (after_letter || before_letter))) score += length;
+    if (IsOrdinaryWide(cp) || (latin && (after_letter || before_letter))) {
+      score += length;
+    } else if (IsLatinSign(cp)) {
+      score += 1;
+    }
     after_letter = latin;
     i += length;
   }

@@ -50,6 +50,7 @@ TEST(GuessTextEncoding, ReadsEachTextTheWayThatGivesOrdinaryText) {
       {"utf8 状态", "状态", TextEncoding::kUtf8},
       {"utf8 quotes", "“引号”…", TextEncoding::kUtf8},
       {"utf8 accented word", "café", TextEncoding::kUtf8},
+      {"utf8 times sign", "3 × 4", TextEncoding::kUtf8},
       {"utf8 accented word inside", "naïve Müller", TextEncoding::kUtf8},
       {"utf8 long", long_chinese, TextEncoding::kUtf8},
       {"utf8 long with ascii", "Meeting notes\r\n" + long_chinese + " v1.2", TextEncoding::kUtf8},
