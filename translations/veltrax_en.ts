@@ -14,10 +14,6 @@
 The classic file is kept as %1.</translation>
     </message>
     <message>
-        <source>不能把资料保存为电子书文件，请另选文件名!</source>
-        <translation>A record is never saved as a book file; choose another name!</translation>
-    </message>
-    <message>
         <source>询问</source>
         <translation>Question</translation>
     </message>
@@ -71,6 +67,10 @@ The classic file is kept as %1.</translation>
 </context>
 <context>
     <name>EngineText</name>
+    <message>
+        <source>不能把资料保存为电子书文件，请另选文件名!</source>
+        <translation>A record is never saved as a book file; choose another name!</translation>
+    </message>
     <message>
         <source>加载资料库...</source>
         <translation>Loading the book...</translation>
