@@ -20,7 +20,7 @@ char secret[64];
 std::size_t secret_size = 0;
 std::atomic<int> found{0};
 
-void Inspect(void* p) {
+[[maybe_unused]] void Inspect(void* p) {
   if (p == nullptr || !watching.load(std::memory_order_relaxed)) return;
   const std::size_t n = ::malloc_usable_size(p);
   if (::memmem(p, n, secret, secret_size) != nullptr) found.fetch_add(1);
@@ -28,6 +28,9 @@ void Inspect(void* p) {
 
 }  // namespace
 
+// AddressSanitizer owns the allocator itself and checks that what one new allocated the matching
+// delete frees; there these tests are skipped and the plain build runs them.
+#ifndef __SANITIZE_ADDRESS__
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
@@ -51,6 +54,7 @@ void operator delete[](void* p, std::size_t) noexcept {
   Inspect(p);
   std::free(p);
 }
+#endif
 
 namespace vev::engine::testing {
 namespace {
@@ -66,7 +70,14 @@ int FreedHolding(std::string_view bytes, const std::function<void()>& run) {
   return found.load();
 }
 
-using SecretMemory = EngineTest;
+class SecretMemory : public EngineTest {
+ protected:
+  void SetUp() override {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer replaces the allocator these tests watch";
+#endif
+  }
+};
 
 TEST_F(SecretMemory, TheClassicKeyIsWipedWhenReplaced) {
   const std::string key = crypto::DeriveBookKey("the first password");
