@@ -135,7 +135,7 @@ int HoldLock(const Invocation& invocation, Session& session) {
 // Reads the password and opens the book; kExitOk only when the password verifies. To update the
 // book, its lock is held from before it is read.
 int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kLook) {
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   session.book.SetPassword(password);
@@ -235,7 +235,7 @@ int RunNew(const Invocation& invocation) {
       std::filesystem::file_type::not_found) {
     return Report(Result::kExists, path);  // before asking for a password in vain
   }
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string password;
   std::string error;
   if (!reader.ReadNew("Password: ", password, error)) return Fail(error);
@@ -266,7 +266,7 @@ std::string ListFields(std::string_view header, OutputForm form) {
 }
 
 int RunInfo(const Invocation& invocation) {
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string password;
   if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
   Session session;
@@ -368,7 +368,7 @@ int RunBackups(const Invocation& invocation) {
 }
 
 int RunPasswd(const Invocation& invocation) {
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string current;
   if (int code = ReadPassword(reader, "Current password: ", current); code != kExitOk) {
     return code;
@@ -407,45 +407,46 @@ int RunUpgrade(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"new", "BOOK [--strong] [--password-stdin]", "create an empty book protected by the password",
+    {"new", "BOOK [--strong] [--password-stdin|--password-command CMD]",
+     "create an empty book protected by the password",
      "Creates BOOK holding no record, protected by the password; refuses an existing file.\n"
      "On a terminal the password is asked twice.\n\n"
      "  --strong             use the strong cipher (Argon2id and XChaCha20-Poly1305; changes\n"
-     "                       are detected) instead of the classic one\n"
-     "  --password-stdin     read the password as the first line of standard input\n",
+     "                       are detected) instead of the classic one\n" VEV_PASSWORD_OPTIONS,
      1, 1, true, false, RunNew},
-    {"info", "BOOK [--password-stdin] [--encoding utf8|gbk] [--raw]",
+    {"info", "BOOK [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
      "show a book's header fields and whether the password opens it",
      "Prints the fields of the book's header, the number of records, the stored\n"
-     "fingerprint and whether the password verifies (exit status 2 when it does not).\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
+     "fingerprint and whether the password verifies (exit status 2 when it does "
+     "not).\n\n" VEV_PASSWORD_OPTIONS
      "  --encoding utf8|gbk  encoding of the printed texts (default utf8)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      1, 1, true, true, RunInfo},
-    {"list", "BOOK [--password-stdin] [--encoding utf8|gbk] [--raw]", "list the records of a book",
-     "Prints one line per record: its number (from 1), a tab and its title.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
+    {"list", "BOOK [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
+     "list the records of a book",
+     "Prints one line per record: its number (from 1), a tab and its "
+     "title.\n\n" VEV_PASSWORD_OPTIONS
      "  --encoding utf8|gbk  encoding of the printed titles (default utf8)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      1, 1, true, true, RunList},
-    {"cat", "BOOK N [--password-stdin] [--encoding utf8|gbk] [--raw]", "print the text of record N",
+    {"cat", "BOOK N [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
+     "print the text of record N",
      "Prints the text of record N (numbered as list prints them). Control characters other\n"
-     "than line breaks and tabs are shown as escapes such as \\x1B.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
+     "than line breaks and tabs are shown as escapes such as \\x1B.\n\n" VEV_PASSWORD_OPTIONS
      "  --encoding utf8|gbk  encoding of the printed text (default utf8; gbk: bytes as stored)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      2, 2, true, true, RunCat},
     {"add",
-     "BOOK FILE... [--password-stdin] [--from auto|utf8|gbk|big5] [--quiet] [--wait SECONDS]",
+     "BOOK FILE... [--password-stdin|--password-command CMD] [--from auto|utf8|gbk|big5] [--quiet] "
+     "[--wait SECONDS]",
      "import text files as records",
      "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
      "and extension, then saves the book. A UTF-8, UTF-16 or BIG5 file is stored as GB18030,\n"
      "a GBK file byte for byte; for each file that is not plain ASCII one line on standard\n"
      "error names the encoding read. A file holding NUL bytes (other than UTF-16) or bytes\n"
      "that are not valid in its encoding is refused, as is one that cannot be read; nothing\n"
-     "is then saved. Other writers of the book wait until this one has saved.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
-     "  --from auto|utf8|gbk|big5\n"
+     "is then saved. Other writers of the book wait until this one has "
+     "saved.\n\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
      "                       encoding of the files (default auto: a UTF-16 or UTF-8\n"
      "                       byte-order mark, then the one of UTF-8 and GBK in which the\n"
      "                       text reads as ordinary text; BIG5 only when chosen)\n"
@@ -453,25 +454,29 @@ constexpr Command kCommands[] = {
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      2, kAnyNumber, true, false, RunAdd, true},
-    {"export", "BOOK N FILE [--password-stdin] [--force]", "write the text of record N to a file",
+    {"export", "BOOK N FILE [--password-stdin|--password-command CMD] [--force]",
+     "write the text of record N to a file",
      "Writes the text of record N to FILE byte for byte as stored, adding nothing. A book file\n"
-     "(a name ending in .vev, or a file that starts with a book header) is never replaced.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
-     "  --force              replace FILE when it exists\n",
+     "(a name ending in .vev, or a file that starts with a book header) is never "
+     "replaced.\n\n" VEV_PASSWORD_OPTIONS "  --force              replace FILE when it exists\n",
      3, 3, true, false, RunExport},
-    {"passwd", "BOOK [--password-stdin] [--wait SECONDS]", "protect a book with a new password",
+    {"passwd", "BOOK [--password-stdin|--password-command CMD] [--wait SECONDS]",
+     "protect a book with a new password",
      "Asks for the current password, then for the new one, enciphers every record under the\n"
      "new key and saves the book.\n\n"
      "  --password-stdin     read the current and the new password as the first two lines\n"
      "                       of standard input\n"
+     "  --password-command CMD\n"
+     "                       take the current password from the first line CMD prints (run\n"
+     "                       without a shell; also from the variable VEV_PASSWORD_COMMAND);\n"
+     "                       the new one is asked for, or read from standard input\n"
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      1, 1, true, false, RunPasswd},
-    {"upgrade", "BOOK [--password-stdin] [--wait SECONDS]",
+    {"upgrade", "BOOK [--password-stdin|--password-command CMD] [--wait SECONDS]",
      "convert a classic book to the strong cipher",
      "Re-enciphers every record of the classic BOOK with the strong cipher under the same\n"
-     "password and saves it; the classic file is kept as BOOK.classic.\n\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
+     "password and saves it; the classic file is kept as BOOK.classic.\n\n" VEV_PASSWORD_OPTIONS
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      1, 1, true, false, RunUpgrade},

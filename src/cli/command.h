@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vev::cli {
@@ -21,12 +22,24 @@ enum class Encoding { kUtf8, kGbk };
 struct Invocation {
   std::vector<std::string> args;
   bool password_stdin = false;
+  std::string password_command;  // --password-command, or VEV_PASSWORD_COMMAND
   Encoding encoding = Encoding::kUtf8;
   bool encoding_given = false;
   std::vector<std::string> flags;  // the "--name" switches the command's usage line offers
   std::string from = "auto";       // --from: encoding of imported files
   double wait_seconds = 30;        // --wait: how long to wait for another writer of the book
   bool allow_costly_key = false;   // --allow-costly-key: open books whose key costs far more
+
+  std::vector<std::pair<std::string, std::string>> values;  // "--name VALUE" options offered
+
+  // The value of an option given as "--name VALUE" or "--name=VALUE" (the last one given).
+  const std::string* Value(std::string_view name) const {
+    const std::string* found = nullptr;
+    for (const auto& [given, value] : values) {
+      if (given == name) found = &value;
+    }
+    return found;
+  }
 
   bool Has(std::string_view flag) const {
     for (const std::string& given : flags) {
@@ -35,6 +48,13 @@ struct Invocation {
     return false;
   }
 };
+
+// The lines of "vev NAME --help" for the ways a password comes in.
+#define VEV_PASSWORD_OPTIONS                                                               \
+  "  --password-stdin     read the password as the first line of standard input\n"         \
+  "  --password-command CMD\n"                                                             \
+  "                       take the password from the first line CMD prints (run without\n" \
+  "                       a shell; also from the variable VEV_PASSWORD_COMMAND)\n"
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 

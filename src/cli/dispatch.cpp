@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -48,7 +49,9 @@ int PrintMainHelp() {
       "       vev --help | vev COMMAND --help | vev --version\n"
       "\n"
       "Works with password-protected books (.vev) and cleans up and converts Chinese text.\n"
-      "Passwords are never taken from the command line. A strong book whose header asks for a\n"
+      "Passwords are never taken from the command line: they are typed at the terminal, read\n"
+      "from standard input (--password-stdin) or printed by a command (--password-command CMD\n"
+      "or the variable VEV_PASSWORD_COMMAND). A strong book whose header asks for a\n"
       "key that costs more than four times this program's own to derive is not opened unless\n"
       "the command is given --allow-costly-key.\n"
       "\n"
@@ -104,6 +107,16 @@ bool OffersFlag(const Command& command, std::string_view arg) {
   return true;
 }
 
+// An option the command takes with a value: its usage line shows it as "[--name VALUE]".
+bool OffersValue(const Command& command, std::string_view name) {
+  return command.usage.find("[" + std::string(name) + " ") != std::string_view::npos;
+}
+
+// The option's name in "--name" or "--name=VALUE".
+std::string_view OptionName(std::string_view arg) {
+  return arg.substr(0, arg.find('='));
+}
+
 // Seconds as "--wait 2.5" gives them: not negative, and at most a day.
 [[nodiscard]] bool ParseSeconds(std::string_view value, double& seconds) {
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
@@ -124,6 +137,16 @@ int RunCommand(const Command& command, std::span<char* const> args) {
       return PrintCommandHelp(command);
     } else if (arg == "--password-stdin" && command.takes_password) {
       invocation.password_stdin = true;
+    } else if (OptionName(arg) == "--password-command" && command.takes_password) {
+      if (arg == "--password-command") {
+        if (i + 1 == args.size()) return UsageError(command, "--password-command needs a value");
+        invocation.password_command = args[++i];
+      } else {
+        invocation.password_command = arg.substr(std::string_view("--password-command=").size());
+      }
+      if (invocation.password_command.empty()) {
+        return UsageError(command, "--password-command needs a command");
+      }
     } else if (arg == "--allow-costly-key" && command.takes_password) {
       invocation.allow_costly_key = true;
     } else if ((arg == "--encoding" || arg.starts_with("--encoding=")) && command.takes_encoding) {
@@ -164,10 +187,23 @@ int RunCommand(const Command& command, std::span<char* const> args) {
         return UsageError(command,
                           "--wait takes seconds from 0 to 86400, not '" + std::string(value) + "'");
       }
+    } else if (OffersValue(command, OptionName(arg))) {
+      const std::string name(OptionName(arg));
+      if (name.size() == arg.size()) {
+        if (i + 1 == args.size()) return UsageError(command, name + " needs a value");
+        invocation.values.emplace_back(name, args[++i]);
+      } else {
+        invocation.values.emplace_back(name, arg.substr(name.size() + 1));
+      }
     } else if (OffersFlag(command, arg)) {
       invocation.flags.emplace_back(arg);
     } else {
       return UsageError(command, "unknown option '" + std::string(arg) + "'");
+    }
+  }
+  if (command.takes_password && !invocation.password_stdin && invocation.password_command.empty()) {
+    if (const char* from_env = std::getenv("VEV_PASSWORD_COMMAND"); from_env && *from_env) {
+      invocation.password_command = from_env;
     }
   }
   std::size_t count = invocation.args.size();

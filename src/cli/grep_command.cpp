@@ -82,7 +82,7 @@ int RunGrep(const Invocation& invocation) {
   const text::FindPattern pattern(pattern_bytes,
                                   {.case_sensitive = invocation.Has("--case-sensitive"),
                                    .variants = !invocation.Has("--no-variants")});
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string password;
   std::string error;
   if (!reader.Read("Password: ", password, error)) return Fail(error);
@@ -125,7 +125,7 @@ int RunGrep(const Invocation& invocation) {
 constexpr Command kCommands[] = {
     {"grep",
      "[--case-sensitive] [--no-variants] [--titles] [-Z|--null] PATTERN BOOK... "
-     "[--password-stdin] [--encoding utf8|gbk] [--raw]",
+     "[--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
      "print the lines of records that hold a text",
      "Prints BOOK:RECORD:LINE:TEXT for every line of a record that holds PATTERN, with\n"
      "record and line numbers from 1. PATTERN is a plain text, not a regular expression.\n"
@@ -139,8 +139,8 @@ constexpr Command kCommands[] = {
      "  --case-sensitive     letters match only in the same case\n"
      "  --no-variants        characters match only in the same form\n"
      "  --titles             search the titles too: BOOK:RECORD:0:TITLE\n"
-     "  -Z, --null           end each book name with a NUL byte instead of ':'\n"
-     "  --password-stdin     read the password as the first line of standard input\n"
+     "  -Z, --null           end each book name with a NUL byte instead of "
+     "':'\n" VEV_PASSWORD_OPTIONS
      "  --encoding utf8|gbk  encoding of PATTERN and of the printed lines (default utf8)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      2, kAnyNumber, true, true, RunGrep},

@@ -9,7 +9,7 @@ namespace vev::cli {
 namespace {
 
 int RunFingerprint(const Invocation& invocation) {
-  PasswordReader reader(invocation.password_stdin);
+  PasswordReader reader = PasswordReaderFor(invocation);
   std::string password;
   std::string error;
   if (!reader.Read("Password: ", password, error)) return Fail(error);
@@ -19,11 +19,11 @@ int RunFingerprint(const Invocation& invocation) {
 }
 
 constexpr Command kCommands[] = {
-    {"fingerprint", "[--password-stdin]", "print the fingerprint of a password's book key",
+    {"fingerprint", "[--password-stdin|--password-command CMD]",
+     "print the fingerprint of a password's book key",
      "Prints the 32 hexadecimal digits that a book made with this password keeps as its\n"
      "KEYHASH. The password is read from the terminal without echo.\n"
-     "\n"
-     "  --password-stdin  read the password as the first line of standard input\n",
+     "\n" VEV_PASSWORD_OPTIONS,
      0, 0, true, false, RunFingerprint},
 };
 

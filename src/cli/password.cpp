@@ -5,10 +5,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "cli/password_command.h"
+#include "crypto/secure_bytes.h"
 #include "text/gb_codec.h"
 
 namespace vev::cli {
@@ -123,6 +126,14 @@ bool ToGb(const std::string& utf8, std::string& password, std::string& error) {
 
 bool PasswordReader::Read(std::string_view prompt, std::string& password, std::string& error) {
   std::string line;
+  if (!command_.empty()) {
+    const std::string command = std::move(command_);
+    command_.clear();
+    const bool ran = RunPasswordCommand(command, stdin_busy_, line, error);
+    const bool ok = ran && ToGb(line, password, error);
+    crypto::Wipe(line);
+    return ok;
+  }
   LineRead result;
   if (from_stdin_) {
     result = ReadLine(STDIN_FILENO, line);
@@ -175,8 +186,9 @@ bool PasswordReader::ConfirmEmpty(std::string& error) {
 }
 
 bool PasswordReader::ReadNew(std::string_view prompt, std::string& password, std::string& error) {
+  const bool from_command = !command_.empty();
   if (!Read(prompt, password, error)) return false;
-  if (from_stdin_) return true;
+  if (from_stdin_ || from_command) return true;
   std::string again;
   if (!Read("Repeat the password: ", again, error)) return false;
   if (again != password) {
@@ -184,6 +196,13 @@ bool PasswordReader::ReadNew(std::string_view prompt, std::string& password, std
     return false;
   }
   return true;
+}
+
+PasswordReader PasswordReaderFor(const Invocation& invocation) {
+  const bool stdin_busy =
+      invocation.password_stdin ||
+      std::find(invocation.args.begin(), invocation.args.end(), "-") != invocation.args.end();
+  return PasswordReader(invocation.password_stdin, invocation.password_command, stdin_busy);
 }
 
 }  // namespace vev::cli

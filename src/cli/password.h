@@ -3,13 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command.h"
+
 namespace vev::cli {
 
 // Reads passwords either from the terminal without echo or as lines of standard input, and gives
-// them as GB18030 bytes, the form in which the window derives keys from its password box.
+// them as GB18030 bytes, the form in which the window derives keys from its password box. With a
+// password command, the first password asked for is the first line that command prints; any
+// other (passwd's new one) still comes from the terminal or standard input.
 class PasswordReader {
  public:
-  explicit PasswordReader(bool from_stdin) : from_stdin_(from_stdin) {}
+  explicit PasswordReader(bool from_stdin, std::string command = {}, bool stdin_busy = false)
+      : from_stdin_(from_stdin), command_(std::move(command)), stdin_busy_(stdin_busy) {}
 
   // The next password; on failure false and a message in error.
   [[nodiscard]] bool Read(std::string_view prompt, std::string& password, std::string& error);
@@ -21,6 +26,13 @@ class PasswordReader {
 
  private:
   bool from_stdin_;
+  std::string command_;  // run once, for the first password
+  bool stdin_busy_;
 };
+
+// The reader for a command's options: --password-stdin, --password-command or
+// VEV_PASSWORD_COMMAND. The password command gets /dev/null as standard input when vev reads
+// its own ("-" as a file, or --password-stdin).
+PasswordReader PasswordReaderFor(const Invocation& invocation);
 
 }  // namespace vev::cli

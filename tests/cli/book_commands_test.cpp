@@ -23,7 +23,7 @@ class BookCommands : public ::testing::Test {
   VevRun Run(std::vector<std::string> args, const std::string& passwords = kPassword + "\n",
              long file_size_limit = -1) {
     args.push_back("--password-stdin");
-    return RunVev(args, VevOptions{passwords, file_size_limit});
+    return RunVev(args, VevOptions{.input = passwords, .file_size_limit = file_size_limit});
   }
 
   // A book with two records: a UTF-8 Chinese note and an ASCII one.

@@ -25,7 +25,7 @@ class BookSafety : public ::testing::Test {
 
   VevRun Run(std::vector<std::string> args, long file_size_limit = -1) {
     args.push_back("--password-stdin");
-    return RunVev(args, VevOptions{kPassword, file_size_limit});
+    return RunVev(args, VevOptions{.input = kPassword, .file_size_limit = file_size_limit});
   }
   int RecordCount() {
     const VevRun list = Run({"list", Book()});

@@ -58,6 +58,14 @@ VevRun RunVev(const std::vector<std::string>& args, const VevOptions& options) {
         !std::freopen(err.c_str(), "wb", stderr)) {
       ::_exit(126);
     }
+    for (const std::string& setting : options.env) {
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(setting.c_str());
+      } else {
+        ::setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1);
+      }
+    }
     if (options.file_size_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                    static_cast<rlim_t>(options.file_size_limit)};

@@ -14,14 +14,17 @@ struct VevRun {
 };
 
 struct VevOptions {
-  std::string input;          // standard input
-  long file_size_limit = -1;  // bytes a written file may reach; -1 for no limit
+  std::string input;                  // standard input
+  long file_size_limit = -1;          // bytes a written file may reach; -1 for no limit
+  std::vector<std::string> env = {};  // "NAME=VALUE" set for the run, "NAME" removed
 };
 
 // Runs the built vev with args, detached from any terminal so that it never waits for one.
 VevRun RunVev(const std::vector<std::string>& args, const VevOptions& options = {});
 inline VevRun RunVev(const std::vector<std::string>& args, std::string input) {
-  return RunVev(args, VevOptions{std::move(input)});
+  VevOptions options;
+  options.input = std::move(input);
+  return RunVev(args, options);
 }
 
 // A fresh folder, removed with everything in it when the object goes.
