@@ -1,0 +1,145 @@
+#include "engine/book_merge.h"
+
+#include <sodium.h>
+
+#include <cassert>
+#include <cstdint>
+#include <unordered_map>
+
+#include "crypto/secure_bytes.h"
+#include "engine/book.h"
+#include "format/book_layout.h"
+#include "format/field_names.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+namespace {
+
+void HashField(crypto_generichash_state& state, std::string_view field) {
+  const std::uint64_t size = field.size();
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&size), sizeof size);
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(field.data()),
+                            field.size());
+}
+
+// The body of a BOOK record of a classic book is the included book in plain text.
+bool PlainBody(const Book& book, std::size_t index) {
+  return format::GetTagValue(book.Header(index), format::kTypeTag) == format::kTypeBook &&
+         !book.Cipher()->SealsIncludedBooks();
+}
+
+RecordKey KeyOf(const Book& book, std::size_t index) {
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+  HashField(state, book.Titles()[index]);
+  std::string info = book.Info(index);
+  HashField(state, info);
+  crypto::Wipe(info);
+  HashField(state, format::GetTagValue(book.Header(index), format::kWrapTag));
+  if (!book.HasBody(index)) {
+    HashField(state, {});
+  } else if (PlainBody(book, index)) {
+    HashField(state, book.Lines()[format::BodyLineOf(index)]);
+  } else {
+    // The text goes in as pieces, after its length, so that a large one is never copied.
+    std::uint64_t size = 0;
+    book.TextInPieces(index, [&size](std::string_view piece) { size += piece.size(); });
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&size), sizeof size);
+    book.TextInPieces(index, [&state](std::string_view piece) {
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                                piece.size());
+    });
+  }
+  RecordKey key(crypto_generichash_BYTES, '\0');
+  crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(key.data()), key.size());
+  return key;
+}
+
+// Record index of from, as record to_index of ours: its two lines, sealed again when its cipher
+// or place differs, with the conflict suffix on its title when marked.
+std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, const Book& ours,
+                                       std::size_t to_index, bool conflict,
+                                       std::string_view suffix) {
+  const std::string_view header = from.Header(index);
+  const bool has_body = from.HasBody(index);
+  const std::string_view body =
+      has_body ? from.Lines()[format::BodyLineOf(index)] : std::string_view();
+  std::optional<RecordLines> placed;
+  if (&from == &ours && index == to_index) {
+    placed = RecordLines{std::string(header), std::string(body), has_body};
+  } else {
+    placed = ResealRecord(header, body, has_body, *from.Cipher(), index, *ours.Cipher(), to_index);
+  }
+  const std::string& title = from.Titles()[index];
+  if (placed && conflict && !std::string_view(title).ends_with(suffix)) {
+    std::string marked = title + std::string(suffix);
+    format::SetTagValue(placed->header, format::kCapTag,
+                        ours.Seal(marked, to_index, FieldKind::kTitle));
+    crypto::Wipe(marked);
+  }
+  return placed;
+}
+
+}  // namespace
+
+std::vector<RecordKey> RecordKeysOf(const Book& book) {
+  std::vector<RecordKey> keys;
+  keys.reserve(book.RecordCount());
+  for (std::size_t i = 0; i < book.RecordCount(); ++i) keys.push_back(KeyOf(book, i));
+  return keys;
+}
+
+std::size_t SharedRecords(const std::vector<RecordKey>& a, const std::vector<RecordKey>& b) {
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (const RecordKey& key : a) ++counts[key];
+  std::size_t shared = 0;
+  for (const RecordKey& key : b) {
+    auto found = counts.find(key);
+    if (found != counts.end() && found->second > 0) {
+      --found->second;
+      ++shared;
+    }
+  }
+  return shared;
+}
+
+BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
+                     std::string_view conflict_suffix) {
+  assert(ours.Ready() && theirs.Ready() && (!base || base->Ready()));
+  BookMerge merge;
+  const std::vector<RecordKey> ours_keys = RecordKeysOf(ours);
+  const std::vector<RecordKey> theirs_keys = RecordKeysOf(theirs);
+  RecordMerge records = base ? MergeRecords(RecordKeysOf(*base), ours_keys, theirs_keys)
+                             : MergeRecords(ours_keys, theirs_keys);
+  merge.summary = records.summary;
+
+  bool same = records.records.size() == ours.RecordCount();
+  for (std::size_t i = 0; same && i < records.records.size(); ++i) {
+    same = records.records[i] == MergedRecord{MergeSide::kOurs, i, false};
+  }
+  if (same) return merge;
+
+  format::Lines lines = ours.Lines();
+  lines.Truncate(1);
+  for (std::size_t to = 0; to < records.records.size(); ++to) {
+    const MergedRecord& record = records.records[to];
+    const Book& from = record.side == MergeSide::kOurs ? ours : theirs;
+    std::optional<RecordLines> placed =
+        PlaceRecord(from, record.index, ours, to, record.conflict, conflict_suffix);
+    if (!placed) {
+      merge.result = Result::kDamaged;
+      return merge;
+    }
+    lines.push_back(std::move(placed->header));
+    // Every record gets a body line, so that the records after one without stay in step.
+    lines.push_back(std::move(placed->body));
+  }
+  if (!ours.AdoptUnsaved(ours.StampedCopy(std::move(lines)))) {
+    merge.result = Result::kDamaged;
+    return merge;
+  }
+  merge.changed = true;
+  return merge;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/record_merge.h"
+#include "engine/result.h"
+
+namespace vev::engine {
+
+class Book;
+
+// " (冲突)" in GBK: what a merge appends to the title of theirs' version of a record that both
+// sides changed differently, unless the title ends with it already.
+inline constexpr std::string_view kConflictSuffix = " (\xB3\xE5\xCD\xBB)";
+
+// The records of an open book as merge keys: each stands for the record's title, information,
+// word wrap and text (a digest; the texts are not kept), not for its caret mark or its place.
+std::vector<RecordKey> RecordKeysOf(const Book& book);
+
+struct BookMerge {
+  Result result = Result::kOk;  // kDamaged when a record of theirs does not open
+  MergeSummary summary;
+  bool changed = false;  // ours' records changed
+};
+
+// Merges theirs into ours record by record (three-way over base when given, two-way without);
+// the result becomes ours' records, unsaved, under ours' key, each record's caret mark the one
+// of the side it comes from. Every book must be open and verified (each under its own key).
+[[nodiscard]] BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
+                                   std::string_view conflict_suffix = kConflictSuffix);
+
+// How many records two books (as keys) have in common, each counted once.
+std::size_t SharedRecords(const std::vector<RecordKey>& a, const std::vector<RecordKey>& b);
+
+}  // namespace vev::engine
