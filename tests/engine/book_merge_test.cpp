@@ -7,6 +7,7 @@
 #include "book_fixture.h"
 #include "engine/book.h"
 #include "engine/book_store.h"
+#include "engine/merge_base.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -188,6 +189,34 @@ TEST_P(BookMergeTest, AConflictSuffixIsNotAddedTwice) {
   theirs.Append("b" + std::string(kConflictSuffix), "SRC", "b");
   ASSERT_EQ(MergeBooks(nullptr, ours, theirs).result, Result::kOk);
   EXPECT_EQ(Describe(ours), "a b!");
+}
+
+// Each save keeps the version it replaces: the one both sides share the most records with is the
+// base, and without a shared record there is none.
+TEST_P(BookMergeTest, TheBaseIsTheBackupBothSidesShareTheMostWith) {
+  const std::string path = NewFile("book", "pw");
+  Book ours;
+  BookStore store;
+  ours.SetPassword("pw");
+  ASSERT_EQ(store.Open(ours, path), Result::kOk);
+  for (const char* more : {"a b c", "d", "e"}) {
+    Fill(ours, more);
+    ASSERT_EQ(store.Write(ours, path), Result::kOk);
+  }
+  Book theirs;
+  Open(theirs, NewFile("theirs", "pw"), "pw");
+  Fill(theirs, "a b c d f");
+  Book base;
+  ASSERT_TRUE(FindMergeBase(path, "pw", RecordKeysOf(ours), RecordKeysOf(theirs), base));
+  EXPECT_EQ(Describe(base), "a b c d");
+  ASSERT_EQ(MergeBooks(&base, ours, theirs).result, Result::kOk);
+  EXPECT_EQ(Describe(ours), "a b c d e f");
+
+  Book strange, none;
+  Open(strange, NewFile("strange", "pw"), "pw");
+  Fill(strange, "x y");
+  EXPECT_FALSE(FindMergeBase(path, "pw", RecordKeysOf(ours), RecordKeysOf(strange), none));
+  EXPECT_FALSE(FindMergeBase(path, "other", RecordKeysOf(ours), RecordKeysOf(theirs), none));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, BookMergeTest, ::testing::Values(false, true),

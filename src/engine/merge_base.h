@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/record_merge.h"
+
+namespace vev::engine {
+
+class Book;
+
+// Looks among the backups of the book at book_path (which sync engines carry along with the
+// book) for the version two sides of it started from: the backup that opens under password and
+// shares the most records with both sides together, the newest of equals. It is read into base;
+// false when no backup opens or none shares a record with both sides.
+[[nodiscard]] bool FindMergeBase(const std::string& book_path, std::string_view password,
+                                 const std::vector<RecordKey>& ours,
+                                 const std::vector<RecordKey>& theirs, Book& base);
+
+}  // namespace vev::engine
