@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/book_report.h"
 #include "cli/command.h"
 #include "cli/costly_key.h"
 #include "cli/lock_wait.h"
@@ -25,11 +26,9 @@
 #include "text/encoding_guess.h"
 
 namespace vev::cli {
-namespace {
 
 using engine::Result;
 
-// The one place where the engine's outcomes become messages and exit codes.
 int Report(Result result, const std::string& path) {
   switch (result) {
     case Result::kOk:
@@ -72,7 +71,6 @@ int Report(Result result, const std::string& path) {
   return Fail("unexpected failure with " + path);
 }
 
-// A save that kept no backup of the version it replaced succeeds, but says so and why.
 int ReportSave(const engine::BookStore& store, Result saved, const std::string& path) {
   const int code = Report(saved, path);
   const std::optional<engine::NoBackup> why = store.LastSaveNoBackup();
@@ -95,6 +93,8 @@ int ReportSave(const engine::BookStore& store, Result saved, const std::string& 
   }
   return Fail("saved " + path + ", but no backup was kept: " + folder + reason, kExitOk);
 }
+
+namespace {
 
 // The engine on a port without a window: one per command.
 struct Session {

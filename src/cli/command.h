@@ -76,5 +76,6 @@ std::span<const Command> KeyCommands();
 std::span<const Command> TextCommands();
 std::span<const Command> BookCommands();
 std::span<const Command> GrepCommands();
+std::span<const Command> MergeCommands();
 
 }  // namespace vev::cli

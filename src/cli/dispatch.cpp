@@ -18,7 +18,7 @@ namespace vev::cli {
 namespace {
 
 constexpr std::span<const Command> (*kGroups[])() = {KeyCommands, TextCommands, BookCommands,
-                                                     GrepCommands};
+                                                     GrepCommands, MergeCommands};
 
 const Command* FindCommand(std::string_view name) {
   for (auto group : kGroups) {
