@@ -1,6 +1,5 @@
 #include "app/main_menus.h"
 
-#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -72,9 +71,6 @@ void BuildPopList(MenuBuilder& b, QMenu* m) {
   QMenu* book = b.Submenu(m, "NBook", MenuText::tr("内嵌电子书"));
   book->menuAction()->setVisible(false);
   b.Add(book, "NIncludeBook", MenuText::tr("嵌入电子书..."));
-  b.Add(book, "NBookUnWrap", MenuText::tr("展开电子书"));
-  b.Add(book, "NGotoUpLayer", MenuText::tr("返回上层电子书"));
-  b.Add(book, "NUpdateToUpBook", MenuText::tr("当前电子书内容更新到上级电子书里"));
   b.Separator(m, "N9");
   b.Add(m, "NWrap", MenuText::tr("资料自动换行"))->setCheckable(true);
   b.Separator(m, "N1");
@@ -121,7 +117,6 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NOpenBook", MenuText::tr("打开电子书..."));
   b.Submenu(file, "NRecentBooks", MenuText::tr("最近打开"))->setToolTipsVisible(true);
   b.Separator(file, "NOpenBookEnd");
-  b.Add(file, "NNewBook", MenuText::tr("新建电子书文件..."))->setVisible(false);
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));
   b.Add(file, "NOpenBackup", MenuText::tr("打开备份…"));
@@ -134,21 +129,6 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NLockOnMinimize", MenuText::tr("最小化时锁定"));
   b.Separator(file, "N27");
   b.Add(file, "NQuit", MenuText::tr("退出"));
-
-  QMenu* options = bar->addMenu(MenuText::tr("选项(&O)"));
-  options->setObjectName("N20Menu");
-  options->menuAction()->setObjectName("N20");
-  options->menuAction()->setVisible(false);
-  QMenu* drag = b.Submenu(options, "N18", MenuText::tr("文件拖拽添加"));
-  auto* group = new QActionGroup(drag);
-  QAction* txt = b.Add(drag, "NDragTXT", MenuText::tr("文本文件"));
-  QAction* vev = b.Add(drag, "NDragVEV", MenuText::tr("电子书文件"));
-  for (QAction* item : {txt, vev}) {
-    item->setCheckable(true);
-    group->addAction(item);
-  }
-  txt->setChecked(true);
-  vev->setEnabled(false);
 }
 
 }  // namespace
@@ -175,7 +155,6 @@ MainMenus BuildMenus(QMainWindow& window) {
   menus.main_menu->setObjectName("MainMenu");
   BuildMainMenu(builder, menus.main_menu);
   menus.items.insert("N19", menus.main_menu->findChild<QMenu*>("N19Menu")->menuAction());
-  menus.items.insert("N20", menus.main_menu->findChild<QMenu*>("N20Menu")->menuAction());
   return menus;
 }
 

@@ -95,10 +95,18 @@ TEST_F(MainWindow, EveryDesignControlExistsByName) {
   EXPECT_EQ(C().speed_add->property("tag").toInt(), 1);
   EXPECT_FALSE(Item("NBook")->isVisible());
   EXPECT_FALSE(Item("NAppend")->isVisible());
-  EXPECT_FALSE(Item("N20")->isVisible());
-  EXPECT_TRUE(Item("NDragTXT")->isChecked());
-  EXPECT_FALSE(Item("NDragVEV")->isEnabled());
   EXPECT_EQ(Item("NSelAll")->text(), U("全选(&A)"));
+}
+
+// Every menu item does something when chosen: a command, a check of its own, or a submenu.
+TEST_F(MainWindow, EveryMenuItemHasAHandler) {
+  for (auto [name, action] : window_->Menus().items.asKeyValueRange()) {
+    if (action->isSeparator() || action->menu() != nullptr) continue;
+    // Disconnecting tells whether anything listened; this window is not used afterwards.
+    const bool triggered = QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    const bool toggled = QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
+    EXPECT_TRUE(triggered || toggled) << name.toStdString();
+  }
 }
 
 TEST_F(MainWindow, OpensTheFirstBookWithTheRightPassword) {
