@@ -11,7 +11,7 @@
 namespace vev::app {
 
 void FormMain::OpenSelectedBook() {
-  const std::string path = engine_->SelectedBookPath();
+  const std::string path = engine_->Shelf().ChosenPath();
   const QFileInfo file(PathFromNative(path));
   if (file.size() < static_cast<qint64>(background_from_bytes_)) {
     engine_->SelBook();
@@ -33,7 +33,7 @@ void FormMain::LoadBookInBackground(const std::string& path) {
 }
 
 void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
-  (void)engine_->FinishLoadBook(std::move(*read));
+  if (engine_->FinishLoadBook(std::move(*read)) == engine::Result::kOk) engine_->OfferRecovery();
   if (restore_record_after_load_) {
     restore_record_after_load_ = false;
     RestoreLastRecord();

@@ -47,12 +47,14 @@ void FormMain::WriteInBackground(engine::BookSave save) {
       tr("正在保存..."), false, [job](TaskControl&) { return engine::RunSaveJob(job->job); },
       [this, job](const engine::BookSaveDone& done) {
         engine::SaveStep step = engine_->FinishSaveBook(*job, done);
+        if (step.changed_on_disk) step = engine_->AskChangedOnDisk(*job);
         if (step.next) WriteInBackground(std::move(*step.next));
       },
       TaskLocking::kCommands);
   if (started) return;
   // A save begins only while no task runs; should one run after all, the save is written here.
   engine::SaveStep step = engine_->FinishSaveBook(*job, engine::RunSaveJob(job->job));
+  if (step.changed_on_disk) step = engine_->AskChangedOnDisk(*job);
   if (step.next) WriteInBackground(std::move(*step.next));
 }
 

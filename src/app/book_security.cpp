@@ -32,9 +32,9 @@ void FormMain::BindBookSecurity() {
   QAction* strong = menus_.Item(QStringLiteral("NNewStrong"));
   strong->setCheckable(true);
   strong->setChecked(AppSettings().Bool(kNewStrongKey, false));
-  engine_->SetNewBooksStrong(strong->isChecked());
+  engine_->Shelf().SetNewBooksStrong(strong->isChecked());
   connect(strong, &QAction::toggled, this, [this](bool on) {
-    engine_->SetNewBooksStrong(on);
+    engine_->Shelf().SetNewBooksStrong(on);
     AppSettings().Set(kNewStrongKey, on);
   });
   connect(menus_.Item(QStringLiteral("NUpgradeBook")), &QAction::triggered, this,

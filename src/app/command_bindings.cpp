@@ -223,13 +223,13 @@ void FormMain::ListCapClick(int row) {
 
 void FormMain::SelBook(int row) {
   // The list reports a pick of the entry already chosen too; that is no change of book.
-  if (row == engine_->SelectedBookRow()) return;
+  if (row == engine_->Shelf().ChosenRow()) return;
   if (!MayDropChanges()) {
     const QSignalBlocker blocker(c_.list_book);
-    c_.list_book->setCurrentIndex(engine_->SelectedBookRow());
+    c_.list_book->setCurrentIndex(engine_->Shelf().ChosenRow());
     return;
   }
-  engine_->SelectBookRow(row);
+  engine_->Shelf().Choose(row);
   OpenSelectedBook();
   NoteOpenBook();
 }

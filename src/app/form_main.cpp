@@ -74,9 +74,9 @@ void FormMain::FormCreate(const QString& book_folder, const QString& start_book,
   if (at_once) {
     RestoreLastRecord();
     NoteOpenBook();
-  } else if (engine_->SelectedBookRow() >= 0) {
+  } else if (engine_->Shelf().ChosenRow() >= 0) {
     restore_record_after_load_ = true;
-    QTimer::singleShot(0, this, [this] { LoadBookInBackground(engine_->SelectedBookPath()); });
+    QTimer::singleShot(0, this, [this] { LoadBookInBackground(engine_->Shelf().ChosenPath()); });
   }
 }
 

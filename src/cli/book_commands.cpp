@@ -20,6 +20,7 @@
 #include "engine/book.h"
 #include "engine/book_backups.h"
 #include "engine/book_store.h"
+#include "engine/rekeyer.h"
 #include "engine/text_import.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
@@ -168,13 +169,7 @@ Result Import(engine::Book& book, const std::string& path, text::EncodingChoice 
 // classic file beside it.
 Result Upgrade(engine::Book& book, const std::string& path) {
   if (book.Kind() == engine::BookKind::kStrong) return Result::kWrongKind;
-  engine::ReKeyJob job = book.ReKeyJobFor(book.Password());
-  job.kind = engine::BookKind::kStrong;
-  job.limits = engine::DefaultKdfLimits();
-  job.cap_max_len = book.Tag(format::kCapMaxLenTag);
-  job.book_path = path;
-  job.classic_copy_path = engine::ClassicCopyPathOf(path);
-  return engine::ReKeyBook(book, job);
+  return engine::ReKeyBook(book, engine::UpgradeJobFor(book, path, engine::DefaultKdfLimits()));
 }
 
 text::EncodingChoice ImportEncoding(const Invocation& invocation) {
@@ -388,7 +383,8 @@ int RunPasswd(const Invocation& invocation) {
     // Another writer saved while the questions were asked: re-key what it saved.
     if (int code = Report(Load(session, invocation, path), path); code != kExitOk) return code;
   }
-  if (int code = Report(engine::ReKeyBook(book, book.ReKeyJobFor(fresh)), path); code != kExitOk) {
+  if (int code = Report(engine::ReKeyBook(book, engine::ReKeyJobFor(book, fresh)), path);
+      code != kExitOk) {
     return code;
   }
   return ReportSave(session.store, session.store.Write(book, path), path);

@@ -278,21 +278,6 @@ Result Book::Unlock(std::string_view password) {
   return Result::kOk;
 }
 
-ReKeyJob Book::ReKeyJobFor(std::string_view fresh) const {
-  ReKeyJob job;
-  job.lines = lines_;
-  job.from = cipher_;
-  job.fresh = crypto::SecureBytes(fresh);
-  job.kind = Kind();
-  if (job.kind == BookKind::kStrong) {
-    const std::string_view header = lines_[0];
-    job.limits = {static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
-                  static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
-    job.cap_max_len = Tag(format::kCapMaxLenTag);
-  }
-  return job;
-}
-
 bool Book::AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& from,
                       std::uint64_t version, std::uint64_t password_generation,
                       std::string_view fresh) {
@@ -324,28 +309,6 @@ BookSnapshot Book::SearchSnapshot(int edited_record, std::string edited_text) co
     (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
   };
   return book;
-}
-
-Result ReKeyBook(Book& book, const ReKeyJob& job) {
-  const std::uint64_t version = book.Version();
-  const std::uint64_t generation = book.PasswordGeneration();
-  ReKeyDone done = RunReKey(job);
-  switch (done.outcome) {
-    case ReKeyOutcome::kDone:
-      break;
-    case ReKeyOutcome::kCurrentWrong:
-      return Result::kLocked;
-    case ReKeyOutcome::kNoKey:
-    case ReKeyOutcome::kCopyFailed:
-      return Result::kWriteFailed;
-    case ReKeyOutcome::kDamaged:
-      return Result::kDamaged;
-    case ReKeyOutcome::kCancelled:
-      return Result::kCancelled;
-  }
-  const bool adopted =
-      book.AdoptReKey(std::move(done), job.from, version, generation, job.fresh.view());
-  return adopted ? Result::kOk : Result::kBusy;
 }
 
 Result CreateBookFile(const std::string& path, std::string_view password, bool strong,

@@ -140,8 +140,6 @@ class Book {
 
   // ---- Re-keying and finding ----
 
-  // A job to encipher the book under fresh (RunReKey), keeping its kind and cost limits.
-  ReKeyJob ReKeyJobFor(std::string_view fresh) const;
   // The new lines and cipher replace the book's when nothing changed since version was taken.
   [[nodiscard]] bool AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& from,
                                 std::uint64_t version, std::uint64_t password_generation,
@@ -168,11 +166,6 @@ class Book {
   bool changed_ = false;
   std::uint64_t version_ = 0;
 };
-
-// Runs job (made by ReKeyJobFor, perhaps changed into an upgrade) on this thread and adopts its
-// result: kOk, kLocked (the current password is wrong), kWriteFailed (no key), kDamaged,
-// kCancelled, or kBusy when the book changed meanwhile.
-[[nodiscard]] Result ReKeyBook(Book& book, const ReKeyJob& job);
 
 // Where upgrading a classic book keeps a copy of its classic file.
 inline std::string ClassicCopyPathOf(const std::string& book_path) {

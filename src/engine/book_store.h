@@ -90,6 +90,10 @@ struct BookSaveDone {
 // ".NAME.vev.recovery" beside the book at book_path: unsaved changes kept while the window runs.
 std::string RecoveryPathOf(const std::string& book_path);
 
+// The lines of the recovery file of the book at book_path when it is newer than the book's file
+// and a book under book's key, intact; nothing otherwise. Asks nothing.
+std::optional<format::Lines> FindRecovery(const std::string& book_path, const Book& book);
+
 // NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
 // book's file changed on disk and the user keeps both.
 std::string ConflictCopyPath(const std::string& book_path, std::time_t now);

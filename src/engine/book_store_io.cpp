@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include "engine/book.h"
+#include "engine/book_file.h"
 #include "engine/book_store.h"
+#include "engine/file_identity.h"
 
 namespace vev::engine {
 
@@ -36,6 +38,16 @@ std::string RecoveryPathOf(const std::string& book_path) {
   const std::size_t slash = book_path.rfind('/');
   const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
   return book_path.substr(0, name) + "." + book_path.substr(name) + ".recovery";
+}
+
+std::optional<format::Lines> FindRecovery(const std::string& book_path, const Book& book) {
+  const std::string path = RecoveryPathOf(book_path);
+  const std::optional<FileIdentity> recovery = StatOfFile(path);
+  const std::optional<FileIdentity> file = StatOfFile(book_path);
+  if (!recovery || !file || recovery->mtime_ns <= file->mtime_ns) return std::nullopt;
+  format::Lines lines;
+  if (!ReadBookLines(path, lines) || !book.Verifies(lines)) return std::nullopt;
+  return lines;
 }
 
 }  // namespace vev::engine

@@ -15,7 +15,9 @@
 #include "engine/book_read.h"
 #include "engine/book_rekey.h"
 #include "engine/book_search.h"
+#include "engine/book_shelf.h"
 #include "engine/book_store.h"
+#include "engine/rekeyer.h"
 #include "engine/result.h"
 #include "engine/text_import.h"
 #include "engine/window_port.h"
@@ -33,20 +35,12 @@ struct BookSave {
 };
 
 // What a save step came to: the outcome, or the next write to run (after the user's answer about
-// a book changed on disk).
+// a book changed on disk). changed_on_disk: nothing was written because the book's file changed
+// on disk since it was read; the question about it is asked next (Engine::AskChangedOnDisk).
 struct SaveStep {
   Result result = Result::kOk;
   std::optional<BookSave> next;
-};
-
-// A change of the open book's key, for RunReKey (engine/book_rekey.h), which may run on another
-// thread.
-struct BookReKey {
-  ReKeyJob job;
-  std::uint64_t lines_version = 0;  // the book's changes up to the copy taken
-  std::uint64_t password_generation = 0;
-  std::uint64_t serial = 0;          // which re-keying of the engine this is
-  const char* saved_text = nullptr;  // the status text once the new book is saved
+  bool changed_on_disk = false;
 };
 
 // The state of the open book and every operation on it. One instance per window (or per command
@@ -58,17 +52,14 @@ struct BookReKey {
 class Engine {
  public:
   // app_folder: the program's folder with a trailing '/'.
-  explicit Engine(WindowPort& port, std::string app_folder = ProgramFolder());
+  explicit Engine(WindowPort& port, std::string app_folder = BookShelf::ProgramFolder());
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Folder of the running program, ending in '/'.
-  static std::string ProgramFolder();
-
   // ---- Start-up, book list, open and verify ----
 
-  // BookFolder := book_folder (AppFolder when empty; a '/' is added when missing), BookKey :=
-  // the key of password_box, then lists the folder's books and opens the first one.
+  // The shelf uses book_folder (see BookShelf::Use), BookKey := the key of password_box, then
+  // the folder's books are listed and the first one is opened.
   void Startup(std::string book_folder, std::string_view password_box);
   // The same, but opens the listed book whose file name is preferred_file (a name in the
   // folder, such as "notes.vev") instead of the first; the first when it is not listed.
@@ -76,23 +67,22 @@ class Engine {
   // opens it itself, after it is on screen).
   void Startup(std::string book_folder, std::string_view password_box,
                std::string_view preferred_file, bool open_first = true);
-  // Lists the *.vev files of folder (sorted by name) into the book list; nothing selected.
-  void ScanBookFolder(const std::string& folder);
   // Reads the book at path and verifies it with BookKey. Ready: titles listed, record 0
   // selected when select_first (the command-line tool passes false to skip deciphering it).
   Result LoadBook(const std::string& path, bool select_first = true);
   // LoadBook in two steps, so that the reading (ReadBook) can run on a worker between them: the
   // first empties the window and the state and says that the book is loading; the second adopts
-  // what was read (read again when the key in force changed meanwhile).
+  // what was read (read again when the key in force changed meanwhile). Neither asks anything:
+  // OfferRecovery comes after.
   BookReadRequest BeginLoadBook(const std::string& path);
   Result FinishLoadBook(BookRead read, bool select_first = true);
-  // BookFolder + the selected entry of the book list + ".vev".
-  std::string SelectedBookPath() const { return BookPathOfRow(selected_book_row_); }
+  // After a load: unsaved changes that an earlier run left for the open book (newer than its
+  // file and under the key in force) are offered, and taken as its unsaved lines when the user
+  // wants them. LoadBook does it itself.
+  void OfferRecovery();
   // Value of a field of the book header; empty without lines or field.
   std::string GetBookTag(std::string_view name) const;
-  // The window reports the user's pick in the book list (opens nothing).
-  void SelectBookRow(int row);
-  // Opens the book selected in the book list (BookFolder + entry + ".vev").
+  // Opens the book chosen on the shelf.
   void SelBook();
   // Longer passwords are refused: the classic key derivation grows with the square of the length.
   static constexpr std::size_t kMaxPasswordBytes = Book::kMaxPasswordBytes;
@@ -109,11 +99,6 @@ class Engine {
 
   // Kind of the open book (classic when none is open).
   BookKind Kind() const;
-  // New books are strong (or classic, the default).
-  void SetNewBooksStrong(bool strong) { new_books_strong_ = strong; }
-  bool NewBooksStrong() const { return new_books_strong_; }
-  // Argon2id cost limits of new strong books and upgrades (tests choose small ones).
-  void SetKdfLimits(crypto::KdfLimits limits) { kdf_limits_ = limits; }
   // The key in force's check value as the open book's KEYHASH would hold it (the classic
   // fingerprint when no book is open).
   std::string KeyCheck() const;
@@ -148,23 +133,23 @@ class Engine {
   [[nodiscard]] Result SaveBook();
   // SaveBook in steps, so that the writing (RunSaveJob) can run on a worker between them. Begin
   // commits a pending edit and the boxes and takes a copy of the book as it is now; Finish, on
-  // the engine's thread again, adopts what the write came to. A book changed on disk is asked
-  // about there, and the answer may hand back the next write to run. Changes made meanwhile stay
+  // the engine's thread again, adopts what the write came to and asks nothing: a book changed on
+  // disk is reported (SaveStep::changed_on_disk), and AskChangedOnDisk, or AnswerChangedOnDisk
+  // with an answer got elsewhere, then gives the next write to run. Changes made meanwhile stay
   // unsaved. Between the two, commands that would replace or reload the book are refused.
   [[nodiscard]] Result BeginSaveBook(BookSave& save);
   [[nodiscard]] SaveStep FinishSaveBook(const BookSave& save, const BookSaveDone& done);
+  [[nodiscard]] SaveStep AskChangedOnDisk(const BookSave& save);
+  [[nodiscard]] SaveStep AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer);
   // Why the last save that wrote the book kept no backup of the version it replaced; nothing
   // when it kept one. The status says it too.
   std::optional<NoBackup> LastSaveNoBackup() const { return no_backup_; }
   // Runs a begun save to its end on this thread, the answer about a changed file included.
   [[nodiscard]] Result WriteSave(BookSave save);
-  // Enter in the new-book box: creates BookFolder + name + ".vev" with the key in force and
-  // opens it. Refuses an existing book and unusable names.
+  // Enter in the new-book box: the shelf creates the book with the key in force, which is then
+  // opened. Refuses an existing book and unusable names.
   Result NewBook(std::string_view name_box_text);
-  // Writes a new, empty book (one header line, the key in force) at path; refuses an existing
-  // file. Opens nothing.
-  [[nodiscard]] Result CreateBookFile(const std::string& path);
-  // Asks, then deletes the book file selected in the book list; the open book stays in memory.
+  // Asks, then deletes the book file chosen on the shelf; the open book stays in memory.
   void DelBook();
 
   // ---- The book's file on disk ----
@@ -325,8 +310,6 @@ class Engine {
 
   // ---- State ----
 
-  const std::string& AppFolder() const { return app_folder_; }
-  const std::string& BookFolder() const { return book_folder_; }
   const std::string& BookPath() const { return book_path_; }
   const format::Lines& BookLines() const { return book_.Lines(); }
   // Lines of the file last read; of a locked book only the header line is kept in BookLines.
@@ -341,25 +324,26 @@ class Engine {
   // ListCap's entries: the deciphered titles.
   const std::vector<std::string>& Titles() const { return book_.Titles(); }
   int SelectedTitleRow() const { return selected_title_row_; }
-  // ListBook's entries (GBK) and selection.
-  const std::vector<std::string>& BookNames() const { return book_names_; }
-  int SelectedBookRow() const { return selected_book_row_; }
+  // The book folder, its books and the one chosen.
+  BookShelf& Shelf() { return shelf_; }
+  const BookShelf& Shelf() const { return shelf_; }
   // The open book differs from its file: a pending edit of the current record (in the editor or
   // in the title or information box), or any change to its lines since it was read or last
   // saved (also when its file was deleted). A changed caret mark alone is none.
   bool HasUnsavedChanges() const;
   // A load, save or change of key of the book is under way: commands that would replace, reload
   // or save the book are refused meanwhile.
-  bool Busy() const { return loading_ || saving_ || rekeying_; }
+  bool Busy() const { return loading_ || saving_ || rekeyer_.Running(); }
   // A save was begun and is not finished yet.
   bool Saving() const { return saving_; }
   // A change of the book's key was begun and is not finished yet.
-  bool ReKeying() const { return rekeying_; }
+  bool ReKeying() const { return rekeyer_.Running(); }
 
  private:
   Result RejectBook(Result verdict);
-  [[nodiscard]] Result BeginReKey(std::string_view fresh, BookReKey& rekey);
-  [[nodiscard]] Result AdoptReKey(const BookReKey& rekey, ReKeyDone done);
+  [[nodiscard]] Result ReportReKey(Result adopted, ReKeyOutcome outcome,
+                                   const std::string& copy_path);
+  void CommitPending();
   void TakeSave(BookSave& save);
   void RunSelection();
   void SelectAndShow(int row);
@@ -371,30 +355,24 @@ class Engine {
   void SetBookReady(bool ready);
   void AppendSealedRecord(std::string title, std::string_view type, std::string stored_body);
   void SetCurrentTitle(std::string title);
-  std::string BookPathOfRow(int row) const;
-  int RowOfNewBook(const std::string& file_name, std::string_view name) const;
+  void ShowBookList();
   void ShowFileError(const char* utf8_what, const std::string& path);
   bool TitleBoxPending() const;
   bool InfoBoxPending() const;
   void CommitBoxes();
   void ShowRecordEditable();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
-  [[nodiscard]] SaveStep ResolveChangedOnDisk(const BookSave& save);
   [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
-  [[nodiscard]] bool OfferRecovery();
   format::Lines LinesAsSaved() const;
 
   WindowPort& port_;
   BookStore store_;
-  std::string app_folder_;
-  std::string book_folder_;
+  BookShelf shelf_;
   std::string book_path_;
   std::string import_book_path_;  // the book an import was begun for
   Book book_;
-  bool new_books_strong_ = false;
   int locked_index_ = -1;
   std::size_t locked_caret_ = 0;
-  crypto::KdfLimits kdf_limits_ = DefaultKdfLimits();
   bool identify_reads_ = true;
   bool allow_costly_key_ = false;
   int cur_index_ = -1;
@@ -402,13 +380,9 @@ class Engine {
   bool modified_ = false;
   bool saving_ = false;
   std::optional<NoBackup> no_backup_;
-  bool rekeying_ = false;
-  std::uint64_t rekey_serial_ = 0;  // counts re-keyings begun
+  ReKeyer rekeyer_;
 
   int selected_title_row_ = -1;
-  std::vector<std::string> book_names_;  // GBK, as shown
-  std::vector<std::string> book_files_;  // the file names they stand for
-  int selected_book_row_ = -1;
 
   bool loading_ = false;       // between BeginLoadBook and FinishLoadBook
   bool book_deleted_ = false;  // the open book's file was deleted here

@@ -19,41 +19,8 @@
 #include "text/gb_codec.h"
 
 namespace vev::engine {
-namespace {
-
-// Refuses book names (without ".vev") that would leave the book folder or that a file name
-// cannot carry.
-bool IsUsableFileName(std::string_view file_name) {
-  if (file_name == "." || file_name == "..") return false;
-  if (file_name.size() + 4 > NAME_MAX) return false;
-  for (char c : file_name) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) return false;
-  }
-  return true;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Engine::Engine(WindowPort& port, std::string app_folder)
-    : port_(port), app_folder_(std::move(app_folder)) {}
-
-std::string Engine::ProgramFolder() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0) return "./";
-  std::string path(buffer, static_cast<std::size_t>(n));
-  return path.substr(0, path.rfind('/') + 1);
-}
+    : port_(port), shelf_(std::move(app_folder)) {}
 
 void Engine::Status(std::string_view utf8_text) {
   port_.SetStatusText(text::BytesFromUtf8(utf8_text));
@@ -101,57 +68,32 @@ void Engine::Startup(std::string book_folder, std::string_view password_box) {
 void Engine::Startup(std::string book_folder, std::string_view password_box,
                      std::string_view preferred_file, bool open_first) {
   book_.Clear();
-  if (book_folder.empty()) book_folder = app_folder_;
-  if (book_folder.empty() || book_folder.back() != '/') book_folder += '/';
-  book_folder_ = std::move(book_folder);
+  const bool any = shelf_.Use(std::move(book_folder), preferred_file);
   ShowRecordEditable();
   SetPassword(password_box);
-  ScanBookFolder(book_folder_);
-  if (book_names_.empty()) return;
-  const auto preferred = std::find(book_files_.begin(), book_files_.end(), preferred_file);
-  selected_book_row_ =
-      preferred == book_files_.end() ? 0 : static_cast<int>(preferred - book_files_.begin());
-  port_.ShowBookList(book_names_, selected_book_row_);
-  if (open_first) (void)LoadBook(BookPathOfRow(selected_book_row_));
+  ShowBookList();
+  if (any && open_first) (void)LoadBook(shelf_.ChosenPath());
+}
+
+void Engine::ShowBookList() {
+  port_.ShowBookList(shelf_.Names(), shelf_.ChosenRow());
 }
 
 Result Engine::OpenBookFile(const std::string& path) {
   if (Busy()) return Result::kBusy;
-  const std::filesystem::path file(path);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
+  if (!shelf_.UseFolderOf(path)) {
     Status(texts::kLoadFailed);
     return Result::kReadFailed;
   }
-  std::string folder = file.parent_path().string();
-  if (folder.empty()) folder = ".";
-  if (folder.back() != '/') folder += '/';
-  book_folder_ = folder;
-  ScanBookFolder(book_folder_);
-  const auto listed = std::find(book_files_.begin(), book_files_.end(), file.filename().string());
-  selected_book_row_ =
-      listed == book_files_.end() ? -1 : static_cast<int>(listed - book_files_.begin());
-  port_.ShowBookList(book_names_, selected_book_row_);
+  ShowBookList();
   return LoadBook(path);
-}
-
-void Engine::ScanBookFolder(const std::string& folder) {
-  book_files_ = ListBookFiles(folder);
-  book_names_.clear();
-  for (const std::string& file : book_files_)
-    book_names_.push_back(NameFromFileName(FileStem(file)));
-  selected_book_row_ = -1;
-  port_.ShowBookList(book_names_, -1);
-}
-
-std::string Engine::BookPathOfRow(int row) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= book_files_.size()) return book_folder_ + ".vev";
-  return book_folder_ + book_files_[static_cast<std::size_t>(row)];
 }
 
 Result Engine::LoadBook(const std::string& path, bool select_first) {
   if (Busy()) return Result::kBusy;
-  return FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
+  const Result loaded = FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
+  if (loaded == Result::kOk) OfferRecovery();
+  return loaded;
 }
 
 BookReadRequest Engine::BeginLoadBook(const std::string& path) {
@@ -176,7 +118,7 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
 }
 
 Result Engine::FinishLoadBook(BookRead read, bool select_first) {
-  if (saving_ || rekeying_) return Result::kBusy;
+  if (saving_ || rekeyer_.Running()) return Result::kBusy;
   loading_ = false;
   book_path_ = read.path;
   if (read.password_generation != book_.PasswordGeneration()) {
@@ -191,12 +133,10 @@ Result Engine::FinishLoadBook(BookRead read, bool select_first) {
   }
   if (adopted != Result::kOk) return RejectBook(adopted);
   ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
-  const bool recovered = OfferRecovery();
   SetBookReady(true);
   Status(texts::kLoaded);
   port_.ShowTitles(book_.Titles());
   if (!book_.Titles().empty() && select_first) SelectAndShow(0);
-  if (recovered) Status(texts::kRecovered);
   return Result::kOk;
 }
 
@@ -220,14 +160,9 @@ std::string Engine::GetBookTag(std::string_view name) const {
   return book_.Tag(name);
 }
 
-void Engine::SelectBookRow(int row) {
-  const bool valid = row >= 0 && static_cast<std::size_t>(row) < book_names_.size();
-  selected_book_row_ = valid ? row : -1;
-}
-
 void Engine::SelBook() {
   if (Busy()) return;
-  (void)LoadBook(BookPathOfRow(selected_book_row_));
+  (void)LoadBook(shelf_.ChosenPath());
 }
 
 void Engine::ApplyPassword(std::string_view password_box) {
@@ -259,6 +194,7 @@ Result Engine::SaveBook() {
 Result Engine::WriteSave(BookSave save) {
   for (;;) {
     SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
+    if (step.changed_on_disk) step = AskChangedOnDisk(save);
     if (!step.next) return step.result;
     save = std::move(*step.next);
   }
@@ -277,8 +213,7 @@ Result Engine::BeginSaveBook(BookSave& save) {
     return Result::kNoBook;
   }
   if (!book_.Locked()) {
-    CommitBoxes();
-    if (modified_) CommitRecordBody();
+    CommitPending();
     book_.StampHeader();
   }
   TakeSave(save);
@@ -290,68 +225,43 @@ void Engine::TakeSave(BookSave& save) {
   saving_ = true;
 }
 
-Result Engine::CreateBookFile(const std::string& path) {
-  return engine::CreateBookFile(path, book_.Password(), new_books_strong_, kdf_limits_);
-}
-
 Result Engine::NewBook(std::string_view name_box_text) {
   if (Busy()) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
-  const std::string file_name = FileNameFromName(name);
-  if (!IsUsableFileName(file_name)) {
-    Status(texts::kBadBookName);
-    return Result::kBadName;
-  }
-  const std::string path = book_folder_ + file_name + ".vev";
-  const Result created = CreateBookFile(path);
-  if (created == Result::kExists) {
-    Status(texts::kBookExists);
-    return created;
-  }
-  if (created != Result::kOk) {
+  const Result created = shelf_.Create(name, book_.Password());
+  if (created == Result::kBadName) Status(texts::kBadBookName);
+  if (created == Result::kExists) Status(texts::kBookExists);
+  if (created == Result::kWriteFailed) {
     port_.ShowError(text::BytesFromUtf8(texts::kNewBookFailed) + name);
-    return created;
   }
-  ScanBookFolder(book_folder_);
-  selected_book_row_ = RowOfNewBook(file_name + ".vev", name);
-  port_.ShowBookList(book_names_, selected_book_row_);
+  if (created != Result::kOk) return created;
+  ShowBookList();
   SelBook();
   return Result::kOk;
 }
 
-// The file just written, found by its exact name: books whose names differ only in letter case
-// are different files here. A name matched without letter case is the fallback.
-int Engine::RowOfNewBook(const std::string& file_name, std::string_view name) const {
-  const auto exact = std::find(book_files_.begin(), book_files_.end(), file_name);
-  if (exact != book_files_.end()) return static_cast<int>(exact - book_files_.begin());
-  for (std::size_t i = 0; i < book_names_.size(); ++i) {
-    if (EqualsIgnoringAsciiCase(book_names_[i], name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
+// The question is asked first; the shelf deletes the file.
 void Engine::DelBook() {
   if (Busy()) return;
   if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
                       text::BytesFromUtf8(texts::kAskCaption))) {
     return;
   }
-  const std::string path = BookPathOfRow(selected_book_row_);
-  if (!RemoveFile(path)) return;
+  const std::optional<std::string> deleted = shelf_.DeleteChosen();
+  if (!deleted) return;
   // The book stays in memory to be read, but no save brings its file back.
-  if (path == book_path_) {
+  if (*deleted == book_path_) {
     book_deleted_ = true;
     if (book_.Ready()) book_.MarkChanged();
   }
-  ScanBookFolder(book_folder_);
+  ShowBookList();
   Status(texts::kBookDeleted);
 }
 
 void Engine::Lock() {
-  if (rekeying_ || book_.Locked() || !book_.Ready()) return;
-  CommitBoxes();
-  if (modified_) CommitRecordBody();
+  if (rekeyer_.Running() || book_.Locked() || !book_.Ready()) return;
+  CommitPending();
   // Unsaved lines are made whole for saving while the key is still here, and a recovery copy
   // keeps them should the program end before the book is unlocked.
   if (book_.Changed()) {

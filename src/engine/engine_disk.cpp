@@ -43,7 +43,7 @@ SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) 
       }
       return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
-      return ResolveChangedOnDisk(save);
+      return {Result::kChanged, std::nullopt, /*changed_on_disk=*/true};
     case BookStore::SaveOutcome::kFailed:
       break;
   }
@@ -51,12 +51,16 @@ SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) 
   return {Result::kWriteFailed, std::nullopt};
 }
 
-// The question is asked here, on the engine's thread; the write it leads to is the next step.
-SaveStep Engine::ResolveChangedOnDisk(const BookSave& save) {
+// Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
+SaveStep Engine::AskChangedOnDisk(const BookSave& save) {
+  return AnswerChangedOnDisk(
+      save, book_.Locked() ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk());
+}
+
+// The write the answer leads to is the next step.
+SaveStep Engine::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer) {
   BookSave next = save;
-  // Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
-  const ChangedOnDiskAnswer answer =
-      book_.Locked() ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk();
+  if (book_.Locked()) answer = ChangedOnDiskAnswer::kCancel;
   switch (answer) {
     case ChangedOnDiskAnswer::kReload:
       ReloadBook();
@@ -83,12 +87,9 @@ Result Engine::AdoptConflictCopy(const BookSave& save) {
   RemoveRecoveryFile();
   book_path_ = copy;
   book_.MarkSaved(save.lines_version);
-  ScanBookFolder(book_folder_);
-  const std::string file_name = copy.substr(copy.rfind('/') + 1);
-  const std::string name = NameFromFileName(FileStem(copy));
-  selected_book_row_ = RowOfNewBook(file_name, name);
-  port_.ShowBookList(book_names_, selected_book_row_);
-  Status(std::string(texts::kSavedAsCopy) + text::Utf8FromBytes(name));
+  shelf_.ChooseAfterScan(copy);
+  ShowBookList();
+  Status(std::string(texts::kSavedAsCopy) + text::Utf8FromBytes(NameFromFileName(FileStem(copy))));
   return Result::kOk;
 }
 

@@ -58,25 +58,26 @@ void Engine::RemoveRecoveryFile() {
   if (!book_path_.empty()) ::unlink(RecoveryPathOf(book_path_).c_str());
 }
 
-// A recovery file newer than the book and under the key in force is offered; taking it makes
-// its lines the open book's, unsaved.
-bool Engine::OfferRecovery() {
-  const std::string path = RecoveryPathOf(book_path_);
-  const std::optional<FileIdentity> recovery = StatOfFile(path);
-  const std::optional<FileIdentity> book = StatOfFile(book_path_);
-  if (!recovery || !book || recovery->mtime_ns <= book->mtime_ns) return false;
-  format::Lines lines;
-  if (!ReadBookLines(path, lines) || !book_.Verifies(lines)) return false;
+// The store finds the recovery file; the question comes after the load, and taking it makes its
+// lines the open book's, unsaved, shown as any book's.
+void Engine::OfferRecovery() {
+  if (!book_.Ready() || Busy()) return;
+  std::optional<format::Lines> found = FindRecovery(book_path_, book_);
+  if (!found) return;
   switch (port_.AskRecover()) {
     case RecoverAnswer::kRecover:
-      return book_.AdoptUnsaved(std::move(lines));
+      break;
     case RecoverAnswer::kDiscard:
       RemoveRecoveryFile();
-      return false;
+      return;
     case RecoverAnswer::kLater:
-      break;
+      return;
   }
-  return false;
+  if (!book_.AdoptUnsaved(std::move(*found))) return;
+  const int row = cur_index_;
+  port_.ShowTitles(book_.Titles());
+  SelectAndShow(row >= 0 && book_.RecordCount() > 0 ? 0 : -1);
+  Status(texts::kRecovered);
 }
 
 std::vector<Engine::Backup> Engine::Backups() const {

@@ -29,7 +29,7 @@ class BookSecurity : public testing::WindowTest {
  protected:
   FormMain& Open() {
     unsaved_answer_ = UnsavedAnswer::kDiscard;
-    MakeWindow().Engine().SetKdfLimits({1, 8192});
+    MakeWindow().Engine().Shelf().SetKdfLimits({1, 8192});
     DialogHooks& hooks = window_->Hooks();
     hooks.ask_yes_no = [this](const QString& text, const QString&) {
       questions_ << text;

@@ -73,7 +73,7 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {
   {
     auto window = Start();
-    window->Engine().SelectBookRow(1);
+    window->Engine().Shelf().Choose(1);
     window->Engine().SelBook();
     window->Engine().ListCapClick(2);
     window->close();

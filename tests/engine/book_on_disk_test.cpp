@@ -84,7 +84,7 @@ TEST_F(BookOnDisk, EachAnswerToAChangedFileKeepsOneSideWhole) {
   ASSERT_NE(copy, names.end());
   EXPECT_EQ(engine.BookPath(), dir.path() + *copy) << "the copy is the open book now";
   EXPECT_FALSE(engine.HasUnsavedChanges());
-  EXPECT_EQ(engine.BookNames()[static_cast<std::size_t>(engine.SelectedBookRow())],
+  EXPECT_EQ(engine.Shelf().Names()[static_cast<std::size_t>(engine.Shelf().ChosenRow())],
             Gbk(copy->substr(0, copy->size() - 4).c_str()));
   HeadlessPort theirs_port;
   Engine theirs(theirs_port, dir.path());
@@ -180,8 +180,8 @@ TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
     ASSERT_EQ(backup.LoadBook(backups[i].path), Result::kOk) << "a backup is a book, same key";
     EXPECT_EQ(backup.RecordText(0), "v" + std::to_string(11 - i)) << "newest first";
   }
-  engine.ScanBookFolder(dir.path());
-  EXPECT_EQ(engine.BookNames(), (std::vector<std::string>{"book"})) << "backups are not listed";
+  engine.Shelf().Scan(dir.path());
+  EXPECT_EQ(engine.Shelf().Names(), (std::vector<std::string>{"book"})) << "backups are not listed";
   WriteFile(PathOf("book.x"), BookBytes({}));
   EXPECT_EQ(ListBackups(PathOf("book.x")).size(), 0u) << "another book's backups are its own";
 }
@@ -343,4 +343,27 @@ TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
 }
 
 }  // namespace
+// Reading a book asks nothing; unsaved changes an earlier run left are offered after it, and
+// the window shows them as it shows any book.
+TEST_F(BookOnDisk, RecoveryIsOfferedAfterTheLoadNotInsideIt) {
+  OpenBook({{"T", "saved"}});
+  engine.ListCapClick(0);
+  EditHere();
+  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+
+  HeadlessPort later_port;
+  Engine later(later_port, dir.path());
+  later.SetPassword("");
+  later_port.recover_answer = RecoverAnswer::kRecover;
+  ASSERT_EQ(later.FinishLoadBook(ReadBook(later.BeginLoadBook(PathOf("book")))), Result::kOk);
+  EXPECT_EQ(later_port.recover_questions, 0);
+  EXPECT_EQ(later_port.editor_text, "saved");
+  later.OfferRecovery();
+  EXPECT_EQ(later_port.recover_questions, 1);
+  EXPECT_EQ(later.CurIndex(), 0);
+  EXPECT_EQ(later_port.title_row, 0);
+  EXPECT_EQ(later_port.editor_text, "edited here");
+  EXPECT_TRUE(later.HasUnsavedChanges());
+}
+
 }  // namespace vev::engine::testing

@@ -108,8 +108,8 @@ TEST_F(Faults, ADeletedBookIsNeverWrittenBackBySave) {
   port.editor_text = "typed";
   engine.MemoSourceChange();
   port.answer_yes = true;
-  engine.ScanBookFolder(engine.BookFolder());
-  engine.SelectBookRow(0);
+  engine.Shelf().Scan(engine.Shelf().Folder());
+  engine.Shelf().Choose(0);
   engine.DelBook();
   ASSERT_FALSE(FileExists(PathOf("book")));
   EXPECT_TRUE(engine.HasUnsavedChanges());

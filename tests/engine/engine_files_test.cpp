@@ -96,7 +96,7 @@ TEST_F(BookFiles, NewBookIsOneHeaderLineOpenedAndSelected) {
   const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey("pw"));
   EXPECT_EQ(ReadFile(path), format::NewBookHeader(fingerprint) + "\r\n");
   EXPECT_EQ(port.book_list, std::vector<std::string>{Gbk("新书")});
-  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
   EXPECT_EQ(engine.BookPath(), path);
   EXPECT_TRUE(engine.BookReady());
   EXPECT_TRUE(engine.Titles().empty());
@@ -108,7 +108,7 @@ TEST_F(BookFiles, NewBookOpensTheNewFileWhenAnotherDiffersOnlyInLetterCase) {
   WriteFile(PathOf("Notes"), format::JoinLines(MakeBookLines("other", {{"A", "one"}})));
   ASSERT_EQ(engine.NewBook("notes"), Result::kOk);
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"Notes", "notes"}));
-  EXPECT_EQ(engine.SelectedBookRow(), 1);
+  EXPECT_EQ(engine.Shelf().ChosenRow(), 1);
   EXPECT_EQ(engine.BookPath(), PathOf("notes"));
   EXPECT_TRUE(engine.BookReady());
 }
@@ -132,8 +132,8 @@ TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
 
 TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
   OpenBook({{"A", "one"}});
-  engine.ScanBookFolder(engine.BookFolder());
-  engine.SelectBookRow(0);
+  engine.Shelf().Scan(engine.Shelf().Folder());
+  engine.Shelf().Choose(0);
   port.answer_yes = false;
   engine.DelBook();
   EXPECT_EQ(port.question, Gbk("确认要删除当前电子书吗？"));
@@ -220,8 +220,10 @@ TEST_F(BookFiles, TheToolReadsAndExportsRecordsWithoutSelectingThem) {
   EXPECT_EQ(engine.ExportRecord(2, dir.path() + "x.txt"), Result::kNoRecord);
   EXPECT_EQ(engine.ExportRecord(0, dir.path() + "gone/x.txt"), Result::kWriteFailed);
 
-  EXPECT_EQ(engine.CreateBookFile(PathOf("book")), Result::kExists);
-  EXPECT_EQ(engine.CreateBookFile(PathOf("fresh")), Result::kOk);
+  EXPECT_EQ(engine.Shelf().CreateBookFile(PathOf("book"), engine.Document().Password()),
+            Result::kExists);
+  EXPECT_EQ(engine.Shelf().CreateBookFile(PathOf("fresh"), engine.Document().Password()),
+            Result::kOk);
 }
 
 }  // namespace

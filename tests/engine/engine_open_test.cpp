@@ -29,7 +29,7 @@ TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
   engine.Startup(dir.path(), "");
 
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"a.b", "b", Gbk("中")}));
-  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
   EXPECT_EQ(engine.BookPath(), PathOf("a.b"));
   EXPECT_TRUE(engine.BookReady());
   EXPECT_TRUE(port.record_menu_popup);
@@ -146,8 +146,8 @@ TEST_F(Opening, ABookWithoutRecordsIsReadyWithNothingSelected) {
 
 TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"A", "one"}, {"B", "two"}})));
-  engine.ScanBookFolder(engine.BookFolder());
-  engine.SelectBookRow(0);
+  engine.Shelf().Scan(engine.Shelf().Folder());
+  engine.Shelf().Choose(0);
   engine.ApplyPassword("pw");
   ASSERT_TRUE(engine.BookReady());
   engine.ListCapClick(1);
@@ -161,7 +161,7 @@ TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
   EXPECT_EQ(port.editor_text, "one");
   EXPECT_FALSE(engine.HasUnsavedChanges());
 
-  engine.SelectBookRow(-1);
+  engine.Shelf().Choose(-1);
   engine.ApplyPassword("pw");
   EXPECT_EQ(engine.BookPath(), dir.path() + ".vev");
   EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));
@@ -212,7 +212,7 @@ TEST_F(Opening, StartupOpensThePreferredBookWhenItIsListed) {
   WriteFile(PathOf("a"), format::JoinLines(MakeBookLines("", {{"A", "a"}})));
   WriteFile(PathOf("b"), format::JoinLines(MakeBookLines("", {{"B", "b"}})));
   engine.Startup(dir.path(), "", "b.vev");
-  EXPECT_EQ(engine.SelectedBookRow(), 1);
+  EXPECT_EQ(engine.Shelf().ChosenRow(), 1);
   EXPECT_EQ(engine.BookPath(), PathOf("b"));
   EXPECT_EQ(port.book_row, 1);
 
@@ -228,9 +228,9 @@ TEST_F(Opening, ABookFileElsewhereBringsItsFolderAlong) {
   engine.Startup(dir.path(), "");
 
   EXPECT_EQ(engine.OpenBookFile(elsewhere), Result::kOk);
-  EXPECT_EQ(engine.BookFolder(), other.path());
+  EXPECT_EQ(engine.Shelf().Folder(), other.path());
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"far", "near"}));
-  EXPECT_EQ(engine.SelectedBookRow(), 0);
+  EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
   EXPECT_EQ(engine.BookPath(), elsewhere);
   EXPECT_EQ(port.editor_text, "far");
 }
@@ -239,7 +239,7 @@ TEST_F(Opening, AMissingBookFileChangesNothing) {
   WriteFile(PathOf("a"), format::JoinLines(MakeBookLines("", {{"A", "a"}})));
   engine.Startup(dir.path(), "");
   EXPECT_EQ(engine.OpenBookFile(dir.path() + "nowhere/x.vev"), Result::kReadFailed);
-  EXPECT_EQ(engine.BookFolder(), dir.path());
+  EXPECT_EQ(engine.Shelf().Folder(), dir.path());
   EXPECT_EQ(engine.BookPath(), PathOf("a"));
   EXPECT_TRUE(engine.BookReady());
 }

@@ -38,7 +38,7 @@ mode_t ModeOf(const std::string& path) {
 
 class HostileFolder : public EngineTest {
  protected:
-  HostileFolder() { engine.SetKdfLimits(kFastLimits); }
+  HostileFolder() { engine.Shelf().SetKdfLimits(kFastLimits); }
 
   std::string BookBytes() { return format::JoinLines(MakeBookLines("", {{"A", "one"}})); }
   void EditHere(const std::string& text = "edited here") {

@@ -20,6 +20,7 @@ class SaveInSteps : public EngineTest {
       meanwhile();
       worker.join();
       SaveStep step = engine.FinishSaveBook(save, done);
+      if (step.changed_on_disk) step = engine.AskChangedOnDisk(save);
       if (!step.next) return step.result;
       save = std::move(*step.next);
     }
@@ -81,6 +82,26 @@ TEST_F(SaveInSteps, ChangesMadeWhileTheWriteRunsStayUnsavedAndAreNotWritten) {
   ASSERT_EQ(fresh.LoadBook(PathOf("book"), /*select_first=*/false), Result::kOk);
   EXPECT_EQ(fresh.RecordText(0), "saved text");
   EXPECT_EQ(fresh.Titles(), (std::vector<std::string>{"A", "B"}));
+}
+
+// Finishing the write asks nothing: it reports the changed file, and the question comes after.
+TEST_F(SaveInSteps, FinishingAWriteOverAChangedFileAsksNothing) {
+  OpenBook({{"A", "one"}});
+  engine.ListCapClick(0);
+  TypeIntoRecord("A", "mine");
+  WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("", {{"A", "theirs"}})));
+  BookSave save;
+  ASSERT_EQ(engine.BeginSaveBook(save), Result::kOk);
+  const SaveStep found = engine.FinishSaveBook(save, RunSaveJob(save.job));
+  EXPECT_TRUE(found.changed_on_disk);
+  EXPECT_FALSE(found.next);
+  EXPECT_EQ(port.changed_on_disk_questions, 0);
+  const SaveStep answered = engine.AnswerChangedOnDisk(save, ChangedOnDiskAnswer::kOverwrite);
+  ASSERT_TRUE(answered.next);
+  EXPECT_EQ(engine.FinishSaveBook(*answered.next, RunSaveJob(answered.next->job)).result,
+            Result::kOk);
+  EXPECT_EQ(port.changed_on_disk_questions, 0);
+  EXPECT_NE(ReadFile(PathOf("book")).find(engine.BookLines()[2]), std::string::npos);
 }
 
 TEST_F(SaveInSteps, TheAnswerAboutAChangedFileIsTheNextWrite) {

@@ -93,8 +93,8 @@ TEST(ClassicCipher, HandsALargeTextOverInPiecesThatMakeTheWhole) {
 class StrongBooks : public EngineTest {
  protected:
   StrongBooks() {
-    engine.SetKdfLimits(kFastLimits);
-    engine.SetNewBooksStrong(true);
+    engine.Shelf().SetKdfLimits(kFastLimits);
+    engine.Shelf().SetNewBooksStrong(true);
   }
 
   // A new strong book "s" protected by password, with a record of each kind, saved.
@@ -306,7 +306,7 @@ TEST_F(StrongBooks, TheUsersOwnMovesAndDeletionsAreSealedAgain) {
 class Upgrading : public StrongBooks {
  protected:
   void MakeClassicBook() {
-    engine.SetNewBooksStrong(false);
+    engine.Shelf().SetNewBooksStrong(false);
     engine.SetPassword("pw");
     ASSERT_EQ(engine.NewBook("s"), Result::kOk);
     AddRecordsOfEveryKind();
@@ -373,7 +373,7 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
     for (bool strong : {false, true}) {
       SCOPED_TRACE(std::string(strong ? "strong" : "classic") + (in_steps ? " in steps" : ""));
       std::filesystem::remove(Path());
-      engine.SetNewBooksStrong(strong);
+      engine.Shelf().SetNewBooksStrong(strong);
       engine.SetPassword("pw");
       ASSERT_EQ(engine.NewBook("s"), Result::kOk);
       AddRecordsOfEveryKind();
@@ -518,7 +518,7 @@ mode_t ModeOf(const std::string& path) {
 
 TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmask) {
   const mode_t old_mask = ::umask(0);
-  engine.SetNewBooksStrong(false);
+  engine.Shelf().SetNewBooksStrong(false);
   const Result created = engine.NewBook("s");
   engine.NewSource();
   const Result exported = engine.ExportRecord(0, dir.path() + "out.txt");
@@ -541,7 +541,7 @@ class Locking : public StrongBooks {
   // A new book of every kind of record, record 1 selected and its text edited, unsaved.
   void EditRecordOfNewBook(bool strong, std::string text) {
     std::filesystem::remove(Path());
-    engine.SetNewBooksStrong(strong);
+    engine.Shelf().SetNewBooksStrong(strong);
     engine.SetPassword("pw");
     ASSERT_EQ(engine.NewBook("s"), Result::kOk);
     AddRecordsOfEveryKind();

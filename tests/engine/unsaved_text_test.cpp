@@ -97,8 +97,8 @@ TEST_F(UnsavedText, OnlyRegularFilesAreBooks) {
   ASSERT_EQ(::mkfifo(PathOf("pipe").c_str(), 0600), 0);
   ::symlink("/dev/null", PathOf("device").c_str());
   OpenBook({{"A", "one"}});
-  engine.ScanBookFolder(dir.path());
-  EXPECT_EQ(engine.BookNames(), (std::vector<std::string>{"book"}));
+  engine.Shelf().Scan(dir.path());
+  EXPECT_EQ(engine.Shelf().Names(), (std::vector<std::string>{"book"}));
   for (const char* name : {"pipe", "device"}) {
     EXPECT_EQ(engine.LoadBook(PathOf(name)), Result::kReadFailed) << name;
     EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));

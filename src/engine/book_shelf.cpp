@@ -1,0 +1,137 @@
+// The book folder and the books listed from it.
+#include "engine/book_shelf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "engine/book.h"
+#include "engine/book_file.h"
+#include "engine/text_rules.h"
+
+namespace vev::engine {
+namespace {
+
+// Refuses book names (without ".vev") that would leave the book folder or that a file name
+// cannot carry.
+bool IsUsableFileName(std::string_view file_name) {
+  if (file_name == "." || file_name == "..") return false;
+  if (file_name.size() + 4 > NAME_MAX) return false;
+  for (char c : file_name) {
+    auto b = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) return false;
+  }
+  return true;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty()) folder = ".";
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+BookShelf::BookShelf(std::string app_folder) : app_folder_(std::move(app_folder)) {}
+
+std::string BookShelf::ProgramFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<std::size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+bool BookShelf::Use(std::string folder, std::string_view preferred_file) {
+  folder_ = WithSlash(folder.empty() ? app_folder_ : std::move(folder));
+  Scan(folder_);
+  if (names_.empty()) return false;
+  const auto preferred = std::find(files_.begin(), files_.end(), preferred_file);
+  chosen_row_ = preferred == files_.end() ? 0 : static_cast<int>(preferred - files_.begin());
+  return true;
+}
+
+bool BookShelf::UseFolderOf(const std::string& path) {
+  const std::filesystem::path file(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  folder_ = WithSlash(file.parent_path().string());
+  Scan(folder_);
+  const auto listed = std::find(files_.begin(), files_.end(), file.filename().string());
+  chosen_row_ = listed == files_.end() ? -1 : static_cast<int>(listed - files_.begin());
+  return true;
+}
+
+void BookShelf::Scan(const std::string& folder) {
+  files_ = ListBookFiles(folder);
+  names_.clear();
+  for (const std::string& file : files_) names_.push_back(NameFromFileName(FileStem(file)));
+  chosen_row_ = -1;
+}
+
+void BookShelf::Choose(int row) {
+  const bool valid = row >= 0 && static_cast<std::size_t>(row) < names_.size();
+  chosen_row_ = valid ? row : -1;
+}
+
+void BookShelf::ChooseAfterScan(const std::string& path) {
+  Scan(folder_);
+  const std::string file_name = path.substr(path.rfind('/') + 1);
+  const auto exact = std::find(files_.begin(), files_.end(), file_name);
+  if (exact != files_.end()) {
+    chosen_row_ = static_cast<int>(exact - files_.begin());
+    return;
+  }
+  const std::string name = NameFromFileName(FileStem(path));
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (EqualsIgnoringAsciiCase(names_[i], name)) {
+      chosen_row_ = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+std::string BookShelf::ChosenPath() const {
+  return PathOfRow(chosen_row_);
+}
+
+std::string BookShelf::PathOfRow(int row) const {
+  if (row < 0 || static_cast<std::size_t>(row) >= files_.size()) return folder_ + ".vev";
+  return folder_ + files_[static_cast<std::size_t>(row)];
+}
+
+Result BookShelf::CreateBookFile(const std::string& path, std::string_view password) const {
+  return engine::CreateBookFile(path, password, new_books_strong_, kdf_limits_);
+}
+
+Result BookShelf::Create(std::string_view name, std::string_view password) {
+  const std::string trimmed(TrimLowBytes(name));
+  if (trimmed.empty()) return Result::kBadName;
+  const std::string file_name = FileNameFromName(trimmed);
+  if (!IsUsableFileName(file_name)) return Result::kBadName;
+  const std::string path = folder_ + file_name + ".vev";
+  const Result created = CreateBookFile(path, password);
+  if (created != Result::kOk) return created;
+  ChooseAfterScan(path);
+  return Result::kOk;
+}
+
+std::optional<std::string> BookShelf::DeleteChosen() {
+  const std::string path = ChosenPath();
+  if (!RemoveFile(path)) return std::nullopt;
+  Scan(folder_);
+  return path;
+}
+
+}  // namespace vev::engine
