@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "cli/book_report.h"
+#include "cli/book_session.h"
 #include "cli/command.h"
 #include "cli/costly_key.h"
+#include "cli/json_text.h"
 #include "cli/lock_wait.h"
 #include "cli/password.h"
 #include "cli/terminal_escape.h"
@@ -30,123 +32,7 @@ namespace vev::cli {
 
 using engine::Result;
 
-int Report(Result result, const std::string& path) {
-  switch (result) {
-    case Result::kOk:
-      return kExitOk;
-    case Result::kLocked:
-      return Fail("wrong password for " + path + " (its fingerprint does not match)",
-                  kExitWrongPassword);
-    case Result::kNoBook:
-      return Fail("no verified book is open");
-    case Result::kNoRecord:
-      return Fail("no such record in " + path);
-    case Result::kReadFailed:
-      return Fail("could not read " + path);
-    case Result::kWriteFailed:
-      return Fail("could not write " + path + " (nothing was changed)");
-    case Result::kExists:
-      return Fail(path + " already exists");
-    case Result::kBadName:
-      return Fail("no file can be made with the name " + path);
-    case Result::kCancelled:
-      return Fail("cancelled");
-    case Result::kBusy:
-      return Fail("the book is busy");
-    case Result::kDamaged:
-      return Fail(path + " is damaged or was tampered with; nothing of it is shown");
-    case Result::kWrongKind:
-      return Fail(path + " is already a strong book");
-    case Result::kChanged:
-      return Fail(path + " was changed by another program since it was read; nothing was written");
-    case Result::kCostlyKey:
-      return Fail(path + " was not opened (use --allow-costly-key to open it anyway)");
-    case Result::kRefused:
-      return Fail("will not replace " + path +
-                  " (a book file is never replaced; use --force for any other file)");
-    case Result::kNotText:
-      return Fail(path + " holds NUL bytes; it is not a text file (nothing was changed)");
-    case Result::kBadBytes:
-      return Fail(path + " is not valid text in its encoding (nothing was changed)");
-  }
-  return Fail("unexpected failure with " + path);
-}
-
-int ReportSave(const engine::BookStore& store, Result saved, const std::string& path) {
-  const int code = Report(saved, path);
-  const std::optional<engine::NoBackup> why = store.LastSaveNoBackup();
-  if (code != kExitOk || !why) return code;
-  std::string folder = engine::BackupFolderOf(path);
-  folder.pop_back();
-  const char* reason = " cannot be written to";
-  switch (*why) {
-    case engine::NoBackup::kFolderIsLink:
-      reason = " is a symbolic link";
-      break;
-    case engine::NoBackup::kNotAFolder:
-      reason = " is not a folder";
-      break;
-    case engine::NoBackup::kNotOwned:
-      reason = " belongs to another user";
-      break;
-    case engine::NoBackup::kCannotWrite:
-      break;
-  }
-  return Fail("saved " + path + ", but no backup was kept: " + folder + reason, kExitOk);
-}
-
 namespace {
-
-// The engine on a port without a window: one per command.
-struct Session {
-  engine::Book book;
-  engine::BookStore store;
-};
-
-// Opens the book with the command line's choices; a book refused for its costly key is told
-// about with the cost.
-// identify: the book may be written later (see BookReadRequest).
-Result Load(Session& session, const Invocation& invocation, const std::string& path,
-            bool identify = true) {
-  const Result result =
-      session.store.Open(session.book, path, identify, invocation.allow_costly_key);
-  if (result == Result::kCostlyKey) SayCostlyKey(path, session.book.Lines()[0]);
-  return result;
-}
-
-int ReadPassword(PasswordReader& reader, std::string_view prompt, std::string& password) {
-  std::string error;
-  if (!reader.Read(prompt, password, error)) return Fail(error);
-  return kExitOk;
-}
-
-// kLook: the command only reads the book; kUpdate: it reads, changes and saves it as one step.
-enum class Access { kLook, kUpdate };
-
-// Holds the book's lock from now until the command ends, so that other writers wait and then
-// read what this one saved; it is taken only after every question, so that a prompt never
-// holds it.
-int HoldLock(const Invocation& invocation, Session& session) {
-  engine::BookLock lock;
-  if (int code = TakeBookLock(invocation, invocation.args[0], lock); code != kExitOk) return code;
-  session.store.AdoptLock(std::move(lock));
-  return kExitOk;
-}
-
-// Reads the password and opens the book; kExitOk only when the password verifies. To update the
-// book, its lock is held from before it is read.
-int OpenVerified(const Invocation& invocation, Session& session, Access access = Access::kLook) {
-  PasswordReader reader = PasswordReaderFor(invocation);
-  std::string password;
-  if (int code = ReadPassword(reader, "Password: ", password); code != kExitOk) return code;
-  session.book.SetPassword(password);
-  const std::string& path = invocation.args[0];
-  if (access == Access::kUpdate) {
-    if (int code = HoldLock(invocation, session); code != kExitOk) return code;
-  }
-  // A command that only reads does not hash the book for the identity a save compares.
-  return Report(Load(session, invocation, path, access == Access::kUpdate), path);
-}
 
 // Appends the text file at path as a record, read in the encoding chosen or guessed, which
 // `read_as` learns (or the one tried, for a file refused).
@@ -172,55 +58,9 @@ Result Upgrade(engine::Book& book, const std::string& path) {
   return engine::ReKeyBook(book, engine::UpgradeJobFor(book, path, engine::DefaultKdfLimits()));
 }
 
-text::EncodingChoice ImportEncoding(const Invocation& invocation) {
-  if (invocation.from == "utf8") return text::EncodingChoice::kUtf8;
-  if (invocation.from == "gbk") return text::EncodingChoice::kGbk;
-  if (invocation.from == "big5") return text::EncodingChoice::kBig5;
-  return text::EncodingChoice::kAuto;
-}
-
-bool HasFlag(const Invocation& invocation, std::string_view flag) {
-  return std::find(invocation.flags.begin(), invocation.flags.end(), flag) !=
-         invocation.flags.end();
-}
-
-// One line on standard error saying how an imported file was read, unless it was plain ASCII.
-void SayEncodingRead(const std::string& file, text::TextEncoding encoding) {
-  if (encoding == text::TextEncoding::kAscii) return;
-  const std::string line =
-      EscapeName(file) + ": imported as " + text::EncodingName(encoding) + "\n";
-  std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 bool Forced(const Invocation& invocation) {
   return std::find(invocation.flags.begin(), invocation.flags.end(), "--force") !=
          invocation.flags.end();
-}
-
-// "N" counted from 1 as list prints it, as a record index.
-int ParseRecordNumber(const std::string& text, std::size_t count, std::size_t& index) {
-  std::size_t number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    return Fail("'" + text + "' is not a record number");
-  }
-  if (number < 1 || number > count) {
-    return Fail("there is no record " + text + " (the book has " + std::to_string(count) +
-                " records)");
-  }
-  index = number - 1;
-  return kExitOk;
-}
-
-// Opens the book and turns the record number of the second argument into an index.
-int OpenRecord(const Invocation& invocation, Session& session, std::size_t& index) {
-  if (int code = OpenVerified(invocation, session); code != kExitOk) return code;
-  return ParseRecordNumber(invocation.args[1], session.book.RecordCount(), index);
-}
-
-int Write(std::string_view bytes) {
-  return WriteStdout(bytes) ? kExitOk : Fail("could not write to standard output");
 }
 
 int RunNew(const Invocation& invocation) {
@@ -302,6 +142,12 @@ int RunList(const Invocation& invocation) {
   std::string out;
   const auto& titles = session.book.Titles();
   for (std::size_t i = 0; i < titles.size(); ++i) {
+    if (invocation.Has("--json")) {
+      out += "{\"book\":" + JsonName(invocation.args[0]) + ",\"record\":" + std::to_string(i + 1) +
+             ",\"title\":" + JsonText(titles[i]) + ",\"info\":" + JsonText(session.book.Info(i)) +
+             "}\n";
+      continue;
+    }
     std::string title = ToOutput(titles[i], OutputFormOf(invocation));
     // One line per record, whatever a title holds.
     for (char& c : title) {
@@ -322,10 +168,34 @@ int RunCat(const Invocation& invocation) {
 }
 
 int RunAdd(const Invocation& invocation) {
+  const auto& files = invocation.args;
+  const long from_stdin = std::count(files.begin() + 1, files.end(), "-");
+  if (from_stdin > 1) return Fail("standard input (-) can be added only once");
+  const std::string* title = invocation.Value("--title");
+  if ((from_stdin == 1) != (title != nullptr)) {
+    return Fail(title ? "--title names the record read from standard input (-), which is missing"
+                      : "the record read from standard input (-) needs a --title");
+  }
+  std::string stdin_title;
+  std::string stdin_text;
+  // Standard input is read after the password and before the lock.
+  auto read_stdin = [&] {
+    if (!title) return static_cast<int>(kExitOk);
+    if (int code = FromUser(invocation, "the title", *title, stdin_title); code != kExitOk) {
+      return code;
+    }
+    return ReadRecordText(invocation, "-", stdin_text);
+  };
   Session session;
-  if (int code = OpenVerified(invocation, session, Access::kUpdate); code != kExitOk) return code;
-  for (std::size_t i = 1; i < invocation.args.size(); ++i) {
-    const std::string& file = invocation.args[i];
+  if (int code = OpenVerified(invocation, session, Access::kUpdate, read_stdin); code != kExitOk) {
+    return code;
+  }
+  for (std::size_t i = 1; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    if (file == "-") {
+      session.book.Append(std::move(stdin_title), "TXT", std::move(stdin_text));
+      continue;
+    }
     text::TextEncoding read_as = text::TextEncoding::kAscii;
     const Result imported = Import(session.book, file, ImportEncoding(invocation), read_as);
     if (imported == Result::kBadBytes) {
@@ -418,12 +288,15 @@ constexpr Command kCommands[] = {
      "  --encoding utf8|gbk  encoding of the printed texts (default utf8)\n"
      "  --raw                print control characters as they are instead of escaped\n",
      1, 1, true, true, RunInfo},
-    {"list", "BOOK [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
+    {"list",
+     "BOOK [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw] [--json]",
      "list the records of a book",
      "Prints one line per record: its number (from 1), a tab and its "
      "title.\n\n" VEV_PASSWORD_OPTIONS
      "  --encoding utf8|gbk  encoding of the printed titles (default utf8)\n"
-     "  --raw                print control characters as they are instead of escaped\n",
+     "  --raw                print control characters as they are instead of escaped\n"
+     "  --json               print one JSON object per line instead: book, record, title and\n"
+     "                       info (UTF-8, escaped as JSON asks)\n",
      1, 1, true, true, RunList},
     {"cat", "BOOK N [--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
      "print the text of record N",
@@ -433,16 +306,18 @@ constexpr Command kCommands[] = {
      "  --raw                print control characters as they are instead of escaped\n",
      2, 2, true, true, RunCat},
     {"add",
-     "BOOK FILE... [--password-stdin|--password-command CMD] [--from auto|utf8|gbk|big5] [--quiet] "
-     "[--wait SECONDS]",
+     "BOOK FILE... [--title T] [--password-stdin|--password-command CMD] "
+     "[--from auto|utf8|gbk|big5] [--quiet] [--wait SECONDS]",
      "import text files as records",
      "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
      "and extension, then saves the book. A UTF-8, UTF-16 or BIG5 file is stored as GB18030,\n"
      "a GBK file byte for byte; for each file that is not plain ASCII one line on standard\n"
      "error names the encoding read. A file holding NUL bytes (other than UTF-16) or bytes\n"
      "that are not valid in its encoding is refused, as is one that cannot be read; nothing\n"
-     "is then saved. Other writers of the book wait until this one has "
-     "saved.\n\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
+     "is then saved. A FILE given as - is standard input, added as a record titled by\n"
+     "--title. Other writers of the book wait until this one has saved.\n\n"
+     "  --title T            the title of the record read from standard "
+     "input\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
      "                       encoding of the files (default auto: a UTF-16 or UTF-8\n"
      "                       byte-order mark, then the one of UTF-8 and GBK in which the\n"
      "                       text reads as ordinary text; BIG5 only when chosen)\n"

@@ -75,6 +75,8 @@ struct Command {
 std::span<const Command> KeyCommands();
 std::span<const Command> TextCommands();
 std::span<const Command> BookCommands();
+std::span<const Command> RecordCommands();
+std::span<const Command> EditCommands();
 std::span<const Command> GrepCommands();
 std::span<const Command> MergeCommands();
 

@@ -17,8 +17,9 @@
 namespace vev::cli {
 namespace {
 
-constexpr std::span<const Command> (*kGroups[])() = {KeyCommands, TextCommands, BookCommands,
-                                                     GrepCommands, MergeCommands};
+constexpr std::span<const Command> (*kGroups[])() = {KeyCommands,    TextCommands, BookCommands,
+                                                     RecordCommands, EditCommands, GrepCommands,
+                                                     MergeCommands};
 
 const Command* FindCommand(std::string_view name) {
   for (auto group : kGroups) {

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/costly_key.h"
+#include "cli/json_text.h"
 #include "cli/password.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
@@ -32,13 +33,19 @@ struct BookGrep {
   bool titles;
   OutputForm form;
   std::string shown_book;  // the name as printed, followed by ':' or, with --null, a NUL
+  bool json;
   std::string out;
   bool matched = false;
 
   void Add(std::size_t record, std::size_t line, std::string_view text) {
+    matched = true;
+    if (json) {
+      out += "{\"book\":" + JsonName(book) + ",\"record\":" + std::to_string(record + 1) +
+             ",\"line\":" + std::to_string(line) + ",\"text\":" + JsonText(text) + "}\n";
+      return;
+    }
     out += shown_book + std::to_string(record + 1) + ":" + std::to_string(line) + ":" +
            ToOutput(text, form) + "\n";
-    matched = true;
   }
 
   void Record(const engine::Book& book, std::size_t i) {
@@ -107,6 +114,7 @@ int RunGrep(const Invocation& invocation) {
                   .titles = invocation.Has("--titles"),
                   .form = OutputFormOf(invocation),
                   .shown_book = (invocation.Has("--raw") ? book : EscapeName(book)) + name_end,
+                  .json = invocation.Has("--json"),
                   .out = {},
                   .matched = false};
     for (std::size_t i = 0; i < opened_book.RecordCount(); ++i) {
@@ -124,7 +132,7 @@ int RunGrep(const Invocation& invocation) {
 
 constexpr Command kCommands[] = {
     {"grep",
-     "[--case-sensitive] [--no-variants] [--titles] [-Z|--null] PATTERN BOOK... "
+     "[--case-sensitive] [--no-variants] [--titles] [-Z|--null] [--json] PATTERN BOOK... "
      "[--password-stdin|--password-command CMD] [--encoding utf8|gbk] [--raw]",
      "print the lines of records that hold a text",
      "Prints BOOK:RECORD:LINE:TEXT for every line of a record that holds PATTERN, with\n"

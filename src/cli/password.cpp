@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/ending_signals.h"
 #include "cli/password_command.h"
 #include "crypto/secure_bytes.h"
 #include "text/gb_codec.h"
@@ -42,11 +43,6 @@ LineRead ReadLine(int fd, std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return LineRead::kLine;
 }
-
-// Every signal whose default ends the program.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
-                                  SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGSEGV, SIGBUS,  SIGFPE,
-                                  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,  SIGPOLL};
 
 // The terminal's settings while echo is off, so that a signal can put them back, and the
 // handlers that were in place before, which still get the signal (the removal of temporary

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/book.h"
+
 namespace vev::cli::testing {
 
 TempFolder::TempFolder() {
@@ -36,6 +38,12 @@ std::string TempFolder::Read(std::string_view name) const {
   std::ifstream file(root_ / name, std::ios::binary);
   if (!file) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool MakeQuickStrongBook(const std::string& path, const std::string& password) {
+  return engine::CreateBookFile(path, password, /*strong=*/true,
+                                crypto::KdfLimits{1, std::uint64_t{1} << 20}) ==
+         engine::Result::kOk;
 }
 
 VevRun RunVev(const std::vector<std::string>& args, const VevOptions& options) {

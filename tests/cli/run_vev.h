@@ -27,6 +27,10 @@ inline VevRun RunVev(const std::vector<std::string>& args, std::string input) {
   return RunVev(args, options);
 }
 
+// Makes an empty strong book at path whose key is cheap to derive, so that tests of many
+// commands on a strong book stay quick; false when it could not be made.
+bool MakeQuickStrongBook(const std::string& path, const std::string& password);
+
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder {
  public:
