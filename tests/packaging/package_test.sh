@@ -29,6 +29,7 @@ root="$scratch/root"
 dpkg -x "$deb" "$root"
 share="$root/usr/share"
 for file in bin/veltrax bin/vev share/veltrax/使用说明.vev share/doc/veltrax/README.md \
+    share/man/man1/vev.1 share/man/man1/veltrax.1 share/bash-completion/completions/vev \
     "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
     share/mime/packages/veltrax.xml share/icons/hicolor/scalable/apps/veltrax.svg \
     share/icons/hicolor/16x16/apps/veltrax.png share/icons/hicolor/256x256/apps/veltrax.png; do
