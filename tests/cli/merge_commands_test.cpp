@@ -140,11 +140,8 @@ TEST_F(MergeCommands, GitMergesABookChangedOnTwoBranchesAndDiffsItAsText) {
       "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main ";
   ASSERT_EQ(Shell(repo, git + "init -q ."), 0);
   ASSERT_EQ(Shell(repo, git + "config merge.vev.name 'VELTRAX book'"), 0);
-  ASSERT_EQ(Shell(repo, git + "config merge.vev.driver '" + vev +
-                            " merge-driver %O %A %B'"),
-            0);
-  ASSERT_EQ(Shell(repo, git + "config diff.vev.textconv '" + vev + " textconv --password-stdin'"),
-            0);
+  ASSERT_EQ(Shell(repo, git + "config merge.vev.driver '" + vev + " merge-driver %O %A %B'"), 0);
+  ASSERT_EQ(Shell(repo, git + "config diff.vev.textconv '" + vev + " textconv'"), 0);
   folder_.Write("repo/.gitattributes", "*.vev merge=vev diff=vev\n");
   const std::string notes = repo + "/notes.vev";
   auto commit = [&](const std::vector<Record>& records, const std::string& message) {
