@@ -58,11 +58,6 @@ Result Upgrade(engine::Book& book, const std::string& path) {
   return engine::ReKeyBook(book, engine::UpgradeJobFor(book, path, engine::DefaultKdfLimits()));
 }
 
-bool Forced(const Invocation& invocation) {
-  return std::find(invocation.flags.begin(), invocation.flags.end(), "--force") !=
-         invocation.flags.end();
-}
-
 int RunNew(const Invocation& invocation) {
   const std::string& path = invocation.args[0];
   std::error_code ignored;
@@ -211,14 +206,6 @@ int RunAdd(const Invocation& invocation) {
                     invocation.args[0]);
 }
 
-int RunExport(const Invocation& invocation) {
-  Session session;
-  std::size_t index = 0;
-  if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
-  const std::string& file = invocation.args[2];
-  return Report(engine::ExportText(session.book.Text(index), file, Forced(invocation)), file);
-}
-
 int RunBackups(const Invocation& invocation) {
   const std::string& path = invocation.args[0];
   std::string out;
@@ -325,12 +312,6 @@ constexpr Command kCommands[] = {
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      2, kAnyNumber, true, false, RunAdd, true},
-    {"export", "BOOK N FILE [--password-stdin|--password-command CMD] [--force]",
-     "write the text of record N to a file",
-     "Writes the text of record N to FILE byte for byte as stored, adding nothing. A book file\n"
-     "(a name ending in .vev, or a file that starts with a book header) is never "
-     "replaced.\n\n" VEV_PASSWORD_OPTIONS "  --force              replace FILE when it exists\n",
-     3, 3, true, false, RunExport},
     {"passwd", "BOOK [--password-stdin|--password-command CMD] [--wait SECONDS]",
      "protect a book with a new password",
      "Asks for the current password, then for the new one, enciphers every record under the\n"

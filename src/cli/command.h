@@ -77,6 +77,7 @@ std::span<const Command> TextCommands();
 std::span<const Command> BookCommands();
 std::span<const Command> RecordCommands();
 std::span<const Command> EditCommands();
+std::span<const Command> ExportCommands();
 std::span<const Command> GrepCommands();
 std::span<const Command> MergeCommands();
 

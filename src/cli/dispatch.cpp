@@ -18,8 +18,8 @@ namespace vev::cli {
 namespace {
 
 constexpr std::span<const Command> (*kGroups[])() = {KeyCommands,    TextCommands, BookCommands,
-                                                     RecordCommands, EditCommands, GrepCommands,
-                                                     MergeCommands};
+                                                     RecordCommands, EditCommands, ExportCommands,
+                                                     GrepCommands,   MergeCommands};
 
 const Command* FindCommand(std::string_view name) {
   for (auto group : kGroups) {

@@ -109,9 +109,9 @@ TEST_F(BookCommands, AddedFilesAreListedAndReadBack) {
 
   VevRun exported = Run({"export", Book(), "2", folder_.Path("out.txt")});
   EXPECT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(folder_.Read("out.txt"), "ascii text\r\n");
+  EXPECT_EQ(folder_.Read("out.txt"), "ascii text\n");
 
-  Run({"export", Book(), "1", folder_.Path("out.txt"), "--force"});
+  Run({"export", Book(), "1", folder_.Path("out.txt"), "--force", "--encoding", "gbk"});
   EXPECT_EQ(folder_.Read("out.txt"), text::BytesFromUtf8(kNoteUtf8));
 }
 

@@ -109,7 +109,7 @@ TEST_F(BookSafety, ExportNeverReplacesABookNorAnyFileWithoutForce) {
   EXPECT_EQ(Run({"export", Book(), "1", folder_.Path("out.txt")}).status, 1);
   EXPECT_EQ(folder_.Read("out.txt"), "keep me");
   EXPECT_EQ(Run({"export", Book(), "1", folder_.Path("out.txt"), "--force"}).status, 0);
-  EXPECT_EQ(folder_.Read("out.txt"), "record text\r\n");
+  EXPECT_EQ(folder_.Read("out.txt"), "record text\n");
 }
 
 TEST_F(BookSafety, AddImportsRegularFilesOnly) {

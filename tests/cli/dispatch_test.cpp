@@ -44,7 +44,7 @@ TEST(Dispatch, BadCommandLinesFailWithAMessageAndStatus2) {
       {"clean", "trim", "--encoding"},            // missing value
       {"clean", "trim", "--encoding", "latin1"},  // unknown encoding
       {"clean", "trim", "--password-stdin"},      // option of another command
-      {"export", "a.vev", "1", "x.txt", "--encoding=gbk"},
+      {"passwd", "a.vev", "--encoding=gbk"},
       {"clean", "no-such-mode"},
       {"convert", "no-such-mode"},
   };

@@ -100,7 +100,7 @@ TEST_F(VevHostileFolder, ExportForcedOverAnOpenFileWritesAPrivateOne) {
   folder_.Write("out.txt", "older");
   ASSERT_EQ(::chmod(folder_.Path("out.txt").c_str(), 0644), 0);
   ASSERT_EQ(Run({"export", Book(), "1", folder_.Path("out.txt"), "--force"}).status, 0);
-  EXPECT_EQ(folder_.Read("out.txt"), "a\r\n");
+  EXPECT_EQ(folder_.Read("out.txt"), "a\n");
   EXPECT_EQ(ModeOf(folder_.Path("out.txt")) & 07777, 0600u);
 }
 
