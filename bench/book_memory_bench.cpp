@@ -112,7 +112,7 @@ void OpenBook(benchmark::State& state, const BookFile& book) {
       if (store.Open(opened, book.path(), /*identify=*/false) != Result::kOk) {
         state.SkipWithError("not opened");
       }
-      benchmark::DoNotOptimize(opened.Titles().data());
+      benchmark::DoNotOptimize(opened.Titles().size());
       state.PauseTiming();
       memory_ratio = static_cast<double>(KiloBytesOf("VmHWM:") - before) * 1024.0 /
                      static_cast<double>(book.size());

@@ -118,7 +118,7 @@ void BM_ListBook(benchmark::State& state) {
   engine.SetPassword("");
   for (auto _ : state) {
     if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
-    benchmark::DoNotOptimize(engine.Titles().data());
+    benchmark::DoNotOptimize(engine.Titles().size());
   }
   if (engine.RecordCount() != kRecords) state.SkipWithError("wrong record count");
   state.SetBytesProcessed(state.iterations() * book.size());

@@ -205,7 +205,7 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
   book_search_text_ = wanted;
   QListWidget& list = *find_bar_->Results();
   list.clear();
-  const std::vector<std::string>& titles = engine_->Titles();
+  const format::Lines& titles = engine_->Titles();
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(book_hits_.size()));
   for (const engine::SearchHit& hit : book_hits_) rows << ResultText(hit, titles[hit.record]);

@@ -128,9 +128,9 @@ void MainWindowPort::ShowBookList(const std::vector<std::string>& names, int sel
   c_.list_book->setCurrentIndex(selected);
 }
 
-void MainWindowPort::ShowTitles(const std::vector<std::string>& titles) {
+void MainWindowPort::ShowTitles(const format::Lines& titles) {
   c_.list_cap->clear();
-  for (const std::string& title : titles) c_.list_cap->addItem(QStringFromBytes(title));
+  for (std::string_view title : titles) c_.list_cap->addItem(QStringFromBytes(title));
 }
 
 void MainWindowPort::AppendTitle(std::string_view title) {

@@ -45,7 +45,7 @@ class MainWindowPort : public engine::WindowPort {
   bool RecordMenuAutoPopup() const { return record_menu_auto_popup_; }
 
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
-  void ShowTitles(const std::vector<std::string>& titles) override;
+  void ShowTitles(const format::Lines& titles) override;
   void AppendTitle(std::string_view title) override;
   void RemoveTitleAt(int row) override;
   void SetTitleAt(int row, std::string_view title) override;

@@ -149,6 +149,11 @@ int RunList(const Invocation& invocation) {
       if (c == '\r' || c == '\n') c = ' ';
     }
     out += std::to_string(i + 1) + "\t" + title + "\n";
+    // Written as it grows: a book of millions of records would otherwise hold its whole listing.
+    if (out.size() >= (1u << 16)) {
+      if (int code = Write(out); code != kExitOk) return code;
+      out.clear();
+    }
   }
   return Write(out);
 }

@@ -52,7 +52,7 @@ struct BookGrep {
     std::vector<engine::SearchHit> hits;
     if (titles) {
       engine::FindInText(book.Titles()[i], pattern, i, engine::HitField::kTitle, hits, 1);
-      if (!hits.empty()) Add(i, 0, OneLine(book.Titles()[i]));
+      if (!hits.empty()) Add(i, 0, OneLine(std::string(book.Titles()[i])));
       hits.clear();
     }
     if (!engine::BodyIsText(book.Header(i))) return;

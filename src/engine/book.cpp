@@ -30,7 +30,6 @@ BookReadRequest Book::ReadRequest(const std::string& path, bool identify,
 }
 
 void Book::Clear() {
-  for (std::string& title : titles_) crypto::Wipe(title);
   titles_.clear();
   lines_.clear();
   line_count_ = 0;
@@ -72,9 +71,8 @@ bool Book::Verifies(const format::Lines& lines) const {
 
 bool Book::AdoptUnsaved(format::Lines lines) {
   if (!Verifies(lines)) return false;
-  std::optional<std::vector<std::string>> titles = OpenTitles(*cipher_, lines);
+  std::optional<format::Lines> titles = OpenTitles(*cipher_, lines);
   if (!titles) return false;
-  for (std::string& title : titles_) crypto::Wipe(title);
   lines_ = std::move(lines);
   line_count_ = lines_.size();
   titles_ = std::move(*titles);
@@ -200,8 +198,7 @@ bool Book::AppendResealed(std::string title, std::string_view type, std::string 
 
 void Book::Delete(std::size_t index) {
   assert(index < titles_.size());
-  crypto::Wipe(titles_[index]);
-  titles_.erase(titles_.begin() + static_cast<std::ptrdiff_t>(index));
+  titles_.Erase(index);
   if (HasBody(index)) lines_.Erase(BodyLineOf(index));
   lines_.Erase(HeaderLineOf(index));
   MarkChanged();
@@ -211,7 +208,7 @@ void Book::Delete(std::size_t index) {
 void Book::Swap(std::size_t a, std::size_t b) {
   assert(a < titles_.size() && b < titles_.size());
   CompleteLastRecord();
-  std::swap(titles_[a], titles_[b]);
+  titles_.Swap(a, b);
   lines_.Swap(BodyLineOf(a), BodyLineOf(b));
   lines_.Swap(HeaderLineOf(a), HeaderLineOf(b));
   MarkChanged();
@@ -248,12 +245,10 @@ void Book::SetTitle(std::size_t index, std::string title) {
   std::string header(Header(index));
   format::SetTagValue(header, "CAP", Seal(title, index, FieldKind::kTitle));
   SetHeader(index, std::move(header));
-  crypto::Wipe(titles_[index]);
-  titles_[index] = std::move(title);
+  titles_.Set(index, std::move(title));
 }
 
 void Book::Lock() {
-  for (std::string& title : titles_) crypto::Wipe(title);
   titles_.clear();
   cipher_.reset();
   password_ = crypto::SecureBytes();
@@ -268,7 +263,7 @@ Result Book::Unlock(std::string_view password) {
                             ? OpenedCipher{}
                             : CipherForBook(lines_[0], password, /*allow_costly_key=*/true);
   if (opened.verdict != Verdict::kOk) return Result::kLocked;
-  std::optional<std::vector<std::string>> titles = OpenTitles(*opened.cipher, lines_);
+  std::optional<format::Lines> titles = OpenTitles(*opened.cipher, lines_);
   if (!titles) return Result::kDamaged;
   cipher_ = std::move(opened.cipher);
   SetPassword(password);
@@ -296,7 +291,7 @@ BookSnapshot Book::SearchSnapshot(int edited_record, std::string edited_text) co
   BookSnapshot book;
   if (!ready_) return book;
   book.lines = lines_;
-  book.titles = titles_;
+  book.titles.assign(titles_.begin(), titles_.end());
   book.edited_record = edited_record;
   book.edited_text = std::move(edited_text);
   // Into the caller's buffer, so that a search of the whole book reuses one.

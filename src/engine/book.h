@@ -95,7 +95,7 @@ class Book {
   // ---- Records by index ----
 
   std::size_t RecordCount() const { return titles_.size(); }
-  const std::vector<std::string>& Titles() const { return titles_; }
+  const format::Lines& Titles() const { return titles_; }
   std::string_view Header(std::size_t index) const;
   bool HasBody(std::size_t index) const;
   // The deciphered information and text of a record; empty when it has none.
@@ -158,7 +158,7 @@ class Book {
   crypto::SecureBytes password_;
   crypto::SecureBytes classic_key_;
   std::uint64_t password_generation_ = 0;
-  std::vector<std::string> titles_;
+  format::Lines titles_ = format::Lines::Secret();  // deciphered: wiped when they go
   int cap_max_len_ = 16;
   bool ready_ = false;
   bool read_ = false;

@@ -51,7 +51,7 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
     out.verdict = Verdict::kDamaged;
   }
   if (out.verdict != Verdict::kOk) return out;
-  std::optional<std::vector<std::string>> titles = OpenTitles(*out.cipher, out.lines);
+  std::optional<format::Lines> titles = OpenTitles(*out.cipher, out.lines);
   if (!titles) {
     out.verdict = Verdict::kDamaged;
     return out;
@@ -60,17 +60,21 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   return out;
 }
 
-std::optional<std::vector<std::string>> OpenTitles(const BookCipher& cipher,
-                                                   const format::Lines& lines) {
-  std::vector<std::string> titles;
-  titles.reserve(lines.size() / 2);
-  for (std::size_t i = 1; i < lines.size(); i += 2) {
-    std::optional<std::string> title =
-        cipher.Open(format::GetTagValue(lines[i], "CAP"), titles.size(), FieldKind::kTitle);
-    if (!title) return std::nullopt;
-    titles.push_back(std::move(*title));
+std::optional<format::Lines> OpenTitles(const BookCipher& cipher, const format::Lines& lines) {
+  // Laid end to end in one buffer: a book of millions of short records would otherwise spend
+  // more on a string per title than its file holds.
+  format::PackedLinesBuilder titles;
+  std::string title;
+  std::size_t index = 0;
+  for (std::size_t i = 1; i < lines.size(); i += 2, ++index) {
+    if (!cipher.OpenInto(format::GetTagValue(lines[i], "CAP"), index, FieldKind::kTitle, title)) {
+      crypto::Wipe(title);
+      return std::nullopt;
+    }
+    titles.Add(title);
   }
-  return titles;
+  crypto::Wipe(title);
+  return titles.Finish();
 }
 
 }  // namespace vev::engine

@@ -36,7 +36,7 @@ struct BookRead {
   std::shared_ptr<const BookCipher> cipher;  // null when the header itself is damaged
   format::Lines lines;              // all lines; only the header line when the key does not open it
   std::size_t line_count = 0;       // lines of the file, also when they were not split
-  std::vector<std::string> titles;  // deciphered, when the book verified
+  format::Lines titles;             // deciphered, when the book verified
   // The version of the file read; unknown (all zero) when it changed while it was read, so that
   // a save asks first.
   std::optional<FileIdentity> identity;
@@ -51,7 +51,7 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
 
 // The deciphered titles of the book lines; nothing when one does not open.
-std::optional<std::vector<std::string>> OpenTitles(const BookCipher& cipher,
+std::optional<format::Lines> OpenTitles(const BookCipher& cipher,
                                                    const format::Lines& lines);
 
 }  // namespace vev::engine

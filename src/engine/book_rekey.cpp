@@ -1,6 +1,7 @@
 #include "engine/book_rekey.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "engine/book_file.h"
@@ -31,50 +32,74 @@ std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
 std::optional<format::Lines> Recipher(const format::Lines& book, const BookCipher& from,
                                       const BookCipher& to, std::string header,
                                       const ReKeyProgress& progress, bool& stopped) {
-  // Records are re-enciphered independently of each other, so they are spread over the cores.
-  // Each body goes straight to its place in one new buffer, whose size is known beforehand, so
-  // no body is copied and memory comes in a few large pieces; the lines are put together
-  // afterwards, on this thread.
+  // Records are re-enciphered independently of each other, so they are spread over the cores:
+  // first the headers, which are short, then each body straight into its place in one new
+  // buffer that holds the whole new book, its size known by then, so no body is copied and
+  // memory comes in one large piece. The new lines are that buffer split.
   const std::size_t count = book.size() / 2;
   const auto has_body = [&book](std::size_t i) { return format::BodyLineOf(i) < book.size(); };
-  std::vector<std::size_t> body_at(count + 1, 0);
   std::uint64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view old_header = book[format::HeaderLineOf(i)];
-    const std::size_t body_size = has_body(i) ? book[format::BodyLineOf(i)].size() : 0;
-    body_at[i + 1] =
-        body_at[i] + (has_body(i) ? ResealedBodySize(old_header, body_size, from, to) : 0);
-    total += old_header.size() + body_size;
+    total += book[format::HeaderLineOf(i)].size() +
+             (has_body(i) ? book[format::BodyLineOf(i)].size() : 0);
   }
-  auto bodies = std::make_shared<format::LineBuffer>(body_at[count]);
   std::vector<std::optional<std::string>> headers(count);
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> stop{false};
+  const auto report = [&](std::uint64_t bytes) {
+    const std::uint64_t so_far = done.fetch_add(bytes) + bytes;
+    if (progress && !progress(so_far, total)) stop.store(true, std::memory_order_relaxed);
+  };
   ParallelFor(count, [&](std::size_t i) {
     if (stop.load(std::memory_order_relaxed)) return;
     std::string plain;
     const std::string_view old_header = book[format::HeaderLineOf(i)];
-    const std::string_view old_body = has_body(i) ? book[format::BodyLineOf(i)] : "";
     headers[i] = ResealHeader(old_header, from, i, to, i, plain);
-    if (headers[i] && has_body(i) &&
-        !ResealBody(old_header, old_body, from, i, to, i, bodies->data() + body_at[i], plain)) {
-      headers[i].reset();
-    }
     crypto::Wipe(plain);
-    const std::uint64_t so_far =
-        done.fetch_add(old_header.size() + old_body.size()) + old_header.size() + old_body.size();
-    if (progress && !progress(so_far, total)) stop.store(true, std::memory_order_relaxed);
+    report(old_header.size());
   });
-  stopped = stop.load();
-  if (stopped) return std::nullopt;
-  format::Lines lines(bodies);
-  lines.reserve(book.size());
-  lines.push_back(std::move(header));
+  if (stop.load()) {
+    stopped = true;
+    return std::nullopt;
+  }
+  constexpr std::string_view kBreak = "\r\n";
+  std::vector<std::size_t> record_at(count + 1, 0);
+  record_at[0] = header.size() + kBreak.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (!headers[i]) return std::nullopt;
-    lines.push_back(std::move(*headers[i]));
-    if (has_body(i)) lines.AppendView({bodies->data() + body_at[i], body_at[i + 1] - body_at[i]});
+    const std::size_t body = has_body(i)
+                                 ? ResealedBodySize(book[format::HeaderLineOf(i)],
+                                                    book[format::BodyLineOf(i)].size(), from, to) +
+                                       kBreak.size()
+                                 : 0;
+    record_at[i + 1] = record_at[i] + headers[i]->size() + kBreak.size() + body;
   }
+  auto buffer = std::make_shared<format::LineBuffer>(record_at[count]);
+  char* const out = buffer->data();
+  const auto put = [out](std::size_t at, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out + at, bytes.data(), bytes.size());
+    return at + bytes.size();
+  };
+  put(put(0, header), kBreak);
+  std::atomic<bool> failed{false};
+  ParallelFor(count, [&](std::size_t i) {
+    if (stop.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
+    std::size_t at = put(put(record_at[i], *headers[i]), kBreak);
+    std::string().swap(*headers[i]);
+    if (!has_body(i)) return;
+    std::string plain;
+    const std::string_view old_header = book[format::HeaderLineOf(i)];
+    const std::string_view old_body = book[format::BodyLineOf(i)];
+    if (!ResealBody(old_header, old_body, from, i, to, i, out + at, plain)) {
+      failed.store(true, std::memory_order_relaxed);
+    }
+    crypto::Wipe(plain);
+    put(record_at[i + 1] - kBreak.size(), kBreak);
+    report(old_body.size());
+  });
+  stopped = stop.load();
+  if (stopped || failed.load()) return std::nullopt;
+  format::Lines lines = format::Lines::FromBuffer(std::move(buffer), record_at[count]);
   to.StampHeader(lines);
   return lines;
 }

@@ -322,7 +322,7 @@ class Engine {
   const std::string& CurHeader() const { return cur_header_; }
   bool Modified() const { return modified_; }
   // ListCap's entries: the deciphered titles.
-  const std::vector<std::string>& Titles() const { return book_.Titles(); }
+  const format::Lines& Titles() const { return book_.Titles(); }
   int SelectedTitleRow() const { return selected_title_row_; }
   // The book folder, its books and the one chosen.
   BookShelf& Shelf() { return shelf_; }

@@ -11,8 +11,8 @@ void HeadlessPort::ShowBookList(const std::vector<std::string>& names, int selec
   book_row = selected;
 }
 
-void HeadlessPort::ShowTitles(const std::vector<std::string>& list) {
-  titles = list;
+void HeadlessPort::ShowTitles(const format::Lines& list) {
+  titles.assign(list.begin(), list.end());
   title_row = -1;
 }
 

@@ -14,7 +14,7 @@ namespace vev::engine {
 class HeadlessPort : public WindowPort {
  public:
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
-  void ShowTitles(const std::vector<std::string>& titles) override;
+  void ShowTitles(const format::Lines& titles) override;
   void AppendTitle(std::string_view title) override;
   void RemoveTitleAt(int row) override;
   void SetTitleAt(int row, std::string_view title) override;

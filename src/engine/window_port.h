@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/line_list.h"
 #include "text/encoding_guess.h"
 
 namespace vev::engine {
@@ -43,7 +44,7 @@ class WindowPort {
   virtual void ShowBookList(const std::vector<std::string>& names, int selected) = 0;
 
   // Title list (ListCap). Rows are record indices; -1 selects nothing.
-  virtual void ShowTitles(const std::vector<std::string>& titles) = 0;
+  virtual void ShowTitles(const format::Lines& titles) = 0;
   virtual void AppendTitle(std::string_view title) = 0;
   virtual void RemoveTitleAt(int row) = 0;
   virtual void SetTitleAt(int row, std::string_view title) = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 namespace vev::format {
 namespace {
@@ -46,12 +48,14 @@ char* MapAligned(std::size_t length) {
   return data;
 }
 
-// The first CR, LF or NUL in [from, end), or end: one pass over the bytes, whatever the breaks.
+// The first CR, LF or (when at_nul) NUL in [from, end), or end: one pass over the bytes,
+// whatever the breaks.
+template <bool at_nul>
 const char* NextStop(const char* from, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i nul = _mm_setzero_si128();
+  const __m128i nul = at_nul ? _mm_setzero_si128() : cr;
   const auto stops = [&](const char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
@@ -68,7 +72,7 @@ const char* NextStop(const char* from, const char* end) {
     if (mask != 0) return from + __builtin_ctz(mask);
   }
 #endif
-  while (from < end && *from != '\r' && *from != '\n' && *from != '\0') ++from;
+  while (from < end && *from != '\r' && *from != '\n' && (!at_nul || *from != '\0')) ++from;
   return from;
 }
 
@@ -84,6 +88,7 @@ LineBuffer::LineBuffer(std::size_t size) : size_(size) {
 }
 
 LineBuffer::~LineBuffer() {
+  if (wipe_ && size_ > 0) ::explicit_bzero(data_, size_);
   if (mapped_ > 0) {
     ::munmap(data_, mapped_);
   } else {
@@ -95,30 +100,6 @@ void LineBuffer::Shrink(std::size_t size) {
   size_ = std::min(size_, size);
 }
 
-Lines::Lines(std::initializer_list<std::string_view> lines) {
-  views_.reserve(lines.size());
-  for (std::string_view line : lines) push_back(std::string(line));
-}
-
-Lines::Lines(const Lines& other) : buffer_(other.buffer_), views_(other.views_) {
-  for (std::string_view& view : views_) {
-    if (other.owned_.contains(view.data())) view = Own(std::string(view));
-  }
-}
-
-Lines& Lines::operator=(const Lines& other) {
-  if (this != &other) *this = Lines(other);
-  return *this;
-}
-
-Lines Lines::FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t size) {
-  Lines lines;
-  const std::string_view bytes(buffer->data(), std::min(size, buffer->size()));
-  lines.buffer_ = std::move(buffer);
-  lines.AppendSplit(bytes);
-  return lines;
-}
-
 namespace {
 
 // Hands each line of bytes to take, as SplitLines splits them.
@@ -127,7 +108,7 @@ void ForEachLine(std::string_view bytes, Take take) {
   const char* pos = bytes.data();
   const char* const end = pos + bytes.size();
   while (pos < end) {
-    const char* brk = NextStop(pos, end);
+    const char* brk = NextStop<true>(pos, end);
     // The text ends at its first NUL.
     if (brk == end || *brk == '\0') {
       if (brk > pos) take(pos, static_cast<std::size_t>(brk - pos));
@@ -139,68 +120,270 @@ void ForEachLine(std::string_view bytes, Take take) {
   }
 }
 
+void WipeString(std::string& s) {
+  if (s.capacity() > 0) ::explicit_bzero(s.data(), s.capacity());
+  s.clear();
+}
+
 }  // namespace
 
-void Lines::AppendSplit(std::string_view bytes) {
-  // Counted first: a vector grown by doubling would hold up to three times the index at its
-  // last growth, which for a book of many short lines is more than the book itself.
-  std::size_t count = 0;
-  ForEachLine(bytes, [&count](const char*, std::size_t) { ++count; });
-  const std::size_t needed = views_.size() + count;
-  if (needed > views_.capacity()) {
-    views_.reserve(std::max(needed, views_.capacity() + views_.capacity() / 2));
+std::string_view LineIndex::Line(const char* data, std::size_t i) const {
+  const std::uint64_t start = starts[i];
+  std::uint64_t end = last_end;
+  if (i + 1 < starts.size()) {
+    end = starts[i + 1];
+    if (breaks) {
+      // The line holds no break, so a CR just before the LF that ends it is part of that break.
+      --end;
+      if (end > start && data[end] == '\n' && data[end - 1] == '\r') --end;
+    }
   }
-  ForEachLine(bytes,
-              [this](const char* line, std::size_t size) { views_.emplace_back(line, size); });
+  return {data + start, static_cast<std::size_t>(end - start)};
 }
 
-std::string_view Lines::Own(std::string line) {
-  if (line.empty()) return {};
-  auto owned = std::make_unique<std::string>(std::move(line));
-  const std::string_view view(*owned);
-  owned_.emplace(view.data(), std::move(owned));
-  return view;
+Lines::Lines(std::initializer_list<std::string_view> lines) {
+  owned_.reserve(lines.size());
+  for (std::string_view line : lines) push_back(std::string(line));
 }
 
-void Lines::Release(std::string_view line) {
-  if (!line.empty()) owned_.erase(line.data());
+Lines& Lines::operator=(const Lines& other) {
+  if (this != &other) *this = Lines(other);
+  return *this;
+}
+
+Lines::Lines(Lines&& other) noexcept
+    : buffer_(std::move(other.buffer_)),
+      index_(std::move(other.index_)),
+      pieces_(std::move(other.pieces_)),
+      owned_(std::move(other.owned_)),
+      size_(std::exchange(other.size_, 0)),
+      secret_(other.secret_) {
+  other.pieces_.clear();
+  other.owned_.clear();
+}
+
+Lines& Lines::operator=(Lines&& other) noexcept {
+  if (this != &other) {
+    clear();
+    buffer_ = std::move(other.buffer_);
+    index_ = std::move(other.index_);
+    pieces_ = std::move(other.pieces_);
+    owned_ = std::move(other.owned_);
+    size_ = other.size_;
+    secret_ = secret_ || other.secret_;
+    other.size_ = 0;
+    other.pieces_.clear();
+    other.owned_.clear();
+  }
+  return *this;
+}
+
+Lines::~Lines() {
+  if (secret_) {
+    for (std::string& line : owned_) WipeString(line);
+  }
+}
+
+Lines Lines::FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t size) {
+  auto index = std::make_shared<LineIndex>();
+  const std::string_view bytes(buffer->data(), std::min(size, buffer->size()));
+  ForEachLine(bytes, [&index, &bytes](const char* line, std::size_t length) {
+    const auto start = static_cast<std::uint64_t>(line - bytes.data());
+    index->starts.push_back(start);
+    index->last_end = start + length;
+  });
+  index->starts.Finish();
+  Lines lines;
+  lines.size_ = index->size();
+  if (lines.size_ > 0) lines.pieces_.push_back({false, 0, lines.size_, lines.size_});
+  lines.buffer_ = std::move(buffer);
+  lines.index_ = std::move(index);
+  return lines;
+}
+
+Lines Lines::Secret() {
+  Lines lines;
+  lines.secret_ = true;
+  return lines;
+}
+
+Lines::Place Lines::Find(std::size_t i) const {
+  assert(i < size_);
+  if (pieces_.size() == 1) return {0, i};
+  const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
+                                   [](std::size_t n, const Piece& p) { return n < p.end; });
+  const auto p = static_cast<std::size_t>(it - pieces_.begin());
+  return {p, i - (it->end - it->count)};
+}
+
+Lines::Source Lines::SourceOf(std::size_t i) const {
+  const Place place = Find(i);
+  const Piece& piece = pieces_[place.piece];
+  return {piece.owned, piece.first + place.offset};
+}
+
+std::string_view Lines::LineOf(Source source) const {
+  if (source.owned) return owned_[source.at];
+  return index_->Line(buffer_->data(), source.at);
+}
+
+std::string_view Lines::operator[](std::size_t i) const {
+  return LineOf(SourceOf(i));
+}
+
+std::string_view Lines::at(std::size_t i) const {
+  if (i >= size_) throw std::out_of_range("Lines::at");
+  return (*this)[i];
+}
+
+void Lines::Release(std::string& line) const {
+  if (secret_) {
+    WipeString(line);
+  }
+  std::string().swap(line);
+}
+
+void Lines::Mend(std::size_t p) {
+  const std::size_t from = p >= 2 ? p - 2 : 0;
+  for (std::size_t q = from; q + 1 < pieces_.size() && q <= p + 2;) {
+    Piece& a = pieces_[q];
+    const Piece& b = pieces_[q + 1];
+    if (a.count == 0) {
+      pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(q));
+    } else if (b.count == 0 || (a.owned == b.owned && a.first + a.count == b.first)) {
+      a.count += b.count;
+      pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(q + 1));
+    } else {
+      ++q;
+    }
+  }
+  if (!pieces_.empty() && pieces_.back().count == 0) pieces_.pop_back();
+  std::size_t end = from > 0 && from <= pieces_.size() ? pieces_[from - 1].end : 0;
+  for (std::size_t q = from; q < pieces_.size(); ++q) {
+    end += pieces_[q].count;
+    pieces_[q].end = end;
+  }
+}
+
+void Lines::Repoint(std::size_t i, Source source) {
+  const Place place = Find(i);
+  const Piece piece = pieces_[place.piece];
+  const Piece before{piece.owned, piece.first, place.offset, 0};
+  const Piece after{piece.owned, piece.first + place.offset + 1, piece.count - place.offset - 1, 0};
+  const auto at = pieces_.begin() + static_cast<std::ptrdiff_t>(place.piece);
+  *at = {source.owned, source.at, 1, 0};
+  pieces_.insert(at + 1, after);
+  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(place.piece), before);
+  Mend(place.piece + 1);
 }
 
 void Lines::clear() {
-  views_.clear();
+  for (std::string& line : owned_) Release(line);
   owned_.clear();
+  pieces_.clear();
+  size_ = 0;
+  index_.reset();
   buffer_.reset();
 }
 
 void Lines::push_back(std::string line) {
-  views_.push_back(Own(std::move(line)));
-}
-
-void Lines::AppendView(std::string_view line) {
-  assert(line.empty() || (buffer_ && line.data() >= buffer_->data() &&
-                          line.data() + line.size() <= buffer_->data() + buffer_->size()));
-  views_.push_back(line);
+  owned_.push_back(std::move(line));
+  pieces_.push_back({true, owned_.size() - 1, 1, size_ + 1});
+  ++size_;
+  Mend(pieces_.size() - 1);
 }
 
 void Lines::Set(std::size_t i, std::string line) {
-  const std::string_view old = views_[i];
-  views_[i] = Own(std::move(line));
-  Release(old);
+  const Source source = SourceOf(i);
+  if (source.owned) {
+    Release(owned_[source.at]);
+    owned_[source.at] = std::move(line);
+    return;
+  }
+  owned_.push_back(std::move(line));
+  Repoint(i, {true, owned_.size() - 1});
 }
 
 void Lines::Erase(std::size_t i) {
-  Release(views_[i]);
-  views_.erase(views_.begin() + static_cast<std::ptrdiff_t>(i));
+  const Place place = Find(i);
+  Piece& piece = pieces_[place.piece];
+  if (piece.owned) Release(owned_[piece.first + place.offset]);
+  const Piece after{piece.owned, piece.first + place.offset + 1, piece.count - place.offset - 1, 0};
+  piece.count = place.offset;
+  pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(place.piece + 1), after);
+  --size_;
+  Mend(place.piece);
+}
+
+void Lines::Swap(std::size_t a, std::size_t b) {
+  if (a == b) return;
+  const Source sa = SourceOf(a);
+  const Source sb = SourceOf(b);
+  if (sa.owned && sb.owned) {
+    std::swap(owned_[sa.at], owned_[sb.at]);
+    return;
+  }
+  Repoint(a, sb);
+  Repoint(b, sa);
 }
 
 void Lines::Truncate(std::size_t n) {
-  for (std::size_t i = n; i < views_.size(); ++i) Release(views_[i]);
-  views_.resize(n);
+  assert(n <= size_);
+  while (size_ > n) {
+    Piece& last = pieces_.back();
+    const std::size_t drop = std::min(last.count, size_ - n);
+    if (last.owned) {
+      for (std::size_t k = last.count - drop; k < last.count; ++k) Release(owned_[last.first + k]);
+    }
+    last.count -= drop;
+    last.end -= drop;
+    size_ -= drop;
+    if (last.count == 0) pieces_.pop_back();
+  }
 }
 
 bool operator==(const Lines& a, const Lines& b) {
-  return a.views_.size() == b.views_.size() &&
-         std::equal(a.views_.begin(), a.views_.end(), b.views_.begin());
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+bool operator==(const Lines& a, const std::vector<std::string>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+PackedLinesBuilder::~PackedLinesBuilder() {
+  WipeString(bytes_);
+}
+
+void PackedLinesBuilder::Add(std::string_view text) {
+  starts_.push_back(bytes_.size());
+  if (bytes_.size() + text.size() > bytes_.capacity()) {
+    // Grown by hand so that no copy of the texts is left behind unwiped.
+    std::string bigger;
+    bigger.reserve(std::max(bytes_.capacity() * 2, bytes_.size() + text.size()));
+    bigger = bytes_;
+    WipeString(bytes_);
+    bytes_.swap(bigger);
+  }
+  bytes_.append(text);
+}
+
+Lines PackedLinesBuilder::Finish() {
+  auto index = std::make_shared<LineIndex>();
+  index->breaks = false;
+  index->last_end = bytes_.size();
+  index->starts = std::move(starts_);
+  index->starts.Finish();
+  auto buffer = std::make_shared<LineBuffer>(bytes_.size());
+  buffer->WipeWhenFreed();
+  if (!bytes_.empty()) std::memcpy(buffer->data(), bytes_.data(), bytes_.size());
+  WipeString(bytes_);
+  std::string().swap(bytes_);
+  Lines lines = Lines::Secret();
+  lines.size_ = index->size();
+  if (lines.size_ > 0) lines.pieces_.push_back({false, 0, lines.size_, lines.size_});
+  lines.buffer_ = std::move(buffer);
+  lines.index_ = std::move(index);
+  return lines;
 }
 
 Lines SplitLines(std::string_view bytes) {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "format/packed_offsets.h"
 
 namespace vev::format {
 
@@ -25,70 +29,167 @@ class LineBuffer {
   std::size_t size() const { return size_; }
   // The first size bytes are kept; the rest may be given back.
   void Shrink(std::size_t size);
+  // The bytes are zeroed when the buffer goes (it holds deciphered text).
+  void WipeWhenFreed() { wipe_ = true; }
 
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t mapped_ = 0;  // bytes mapped from the system; 0 when allocated with new
+  bool wipe_ = false;
 };
 
-// The lines of a book or text: views into one large buffer with a line index, the lines changed
-// or added since kept each in its own string, so a change copies no other line. Reads like a
-// vector of string_view; changes go through the named mutators. Copies share the buffer.
+// Where the lines of a buffer lie, packed (see PackedOffsets). Lines split at breaks keep only
+// their starts: a line ends at the break before the next one's start.
+struct LineIndex {
+  PackedOffsets starts;
+  std::uint64_t last_end = 0;  // end of the last line
+  bool breaks = true;          // lines are separated by breaks, not laid end to end
+
+  std::size_t size() const { return starts.size(); }
+  std::string_view Line(const char* data, std::size_t i) const;
+};
+
+// The lines of a book or text: a packed index into one large buffer, the lines changed or added
+// since kept each in its own string, so a change copies no other line and an unchanged book
+// costs little more than its bytes. Reads like a vector of string_view; changes go through the
+// named mutators. Copies share the buffer and its index.
 class Lines {
  public:
+  class const_iterator;
   using value_type = std::string_view;
   using size_type = std::size_t;
-  using const_iterator = std::vector<std::string_view>::const_iterator;
   using iterator = const_iterator;
 
   Lines() = default;
   Lines(std::initializer_list<std::string_view> lines);
-  Lines(const Lines& other);
+  Lines(const Lines& other) = default;
   Lines& operator=(const Lines& other);
-  Lines(Lines&&) noexcept = default;
-  Lines& operator=(Lines&&) noexcept = default;
-  ~Lines() = default;
+  Lines(Lines&& other) noexcept;
+  Lines& operator=(Lines&&) noexcept;
+  ~Lines();
 
-  // No lines yet; AppendView adds lines that lie in buffer.
-  explicit Lines(std::shared_ptr<const LineBuffer> buffer) : buffer_(std::move(buffer)) {}
   // The lines of the first `size` bytes of buffer, split as SplitLines does, without copying.
   static Lines FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t size);
+  // No lines yet; every line that ever belongs to the result is wiped when it goes.
+  static Lines Secret();
 
-  std::size_t size() const { return views_.size(); }
-  bool empty() const { return views_.empty(); }
-  std::string_view operator[](std::size_t i) const { return views_[i]; }
-  std::string_view at(std::size_t i) const { return views_.at(i); }
-  std::string_view front() const { return views_.front(); }
-  std::string_view back() const { return views_.back(); }
-  const_iterator begin() const { return views_.begin(); }
-  const_iterator end() const { return views_.end(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view operator[](std::size_t i) const;
+  std::string_view at(std::size_t i) const;
+  std::string_view front() const { return (*this)[0]; }
+  std::string_view back() const { return (*this)[size_ - 1]; }
+  const_iterator begin() const;
+  const_iterator end() const;
 
   void clear();
-  void reserve(std::size_t n) { views_.reserve(n); }
   void push_back(std::string line);
-  // A line that lies in the buffer this was made with, added without copying it.
-  void AppendView(std::string_view line);
-  void emplace_back() { views_.emplace_back(); }  // an empty line
-  void pop_back() { Truncate(views_.size() - 1); }
+  void emplace_back() { push_back({}); }  // an empty line
+  void pop_back() { Truncate(size_ - 1); }
   void Set(std::size_t i, std::string line);
   void Erase(std::size_t i);
-  void Swap(std::size_t a, std::size_t b) { std::swap(views_[a], views_[b]); }
+  void Swap(std::size_t a, std::size_t b);
   // Keeps the first n lines (n <= size()).
   void Truncate(std::size_t n);
 
   friend bool operator==(const Lines& a, const Lines& b);
+  friend bool operator==(const Lines& a, const std::vector<std::string>& b);
+  explicit operator std::vector<std::string>() const;
 
  private:
-  std::string_view Own(std::string line);
-  void Release(std::string_view line);
-  // Appends the lines of bytes (a view into buffer_ or an owned string).
-  void AppendSplit(std::string_view bytes);
+  friend class PackedLinesBuilder;
+  // A run of lines: consecutive lines of the index, or consecutive owned strings.
+  struct Piece {
+    bool owned = false;
+    std::size_t first = 0;  // line of the index, or place in owned_
+    std::size_t count = 0;
+    std::size_t end = 0;  // lines of this piece and all before it
+  };
+  struct Place {
+    std::size_t piece;
+    std::size_t offset;
+  };
+  struct Source {
+    bool owned;
+    std::size_t at;
+  };
+  Place Find(std::size_t i) const;
+  Source SourceOf(std::size_t i) const;
+  std::string_view LineOf(Source source) const;
+  // Line i comes from source instead; a string it owned is kept in owned_ unchanged.
+  void Repoint(std::size_t i, Source source);
+  // Joins neighbouring pieces that continue each other around piece p, and counts the ends
+  // again from there.
+  void Mend(std::size_t p);
+  void Release(std::string& line) const;
 
   std::shared_ptr<const LineBuffer> buffer_;
-  std::vector<std::string_view> views_;
-  // Changed and added lines, found by their first byte; an empty line owns nothing.
-  std::unordered_map<const char*, std::unique_ptr<std::string>> owned_;
+  std::shared_ptr<const LineIndex> index_;
+  std::vector<Piece> pieces_;
+  std::vector<std::string> owned_;
+  std::size_t size_ = 0;
+  bool secret_ = false;
+};
+
+class Lines::const_iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = std::string_view;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = std::string_view;
+
+  const_iterator() = default;
+  const_iterator(const Lines* lines, std::size_t i) : lines_(lines), i_(i) {}
+  std::string_view operator*() const { return (*lines_)[i_]; }
+  std::string_view operator[](difference_type n) const { return *(*this + n); }
+  const_iterator& operator++() { return ++i_, *this; }
+  const_iterator operator++(int) { return {lines_, i_++}; }
+  const_iterator& operator--() { return --i_, *this; }
+  const_iterator operator--(int) { return {lines_, i_--}; }
+  const_iterator& operator+=(difference_type n) { return i_ += static_cast<std::size_t>(n), *this; }
+  const_iterator& operator-=(difference_type n) { return i_ -= static_cast<std::size_t>(n), *this; }
+  friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+  friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+  friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+  friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+    return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+  }
+  friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+  friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
+    return a.i_ <=> b.i_;
+  }
+
+ private:
+  const Lines* lines_ = nullptr;
+  std::size_t i_ = 0;
+};
+
+inline Lines::const_iterator Lines::begin() const {
+  return {this, 0};
+}
+inline Lines::const_iterator Lines::end() const {
+  return {this, size_};
+}
+inline Lines::operator std::vector<std::string>() const {
+  return {begin(), end()};
+}
+
+// Makes secret Lines of many short texts (titles) laid end to end in one buffer: a few bytes
+// over the texts themselves, where a string each would take 32 or more.
+class PackedLinesBuilder {
+ public:
+  PackedLinesBuilder() = default;
+  PackedLinesBuilder(const PackedLinesBuilder&) = delete;
+  PackedLinesBuilder& operator=(const PackedLinesBuilder&) = delete;
+  ~PackedLinesBuilder();
+  void Add(std::string_view text);
+  Lines Finish();
+
+ private:
+  std::string bytes_;
+  PackedOffsets starts_;
 };
 
 // Splits at CR LF, lone CR and lone LF; the text ends at its first NUL; a final break adds no line.

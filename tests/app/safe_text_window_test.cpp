@@ -32,7 +32,7 @@ class SafeText : public testing::WindowTest {
     engine::Engine engine(port, folder_.toStdString());
     engine.SetPassword("");
     EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
-    return {engine.Titles(), port.info_box};
+    return {std::vector<std::string>(engine.Titles()), port.info_box};
   }
 };
 

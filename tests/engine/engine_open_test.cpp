@@ -263,7 +263,7 @@ TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
   engine.SetPassword("pw");
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   const format::Lines lines = engine.BookLines();
-  const std::vector<std::string> titles = engine.Titles();
+  const std::vector<std::string> titles(engine.Titles().begin(), engine.Titles().end());
 
   const BookReadRequest request = engine.BeginLoadBook(PathOf("book"));
   EXPECT_TRUE(engine.Titles().empty());

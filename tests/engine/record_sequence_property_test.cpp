@@ -68,7 +68,7 @@ std::vector<ModelRecord> ReadBack(const std::string& path, const std::string& pa
   RC_ASSERT(store.Open(book, path, false) == Result::kOk);
   std::vector<ModelRecord> records;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
-    records.push_back({book.Titles()[i], book.Info(i), book.Text(i)});
+    records.push_back({std::string(book.Titles()[i]), book.Info(i), book.Text(i)});
   }
   return records;
 }

@@ -131,7 +131,7 @@ class StrongBooks : public EngineTest {
       const std::string type = format::GetTagValue(header, "TYPE");
       // A classic book stores an included book as it is; a strong one hands its text back.
       const bool stored_plain = type == "BOOK" && engine.Kind() == BookKind::kClassic;
-      out.push_back({engine.Titles()[i], port.info_box,
+      out.push_back({std::string(engine.Titles()[i]), port.info_box,
                      stored_plain ? std::string(engine.BookLines()[format::BodyLineOf(i)])
                                   : engine.RecordText(i),
                      type, format::GetTagValue(header, "WRAP"),

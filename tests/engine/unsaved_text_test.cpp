@@ -20,7 +20,7 @@ class UnsavedText : public EngineTest {
     other.SetPassword("");
     EXPECT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
     other.ListCapClick(static_cast<int>(record));
-    return {other.Titles(), other_port.info_box};
+    return {std::vector<std::string>(other.Titles()), other_port.info_box};
   }
 };
 

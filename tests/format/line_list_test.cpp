@@ -1,6 +1,7 @@
 #include "format/line_list.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <random>
 #include <string>
@@ -144,6 +145,34 @@ TEST(LineList, CountAndFirstLineFollowTheSplittingRules) {
   EXPECT_EQ(FirstLine("<KEYHASH>1<>\r\nrest"), "<KEYHASH>1<>");
   EXPECT_EQ(FirstLine("only"), "only");
   EXPECT_EQ(FirstLine("a\0b"sv), "a");
+}
+
+// Heap bytes in use now (AddressSanitizer keeps its own accounts: nothing to read there).
+std::size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+TEST(LineList, ManyShortLinesOrTextsCostLessThanAByteEachBesideTheirBytes) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator keeps no mallinfo accounts";
+#endif
+  constexpr std::size_t kCount = 1'000'000;
+  std::string breaks;
+  for (std::size_t i = 0; i < kCount; ++i) breaks += "\r\n";
+  const std::size_t before = HeapInUse();
+  {
+    const Lines lines = SplitLines(breaks);  // its buffer comes straight from the system
+    ASSERT_EQ(lines.size(), kCount);
+    EXPECT_LT(HeapInUse() - before, kCount / 4) << "index of empty lines";
+  }
+  {
+    PackedLinesBuilder builder;
+    for (std::size_t i = 0; i < kCount; ++i) builder.Add(i % 2 == 0 ? "" : "t");
+    const Lines texts = builder.Finish();
+    ASSERT_EQ(texts.size(), kCount);
+    EXPECT_EQ(texts[kCount - 1], "t");
+    EXPECT_LT(HeapInUse() - before, kCount) << "short texts laid end to end";
+  }
 }
 
 }  // namespace
