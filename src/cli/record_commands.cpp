@@ -98,8 +98,11 @@ int RunSet(const Invocation& invocation) {
   return Save(session, invocation);
 }
 
-int RunPut(const Invocation& invocation) {
-  const std::string file = invocation.args.size() > 2 ? invocation.args[2] : "-";
+int RunPut(const Invocation& given) {
+  // No FILE is standard input, written out so that a password command does not read it.
+  Invocation invocation = given;
+  if (invocation.args.size() == 2) invocation.args.push_back("-");
+  const std::string& file = invocation.args[2];
   std::string text;
   auto read_text = [&] { return ReadRecordText(invocation, file, text); };
   Session session;

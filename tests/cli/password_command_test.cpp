@@ -100,6 +100,18 @@ TEST_F(PasswordCommand, TheOptionOutranksTheVariableAndStandardInputOutranksBoth
             0);
 }
 
+// A password command never reads the text that vev reads from standard input.
+TEST_F(PasswordCommand, TheCommandGetsNoStandardInputThatVevReads) {
+  folder_.Write("greedy.sh", "cat >/dev/null; echo pw\n");
+  const std::string greedy = "sh " + folder_.Path("greedy.sh");
+  ASSERT_EQ(RunVev({"put", Book(), "1", "--password-command", greedy}, "put text\n").status, 0);
+  ASSERT_EQ(
+      RunVev({"add", Book(), "-", "--title", "t", "--password-command", greedy}, "added\n").status,
+      0);
+  EXPECT_EQ(RunVev({"cat", Book(), "1", "--password-stdin"}, "pw\n").out, "put text\r\n");
+  EXPECT_EQ(RunVev({"cat", Book(), "2", "--password-stdin"}, "pw\n").out, "added\r\n");
+}
+
 // passwd takes the current password from the command and the new one from standard input.
 TEST_F(PasswordCommand, PasswdTakesOnlyTheCurrentPasswordFromTheCommand) {
   VevRun run =
