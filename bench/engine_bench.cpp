@@ -11,7 +11,7 @@
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
 #include "engine/book_file.h"
-#include "engine/engine.h"
+#include "engine/book_session.h"
 #include "engine/headless_port.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
@@ -19,8 +19,9 @@
 
 namespace {
 
-using vev::engine::Engine;
+using vev::engine::BookSession;
 using vev::engine::HeadlessPort;
+using vev::engine::RecordPresenter;
 using vev::engine::Result;
 
 constexpr std::size_t kRecords = 1'000;
@@ -101,7 +102,8 @@ VEV_BENCHMARK(BM_ReadFile);
 void BM_LoadBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   for (auto _ : state) {
     if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
@@ -114,13 +116,14 @@ VEV_BENCHMARK(BM_LoadBook);
 void BM_ListBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   for (auto _ : state) {
     if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
-    benchmark::DoNotOptimize(engine.Titles().size());
+    benchmark::DoNotOptimize(engine.Document().Titles().size());
   }
-  if (engine.RecordCount() != kRecords) state.SkipWithError("wrong record count");
+  if (engine.Document().RecordCount() != kRecords) state.SkipWithError("wrong record count");
   state.SetBytesProcessed(state.iterations() * book.size());
 }
 VEV_BENCHMARK(BM_ListBook);
@@ -129,7 +132,8 @@ VEV_BENCHMARK(BM_ListBook);
 void BM_CatLargeRecord(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   std::size_t size = 0;
   for (auto _ : state) {
@@ -144,7 +148,8 @@ VEV_BENCHMARK(BM_CatLargeRecord);
 void BM_SaveBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   for (auto _ : state) {
@@ -157,7 +162,8 @@ VEV_BENCHMARK(BM_SaveBook);
 void BM_SelectLargeRecord(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   for (auto _ : state) engine.ListCapClick(static_cast<int>(kLargeRecord));
@@ -171,7 +177,8 @@ VEV_BENCHMARK(BM_SelectLargeRecord);
 void BM_ReKeyBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
   if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
   bool other = false;
@@ -190,9 +197,10 @@ VEV_BENCHMARK(BM_ReKeyBook);
 void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("");
-  engine.SetKdfLimits({1, 8192});
+  engine.Shelf().SetKdfLimits({1, 8192});
   if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
   // Adopted and its save begun, but not written: the book stays in memory only.
   const auto finish = [&engine](const vev::engine::BookReKey& rekey, vev::engine::ReKeyDone done) {
@@ -207,7 +215,7 @@ void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
         !finish(upgrade, vev::engine::RunReKey(upgrade.job))) {
       state.SkipWithError("not upgraded");
     }
-    std::remove(Engine::BackupPathOf(book.path()).c_str());
+    std::remove(vev::engine::ClassicCopyPathOf(book.path()).c_str());
   }
   bool other = false;
   for (auto _ : state) {
@@ -236,7 +244,8 @@ void BM_RefuseWrongKeyOnBareBreaks(benchmark::State& state) {
     return p;
   }();
   HeadlessPort port;
-  Engine engine(port, "/tmp/");
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
   engine.SetPassword("wrong");
   for (auto _ : state) {
     if (engine.LoadBook(path) != Result::kLocked) state.SkipWithError("not refused");
@@ -248,17 +257,17 @@ VEV_BENCHMARK(BM_RefuseWrongKeyOnBareBreaks);
 // The many-record book opened, ready for a search.
 class OpenManyRecordBook {
  public:
-  explicit OpenManyRecordBook(benchmark::State& state) : engine_(port_, "/tmp/") {
-    engine_.SetPassword("");
-    if (engine_.LoadBook(ManyRecordBook().path(), false) != Result::kOk) {
+  explicit OpenManyRecordBook(benchmark::State& state) : session_(port_, "/tmp/") {
+    session_.presenter.SetPassword("");
+    if (session_.presenter.LoadBook(ManyRecordBook().path(), false) != Result::kOk) {
       state.SkipWithError("not opened");
     }
   }
-  const Engine& engine() const { return engine_; }
+  const RecordPresenter& engine() const { return session_.presenter; }
 
  private:
   HeadlessPort port_;
-  Engine engine_;
+  BookSession session_;
 };
 
 // Every information and body of the many-record book deciphered once (its titles are deciphered

@@ -15,7 +15,7 @@
 #include "app/main_menus.h"
 #include "app/settings.h"
 #include "crypto/secure_bytes.h"
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 
 namespace vev::app {
 namespace {
@@ -39,7 +39,7 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-AutoLock::AutoLock(QMainWindow& window, engine::Engine& engine, const MainMenus& menus)
+AutoLock::AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const MainMenus& menus)
     : QObject(&window), window_(window), engine_(engine) {
   panel_ = new QFrame(&window);
   panel_->setObjectName(QStringLiteral("PanelLock"));
@@ -81,7 +81,7 @@ AutoLock::AutoLock(QMainWindow& window, engine::Engine& engine, const MainMenus&
 }
 
 bool AutoLock::Locked() const {
-  return engine_.IsLocked();
+  return engine_.Document().Locked();
 }
 
 void AutoLock::SetIdleMilliseconds(int ms) {
@@ -91,7 +91,7 @@ void AutoLock::SetIdleMilliseconds(int ms) {
 }
 
 void AutoLock::LockNow() {
-  if (!engine_.BookReady()) return;
+  if (!engine_.Document().Ready()) return;
   // A change of the book's key keeps the key until its result is adopted; the lock follows.
   if (engine_.ReKeying()) {
     if (!lock_waiting_) {
@@ -105,7 +105,7 @@ void AutoLock::LockNow() {
   }
   engine_.Lock();
   // The panel stands for a locked book: one the engine did not lock would never go away.
-  if (!engine_.IsLocked()) return;
+  if (!engine_.Document().Locked()) return;
   PlacePanel();
   panel_->show();
   panel_->raise();

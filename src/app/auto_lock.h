@@ -8,7 +8,7 @@ class QLineEdit;
 class QMainWindow;
 
 namespace vev::engine {
-class Engine;
+class RecordPresenter;
 }
 
 namespace vev::app {
@@ -22,7 +22,7 @@ class AutoLock : public QObject {
   Q_OBJECT
 
  public:
-  AutoLock(QMainWindow& window, engine::Engine& engine, const MainMenus& menus);
+  AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const MainMenus& menus);
 
   void LockNow();
   // Tries the password in the unlock box.
@@ -41,7 +41,7 @@ class AutoLock : public QObject {
   void AskIdleMinutes();
 
   QMainWindow& window_;
-  engine::Engine& engine_;
+  engine::RecordPresenter& engine_;
   QTimer idle_;
   QFrame* panel_ = nullptr;
   QLineEdit* password_ = nullptr;

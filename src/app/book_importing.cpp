@@ -22,7 +22,7 @@ qint64 TotalSize(const std::vector<std::string>& paths) {
 }  // namespace
 
 void FormMain::NInsSourceClick() {
-  if (tasks_->Running() || engine_->Busy() || !engine_->BookReady()) return;
+  if (tasks_->Running() || engine_->Busy() || !engine_->Document().Ready()) return;
   std::vector<std::string> paths = port_->AskTextFilesToImport();
   ImportTextFiles(std::move(paths), port_->ImportEncodingChoice());
 }
@@ -61,7 +61,7 @@ void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingCho
 
 // The book may have been locked meanwhile; the records are appended once it is unlocked.
 void FormMain::AdoptImports(std::shared_ptr<engine::TextImports> imports) {
-  if (engine_->IsLocked()) {
+  if (engine_->Document().Locked()) {
     QTimer::singleShot(10, this, [this, imports] { AdoptImports(imports); });
     return;
   }

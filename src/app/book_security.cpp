@@ -44,13 +44,13 @@ void FormMain::BindBookSecurity() {
 }
 
 void FormMain::NUpgradeBookClick() {
-  if (tasks_->Running() || !engine_->BookReady()) return;
-  if (engine_->Kind() == engine::BookKind::kStrong) {
+  if (tasks_->Running() || !engine_->Document().Ready()) return;
+  if (engine_->Document().Kind() == engine::BookKind::kStrong) {
     hooks_.show_error(SecurityText::tr("当前电子书已是强加密电子书。"));
     return;
   }
   const QString backup =
-      QStringFromBytes(engine::NameFromFileName(engine::Engine::BackupPathOf(engine_->BookPath())));
+      QStringFromBytes(engine::NameFromFileName(engine::ClassicCopyPathOf(engine_->BookPath())));
   const QString question = SecurityText::tr(
                                "将当前电子书升级为强加密并保存（未保存的改动一并保存）？\n"
                                "原经典加密文件将保留为 %1。")
@@ -62,7 +62,7 @@ void FormMain::NUpgradeBookClick() {
 }
 
 void FormMain::NChangePasswordClick() {
-  if (tasks_->Running() || !engine_->BookReady()) return;
+  if (tasks_->Running() || !engine_->Document().Ready()) return;
   std::optional<PasswordChange> change = hooks_.ask_password_change();
   if (!change) return;
   // The new password's text stays only until it is in the key box, or the change is dropped.

@@ -47,7 +47,7 @@ void FormMain::BindRecordMenu() {
     if (port_->RecordMenuAutoPopup()) menus_.pop_list->popup(c_.list_cap->mapToGlobal(pos));
   });
 
-  engine::Engine& e = *engine_;
+  engine::RecordPresenter& e = *engine_;
   OnTriggered(menus_, "NNewSource", this, [&e] { e.NewSource(); });
   OnTriggered(menus_, "NNewFromClip", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NNewFromClipCapWrap", this, [this] { NewSourceFromClip(sender()); });
@@ -80,7 +80,7 @@ void FormMain::BindRecordMenu() {
 }
 
 void FormMain::BindTrayAndMainMenu() {
-  engine::Engine& e = *engine_;
+  engine::RecordPresenter& e = *engine_;
   OnTriggered(menus_, "N14", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NAppend", this, [&e] { e.NAppendClick(); });
   OnTriggered(menus_, "NTrayInsSource", this, [this] { NInsSourceClick(); });
@@ -142,7 +142,7 @@ void FormMain::BindEditMenu() {
 }
 
 void FormMain::BindButtonsAndKeys() {
-  engine::Engine& e = *engine_;
+  engine::RecordPresenter& e = *engine_;
   connect(c_.btn_save, &PanelLabel::Clicked, this, [this] { SaveBook(); });
   connect(c_.speed_move_up, &QToolButton::clicked, this, [&e] { e.MoveRecord(-1); });
   connect(c_.speed_move_down, &QToolButton::clicked, this, [&e] { e.MoveRecord(+1); });

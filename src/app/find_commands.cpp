@@ -205,7 +205,7 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
   book_search_text_ = wanted;
   QListWidget& list = *find_bar_->Results();
   list.clear();
-  const format::Lines& titles = engine_->Titles();
+  const format::Lines& titles = engine_->Document().Titles();
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(book_hits_.size()));
   for (const engine::SearchHit& hit : book_hits_) rows << ResultText(hit, titles[hit.record]);
@@ -223,7 +223,7 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
 void FormMain::ChooseBookResult(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= book_hits_.size() || engine_->Busy()) return;
   const engine::SearchHit hit = book_hits_[static_cast<std::size_t>(row)];
-  if (hit.record >= engine_->RecordCount()) return;
+  if (hit.record >= engine_->Document().RecordCount()) return;
   const int record = static_cast<int>(hit.record);
   if (engine_->CurIndex() != record) {
     {

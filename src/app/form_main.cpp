@@ -37,7 +37,8 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
   menus_ = BuildMenus(*this);
   hooks_ = DialogHooks::Defaults(this, book_folder);
   port_ = std::make_unique<MainWindowPort>(c_, hooks_);
-  engine_ = std::make_unique<engine::Engine>(*port_);
+  session_ = std::make_unique<engine::BookSession>(*port_);
+  engine_ = &session_->presenter;
   tray_ = new TrayIcon(*menus_.pop_tray, windowIcon(), windowTitle(), this);
   BindViewEvents();
   BindCommands();

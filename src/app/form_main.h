@@ -11,7 +11,7 @@ class QTimer;
 #include "app/main_menus.h"
 #include "app/task_lock.h"
 #include "app/window_port_impl.h"
-#include "engine/engine.h"
+#include "engine/book_session.h"
 #include "text/convert_in_pieces.h"
 
 class QLineEdit;
@@ -48,7 +48,7 @@ class FormMain : public QMainWindow {
 
   const MainControls& Controls() const { return c_; }
   const MainMenus& Menus() const { return menus_; }
-  engine::Engine& Engine() { return *engine_; }
+  engine::RecordPresenter& Presenter() { return *engine_; }
   DialogHooks& Hooks() { return hooks_; }
   TrayIcon& Tray() { return *tray_; }
   BackgroundTasks& Tasks() { return *tasks_; }
@@ -168,7 +168,8 @@ class FormMain : public QMainWindow {
   MainMenus menus_;
   DialogHooks hooks_;
   std::unique_ptr<MainWindowPort> port_;
-  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::BookSession> session_;
+  engine::RecordPresenter* engine_ = nullptr;  // the session's presenter
   TrayIcon* tray_ = nullptr;
   BackgroundTasks* tasks_ = nullptr;
   AutoLock* auto_lock_ = nullptr;

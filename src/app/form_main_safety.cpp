@@ -38,7 +38,7 @@ void FormMain::EndBySignal() {
 }
 
 void FormMain::OpenBackup() {
-  const std::vector<engine::Engine::Backup> backups = engine_->Backups();
+  const std::vector<engine::RecordPresenter::Backup> backups = engine_->Backups();
   if (backups.empty()) {
     c_.bar_panels[0]->setText(tr("当前电子书没有备份!"));
     return;

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/window_port.h"
 #include "text/encoding_guess.h"
 
@@ -24,7 +24,7 @@ std::unique_ptr<QMessageBox> MakeRecoverBox(QWidget* owner);
 engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box);
 
 // "打开备份": the open book's backups (time, size, records), newest first; the row chosen, or -1.
-int AskBackupToOpen(QWidget* owner, const std::vector<engine::Engine::Backup>& backups);
+int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::Backup>& backups);
 
 // "文本文件导入" with a choice of the files' encoding (自动 / UTF-8 / GBK) under the file list.
 QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encoding);

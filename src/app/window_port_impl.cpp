@@ -93,7 +93,7 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     box->exec();
     return RecoverAnswerOf(*box);
   };
-  hooks.ask_backup_to_open = [owner](const std::vector<engine::Engine::Backup>& backups) {
+  hooks.ask_backup_to_open = [owner](const std::vector<engine::RecordPresenter::Backup>& backups) {
     return AskBackupToOpen(owner, backups);
   };
   hooks.ask_changed_on_disk = [owner] {

@@ -6,7 +6,7 @@
 
 #include "app/form_layout.h"
 #include "app/password_dialog.h"
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/window_port.h"
 
 class QWidget;
@@ -30,7 +30,8 @@ struct DialogHooks {
   std::function<engine::ChangedOnDiskAnswer()> ask_changed_on_disk;
   std::function<engine::RecoverAnswer()> ask_recover;
   // The index of the backup to open (rows: time, size, records), or -1.
-  std::function<int(const std::vector<engine::Engine::Backup>& backups)> ask_backup_to_open;
+  std::function<int(const std::vector<engine::RecordPresenter::Backup>& backups)>
+      ask_backup_to_open;
 
   static DialogHooks Defaults(QWidget* owner, const QString& book_dialog_folder);
 };

@@ -50,11 +50,11 @@ void FormMain::RestoreViewSettings() {
 
 void FormMain::RestoreLastRecord() {
   const Settings& s = AppSettings();
-  if (engine_->BookPath().empty() || !engine_->BookReady()) return;
+  if (engine_->BookPath().empty() || !engine_->Document().Ready()) return;
   const QString open_book = QFileInfo(PathFromNative(engine_->BookPath())).absoluteFilePath();
   if (open_book != s.Text(kLastBookKey)) return;
   const int record = s.Int(kLastRecordKey, 0, 0, kMaxRecord);
-  if (record > 0 && static_cast<std::size_t>(record) < engine_->RecordCount()) {
+  if (record > 0 && static_cast<std::size_t>(record) < engine_->Document().RecordCount()) {
     engine_->ListCapClick(record);
   }
 }

@@ -39,7 +39,7 @@ namespace {
 Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding,
               text::TextEncoding& read_as) {
   std::optional<engine::TextImports> imported =
-      engine::ReadTextImports(book.ImportRequest({path}, encoding));
+      engine::ReadTextImports(engine::ImportRequestFor(book, {path}, encoding));
   if (!imported) return Result::kCancelled;
   for (engine::ImportedRecord& record : imported->records) {
     if (!record.read) return Result::kReadFailed;

@@ -23,9 +23,9 @@ void Book::SetPassword(std::string_view password) {
   ++password_generation_;
 }
 
-BookReadRequest Book::ReadRequest(const std::string& path, bool identify,
-                                  bool allow_costly_key) const {
-  return {path, crypto::SecureBytes(password_.view()), password_generation_, identify,
+BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool identify,
+                               bool allow_costly_key) {
+  return {path, crypto::SecureBytes(book.Password()), book.PasswordGeneration(), identify,
           allow_costly_key};
 }
 
@@ -173,13 +173,9 @@ void Book::AppendSealed(std::string title, std::string_view type, std::string st
   titles_.push_back(std::move(title));
 }
 
-TextImportRequest Book::ImportRequest(std::vector<std::string> paths,
-                                      text::EncodingChoice encoding) const {
-  return {std::move(paths), encoding, cipher_, titles_.size()};
-}
-
-bool Book::Fits(const TextImports& imported) const {
-  return ready_ && imported.cipher == cipher_ && imported.first_index == titles_.size();
+TextImportRequest ImportRequestFor(const Book& book, std::vector<std::string> paths,
+                                   text::EncodingChoice encoding) {
+  return {std::move(paths), encoding, book.Cipher(), book.RecordCount()};
 }
 
 bool Book::AppendResealed(std::string title, std::string_view type, std::string stored_body,
@@ -287,25 +283,6 @@ bool Book::AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& f
   return true;
 }
 
-BookSnapshot Book::SearchSnapshot(int edited_record, std::string edited_text) const {
-  BookSnapshot book;
-  if (!ready_) return book;
-  book.lines = lines_;
-  book.titles.assign(titles_.begin(), titles_.end());
-  book.edited_record = edited_record;
-  book.edited_text = std::move(edited_text);
-  // Into the caller's buffer, so that a search of the whole book reuses one.
-  book.open_field = [cipher = cipher_](std::string_view sealed, std::size_t record,
-                                       std::string& plain) {
-    (void)cipher->OpenInto(sealed, record, FieldKind::kInfo, plain);
-  };
-  book.open_body = [cipher = cipher_](std::string_view sealed, std::size_t record,
-                                      std::string& plain) {
-    (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
-  };
-  return book;
-}
-
 Result CreateBookFile(const std::string& path, std::string_view password, bool strong,
                       crypto::KdfLimits limits) {
   format::Lines lines;
@@ -336,6 +313,25 @@ Result ExportText(std::string_view text, const std::string& path, bool force) {
   struct stat st {};
   if (!force && ::lstat(path.c_str(), &st) == 0) return Result::kRefused;
   return WritePrivateFile(path, text) ? Result::kOk : Result::kWriteFailed;
+}
+
+BookSnapshot SnapshotOf(const Book& book, int edited_record, std::string edited_text) {
+  BookSnapshot snapshot;
+  if (!book.Ready()) return snapshot;
+  snapshot.lines = book.Lines();
+  snapshot.titles.assign(book.Titles().begin(), book.Titles().end());
+  snapshot.edited_record = edited_record;
+  snapshot.edited_text = std::move(edited_text);
+  // Into the caller's buffer, so that a search of the whole book reuses one.
+  snapshot.open_field = [cipher = book.Cipher()](std::string_view sealed, std::size_t record,
+                                                 std::string& plain) {
+    (void)cipher->OpenInto(sealed, record, FieldKind::kInfo, plain);
+  };
+  snapshot.open_body = [cipher = book.Cipher()](std::string_view sealed, std::size_t record,
+                                                std::string& plain) {
+    (void)cipher->OpenInto(sealed, record, FieldKind::kBody, plain);
+  };
+  return snapshot;
 }
 
 }  // namespace vev::engine

@@ -38,10 +38,6 @@ class Book {
   std::uint64_t PasswordGeneration() const { return password_generation_; }
   // The classic key derived from the password (kept in locked memory).
   std::string_view ClassicKey() const { return classic_key_.view(); }
-  // What reading the book at path needs (ReadBook may run it on a worker).
-  // allow_costly_key: see BookReadRequest.
-  BookReadRequest ReadRequest(const std::string& path, bool identify,
-                              bool allow_costly_key = false) const;
 
   // ---- Opening ----
 
@@ -57,7 +53,6 @@ class Book {
   bool Verifies(const format::Lines& lines) const;
   BookState State() const;
   bool Ready() const { return ready_; }
-  bool WasRead() const { return read_; }
   bool Locked() const { return locked_; }
 
   // ---- The whole book ----
@@ -112,11 +107,6 @@ class Book {
   void Append(std::string title, std::string_view type, std::string body);
   // The same with a body already sealed for the record it becomes.
   void AppendSealed(std::string title, std::string_view type, std::string stored_body);
-  // What importing files into the book needs (ReadTextImports may run it on a worker), and
-  // whether an import read for it still fits the book (its records would land where sealed).
-  TextImportRequest ImportRequest(std::vector<std::string> paths,
-                                  text::EncodingChoice encoding) const;
-  bool Fits(const TextImports& imported) const;
   // Appends a record whose body was sealed for record sealed_for under sealed_with, sealed again
   // for its place here when the book's cipher or records changed since (a lock and unlock, a
   // record added meanwhile); false when the body does not open.
@@ -144,8 +134,6 @@ class Book {
   [[nodiscard]] bool AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& from,
                                 std::uint64_t version, std::uint64_t password_generation,
                                 std::string_view fresh);
-  // A copy for SearchBook, with edited_text in place of record edited_record's text (-1: none).
-  [[nodiscard]] BookSnapshot SearchSnapshot(int edited_record, std::string edited_text) const;
 
  private:
   void CompleteLastRecord();
@@ -166,6 +154,19 @@ class Book {
   bool changed_ = false;
   std::uint64_t version_ = 0;
 };
+
+// What reading the book at path with book's password needs (ReadBook may run it on a worker).
+// allow_costly_key: see BookReadRequest.
+BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool identify,
+                               bool allow_costly_key = false);
+
+// What importing files into book needs (ReadTextImports may run it on a worker).
+TextImportRequest ImportRequestFor(const Book& book, std::vector<std::string> paths,
+                                   text::EncodingChoice encoding);
+
+// A copy of book for SearchBook, with edited_text in place of record edited_record's text (-1:
+// none); empty when the book is not open.
+[[nodiscard]] BookSnapshot SnapshotOf(const Book& book, int edited_record, std::string edited_text);
 
 // Where upgrading a classic book keeps a copy of its classic file.
 inline std::string ClassicCopyPathOf(const std::string& book_path) {

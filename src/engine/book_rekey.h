@@ -14,7 +14,7 @@
 namespace vev::engine {
 
 // Everything that enciphering a whole book under a new key needs, taken on the engine's thread
-// (Engine::BeginChangePassword, Engine::BeginUpgrade), so that RunReKey touches no engine state.
+// (ReKeyer::BeginChange, ReKeyer::BeginUpgrade), so that RunReKey touches no engine state.
 struct ReKeyJob {
   format::Lines lines;  // the book's, pending edits committed
   std::shared_ptr<const BookCipher> from;

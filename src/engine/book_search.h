@@ -16,8 +16,8 @@ namespace vev::engine {
 using Opener = std::function<void(std::string_view sealed, std::size_t record, std::string& plain)>;
 
 // What a search of the whole book reads: a copy of the open book taken on the engine's thread,
-// so the search can run on another one while the book goes on changing. Engine::SearchSnapshot
-// makes it.
+// so the search can run on another one while the book goes on changing.
+// RecordPresenter::SearchSnapshot makes it.
 struct BookSnapshot {
   BookSnapshot() = default;
   BookSnapshot(const BookSnapshot&) = default;

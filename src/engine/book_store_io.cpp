@@ -10,7 +10,7 @@ namespace vev::engine {
 
 Result BookStore::Open(Book& book, const std::string& path, bool identify, bool allow_costly_key) {
   PrepareRead(path);
-  BookRead read = ReadBook(book.ReadRequest(path, identify, allow_costly_key));
+  BookRead read = ReadBook(ReadRequestFor(book, path, identify, allow_costly_key));
   Adopt(read.identity);
   return book.Adopt(std::move(read));
 }

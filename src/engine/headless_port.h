@@ -9,8 +9,8 @@
 
 namespace vev::engine {
 
-// A window without a display: every control is a plain member. The command-line tool runs the
-// engine on it, and tests inspect and script it (dialog answers, clipboard).
+// A window without a display: every control is a plain member. Tests run the presenter on it and
+// inspect and script it (dialog answers, clipboard).
 class HeadlessPort : public WindowPort {
  public:
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
@@ -88,10 +88,10 @@ class HeadlessPort : public WindowPort {
   std::string suggested_name;
   bool answer_yes = false;
   std::string question;
-  // The command-line tool never overwrites a changed book: it cancels.
+  // Unless told otherwise, a changed book is never overwritten: the answer cancels.
   ChangedOnDiskAnswer changed_on_disk_answer = ChangedOnDiskAnswer::kCancel;
   int changed_on_disk_questions = 0;
-  // The command-line tool leaves a recovery file for the window.
+  // Unless told otherwise, a recovery file is left for later.
   RecoverAnswer recover_answer = RecoverAnswer::kLater;
   int recover_questions = 0;
   std::vector<std::string> errors;

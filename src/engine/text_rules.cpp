@@ -72,4 +72,20 @@ std::string_view FileStem(std::string_view path) {
   return name;
 }
 
+std::string FlattenLineBreaks(std::string_view text) {
+  constexpr std::string_view kToken = "[0]";
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t pos = 0;;) {
+    const std::size_t hit = text.find("\r\n", pos);
+    if (hit == std::string_view::npos) {
+      out.append(text.substr(pos));
+      return out;
+    }
+    out.append(text.substr(pos, hit - pos));
+    out.append(kToken);
+    pos = hit + 2;
+  }
+}
+
 }  // namespace vev::engine

@@ -34,4 +34,7 @@ std::string FileNameFromName(std::string_view name);
 // The last part of path without its extension (from the last '.' of the name on).
 std::string_view FileStem(std::string_view path);
 
+// Every CR LF replaced by "[0]" (an included book's lines as one record body).
+std::string FlattenLineBreaks(std::string_view text);
+
 }  // namespace vev::engine

@@ -28,8 +28,9 @@ enum class ChangedOnDiskAnswer {
   kCancel,     // write nothing
 };
 
-// What the engine reads from and shows in the main window. The window implements it; tests and
-// the command-line tool use a plain in-memory one (HeadlessPort).
+// What the presenter (RecordPresenter) reads from and shows in the main window, and the questions
+// it asks there; no other part of the engine uses it. The window implements it; tests use a
+// plain in-memory one (HeadlessPort).
 //
 // Texts passed either way are GBK (GB18030) byte strings, exactly as stored in a book; the window
 // converts them for display. Editor positions are byte offsets into the editor's GBK text.
@@ -51,7 +52,7 @@ class WindowPort {
   virtual void SelectTitleRow(int row) = 0;
 
   // Editor (MemoSource). Setting the text is not an edit: the engine keeps its own pending-edit
-  // flag, and the window reports the user's edits with Engine::MemoSourceChange.
+  // flag, and the window reports the user's edits with RecordPresenter::MemoSourceChange.
   virtual std::string EditorText() const = 0;
   virtual std::size_t EditorTextSize() const { return EditorText().size(); }
   virtual void SetEditorText(std::string_view text) = 0;

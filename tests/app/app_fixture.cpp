@@ -7,8 +7,8 @@
 #include "app/settings.h"
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
-#include "engine/engine.h"
 #include "engine/headless_port.h"
+#include "engine/record_presenter.h"
 #include "format/book_layout.h"
 #include "format/line_list.h"
 #include "format/tag_fields.h"
@@ -45,11 +45,12 @@ void WriteBook(const QString& path, const std::string& password,
 std::vector<std::string> ReadBodies(const QString& folder, const QString& book_name,
                                     const std::string& password) {
   engine::HeadlessPort port;
-  engine::Engine engine(port, folder.toStdString());
+  engine::RecordPresenter engine(port, folder.toStdString());
   engine.SetPassword(Gbk(password.c_str()));
   (void)engine.LoadBook((folder + book_name + ".vev").toStdString(), false);
   std::vector<std::string> bodies;
-  for (std::size_t i = 0; i < engine.RecordCount(); ++i) bodies.push_back(engine.RecordText(i));
+  for (std::size_t i = 0; i < engine.Document().RecordCount(); ++i)
+    bodies.push_back(engine.RecordText(i));
   return bodies;
 }
 

@@ -74,7 +74,7 @@ TEST_F(BookSaving, ABackgroundSaveWritesTheDirectSavesFileAndTypingMeanwhileStay
 
   EXPECT_EQ(window->StatusText(0), U("保存成功!"));
   EXPECT_EQ(FileOf(dir), FileOf(direct_dir));
-  EXPECT_TRUE(window->Engine().HasUnsavedChanges()) << "what was typed during the save";
+  EXPECT_TRUE(window->Presenter().HasUnsavedChanges()) << "what was typed during the save";
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());
 
   EXPECT_TRUE(window->close());
@@ -91,7 +91,7 @@ TEST_F(BookSaving, QuittingDuringASaveWaitsForItAndAsksNothing) {
   ASSERT_TRUE(window->Tasks().Running());
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->Tasks().Running());
-  EXPECT_FALSE(window->Engine().Saving());
+  EXPECT_FALSE(window->Presenter().Saving());
   EXPECT_EQ(unsaved_questions_, 0);
   EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
 }

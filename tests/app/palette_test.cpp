@@ -158,8 +158,8 @@ TEST_F(WindowPalette, DesignColoursStayReadableOnADarkPalette) {
   ExpectReadable(window, "key accepted");
   window.Controls().edit_key->setText("wrong");  // headers and the password turn blue
   ExpectReadable(window, "password typed");
-  window.Engine().SetPassword("wrong");
-  (void)window.Engine().LoadBook((folder_ + "a.vev").toStdString(), true);  // red fingerprints
+  window.Presenter().SetPassword("wrong");
+  (void)window.Presenter().LoadBook((folder_ + "a.vev").toStdString(), true);  // red fingerprints
   ExpectReadable(window, "key refused");
 }
 

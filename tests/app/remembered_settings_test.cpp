@@ -73,15 +73,15 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {
   {
     auto window = Start();
-    window->Engine().Shelf().Choose(1);
-    window->Engine().SelBook();
-    window->Engine().ListCapClick(2);
+    window->Presenter().Shelf().Choose(1);
+    window->Presenter().SelBook();
+    window->Presenter().ListCapClick(2);
     window->close();
   }
   auto window = Start();
-  EXPECT_EQ(window->Engine().BookPath(), (folder_ + "b.vev").toStdString());
+  EXPECT_EQ(window->Presenter().BookPath(), (folder_ + "b.vev").toStdString());
   EXPECT_EQ(window->Controls().list_book->currentIndex(), 1);
-  EXPECT_EQ(window->Engine().CurIndex(), 2);
+  EXPECT_EQ(window->Presenter().CurIndex(), 2);
   EXPECT_EQ(window->Controls().memo_source->toPlainText(), "3");
 }
 
@@ -95,8 +95,8 @@ TEST_F(RememberedSettings, DefaultsWhenNothingUsableWasKept) {
   auto window = Start();
   EXPECT_EQ(window->size(), QSize(610, 427));
   EXPECT_EQ(window->Controls().memo_source->font().pixelSize(), 14);
-  EXPECT_EQ(window->Engine().BookPath(), (folder_ + "a.vev").toStdString());
-  EXPECT_EQ(window->Engine().CurIndex(), 0);
+  EXPECT_EQ(window->Presenter().BookPath(), (folder_ + "a.vev").toStdString());
+  EXPECT_EQ(window->Presenter().CurIndex(), 0);
 }
 
 TEST_F(RememberedSettings, ABookOrFolderOnTheCommandLineComesBeforeTheLastBook) {

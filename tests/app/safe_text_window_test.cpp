@@ -29,10 +29,10 @@ class SafeText : public testing::WindowTest {
   // Titles and the information of record 0 of book a, read by a fresh engine.
   std::pair<std::vector<std::string>, std::string> Reread() const {
     engine::HeadlessPort port;
-    engine::Engine engine(port, folder_.toStdString());
+    engine::RecordPresenter engine(port, folder_.toStdString());
     engine.SetPassword("");
     EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
-    return {std::vector<std::string>(engine.Titles()), port.info_box};
+    return {std::vector<std::string>(engine.Document().Titles()), port.info_box};
   }
 };
 
@@ -73,7 +73,7 @@ TEST_F(SafeText, WithoutARecordTheEditorAndBoxesTakeNoTyping) {
   EXPECT_EQ(C().edit_cap->text(), QString());
 
   Item("NNewSource")->trigger();
-  window_->Engine().ListCapClick(0);
+  window_->Presenter().ListCapClick(0);
   EXPECT_FALSE(C().memo_source->isReadOnly());
   EXPECT_FALSE(C().edit_cap->isReadOnly());
   QTest::keyClicks(C().memo_source, "kept");
@@ -103,11 +103,11 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   const QString book = folder_ + "a.vev";
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "two"}});
   Open();
-  window_->Engine().ListCapClick(1);
+  window_->Presenter().ListCapClick(1);
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed elsewhere"}});
   Refocus(*window_);
   EXPECT_EQ(window_->StatusText(0), U("电子书文件已被其他程序修改，已重新加载!"));
-  EXPECT_EQ(window_->Engine().CurIndex(), 1) << "the record shown stays";
+  EXPECT_EQ(window_->Presenter().CurIndex(), 1) << "the record shown stays";
   EXPECT_EQ(C().memo_source->toPlainText(), U("changed elsewhere"));
 
   C().memo_source->setPlainText(U("typed here"));
@@ -130,7 +130,7 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   ASSERT_EQ(copies.size(), 1);
   EXPECT_EQ(testing::ReadBodies(folder_, copies[0].chopped(4), ""),
             (std::vector<std::string>{"one", "typed here"}));
-  EXPECT_FALSE(window_->Engine().HasUnsavedChanges());
+  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
 }
 
 TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
@@ -162,19 +162,19 @@ TEST_F(SafeText, TypingUndoneLeavesNoRecoveryFileAndAToolsChangeStaysUnsaved) {
   const QString recovery = folder_ + ".a.vev.recovery";
   C().memo_source->setFocus();
   QTest::keyClicks(C().memo_source, "typed");
-  ASSERT_TRUE(window_->Engine().HasUnsavedChanges());
-  ASSERT_EQ(window_->Engine().WriteRecoveryFile(), engine::Result::kOk);
+  ASSERT_TRUE(window_->Presenter().HasUnsavedChanges());
+  ASSERT_EQ(window_->Presenter().WriteRecoveryFile(), engine::Result::kOk);
   ASSERT_TRUE(QFile::exists(recovery));
   while (C().memo_source->document()->isUndoAvailable()) C().memo_source->undo();
   EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "one");
-  EXPECT_FALSE(window_->Engine().HasUnsavedChanges());
-  ASSERT_EQ(window_->Engine().WriteRecoveryFile(), engine::Result::kOk);
+  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
+  ASSERT_EQ(window_->Presenter().WriteRecoveryFile(), engine::Result::kOk);
   EXPECT_FALSE(QFile::exists(recovery));
 
   C().memo_source->selectAll();
   Item("NUpCase")->trigger();
   EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "ONE");
-  EXPECT_TRUE(window_->Engine().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
 }
 
 TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
@@ -183,7 +183,7 @@ TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
   C().edit_key->setText(QString(1025, QLatin1Char('x')));
   emit C().edit_key->returnPressed();
   EXPECT_EQ(window_->StatusText(0), U("密码过长，最多1024个字节!"));
-  EXPECT_TRUE(window_->Engine().BookReady()) << "the book stays open under its key";
+  EXPECT_TRUE(window_->Presenter().Document().Ready()) << "the book stays open under its key";
 }
 
 }  // namespace

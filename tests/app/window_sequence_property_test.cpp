@@ -45,16 +45,17 @@ void showValue(const Step& step, std::ostream& os) {
 
 void CheckShown(FormMain& window) {
   const MainControls& c = window.Controls();
-  engine::Engine& e = window.Engine();
-  if (e.IsLocked()) return;
+  engine::RecordPresenter& e = window.Presenter();
+  if (e.Document().Locked()) return;
   const int current = e.CurIndex();
-  RC_ASSERT(c.list_cap->count() == static_cast<int>(e.RecordCount()));
+  RC_ASSERT(c.list_cap->count() == static_cast<int>(e.Document().RecordCount()));
   RC_ASSERT(c.list_cap->currentRow() == current);
   RC_ASSERT(c.memo_source->isReadOnly() == (current < 0));
   if (current < 0) return;
   RC_ASSERT(!c.list_cap->item(current)->isHidden());
   RC_ASSERT(EditorBytes(*c.memo_source) == e.RecordText(static_cast<std::size_t>(current)));
-  RC_ASSERT(BytesFromQString(c.edit_cap->text()) == e.Titles()[static_cast<std::size_t>(current)]);
+  RC_ASSERT(BytesFromQString(c.edit_cap->text()) ==
+            e.Document().Titles()[static_cast<std::size_t>(current)]);
 }
 
 void CheckSaved(FormMain& window, const QString& path) {
@@ -62,8 +63,8 @@ void CheckSaved(FormMain& window, const QString& path) {
   engine::BookStore store;
   book.SetPassword("");
   RC_ASSERT(store.Open(book, path.toStdString(), false) == engine::Result::kOk);
-  engine::Engine& e = window.Engine();
-  RC_ASSERT(book.Titles() == e.Titles());
+  engine::RecordPresenter& e = window.Presenter();
+  RC_ASSERT(book.Titles() == e.Document().Titles());
   for (std::size_t i = 0; i < book.RecordCount(); ++i) RC_ASSERT(book.Text(i) == e.RecordText(i));
 }
 
@@ -79,12 +80,12 @@ void Run(FormMain& window, const Step& step, const QString& path) {
     }
     case kType: {
       const bool open = !c.memo_source->isReadOnly();
-      const int current = window.Engine().CurIndex();
+      const int current = window.Presenter().CurIndex();
       const std::string typed = "k" + std::to_string(step.arg);
       c.memo_source->moveCursor(QTextCursor::End);
       QTest::keyClicks(c.memo_source, QString::fromStdString(typed));
       if (open) {
-        const std::string text = window.Engine().RecordText(static_cast<std::size_t>(current));
+        const std::string text = window.Presenter().RecordText(static_cast<std::size_t>(current));
         RC_ASSERT(text.ends_with(typed));
       }
       return;
@@ -106,14 +107,14 @@ void Run(FormMain& window, const Step& step, const QString& path) {
     }
     case kSave:
       window.Menus().Item(QStringLiteral("NSaveBook"))->trigger();
-      if (!window.Engine().IsLocked()) CheckSaved(window, path);
+      if (!window.Presenter().Document().Locked()) CheckSaved(window, path);
       return;
     case kLock: {
       window.Locker().LockNow();
       if (step.arg % 2 == 0) return;
       window.findChild<QLineEdit*>(QStringLiteral("EditUnlock"))->setText(QString());
       window.findChild<QPushButton*>(QStringLiteral("BtnUnlock"))->click();
-      RC_ASSERT(!window.Engine().IsLocked());
+      RC_ASSERT(!window.Presenter().Document().Locked());
       return;
     }
     case kUndo:
@@ -141,7 +142,7 @@ RC_GTEST_PROP(WindowSequence, TheWindowShowsTheCurrentRecordAndSavesWhatItShows,
   window.Hooks().show_error = [](const QString&) {};
   for (const Step& step : steps) {
     Run(window, step, folder + "a.vev");
-    if (!window.Engine().IsLocked()) CheckShown(window);
+    if (!window.Presenter().Document().Locked()) CheckShown(window);
   }
   window.Locker().LockNow();
   window.findChild<QLineEdit*>(QStringLiteral("EditUnlock"))->setText(QString());

@@ -62,7 +62,7 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-EngineTest::EngineTest() : engine(port, dir.path()) {
+EngineTest::EngineTest() : session(port, dir.path()), engine(session.presenter) {
   engine.Startup(dir.path(), "");
 }
 
@@ -81,12 +81,12 @@ void EngineTest::OpenBookWithoutLastBodyLine(const std::vector<RecordSpec>& reco
 }
 
 std::string EngineTest::BodyOf(std::size_t i) const {
-  return crypto::DecryptFromHex(engine.BookLines().at(format::BodyLineOf(i)), Key());
+  return crypto::DecryptFromHex(engine.Document().Lines().at(format::BodyLineOf(i)), Key());
 }
 
 std::string EngineTest::TitleInCapOf(std::size_t i) const {
   return crypto::DecryptFromHex(
-      format::GetTagValue(engine.BookLines().at(format::HeaderLineOf(i)), "CAP"), Key());
+      format::GetTagValue(engine.Document().Lines().at(format::HeaderLineOf(i)), "CAP"), Key());
 }
 
 }  // namespace vev::engine::testing

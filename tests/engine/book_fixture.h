@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/book_session.h"
 #include "engine/headless_port.h"
 #include "format/line_list.h"
 
@@ -51,7 +51,8 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
-// An engine on a headless port, with its book folder in a temp folder.
+// The engine on a headless port, with its book folder in a temp folder; the tests drive its
+// presenter as the window would.
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest();
@@ -67,11 +68,12 @@ class EngineTest : public ::testing::Test {
   // Record i deciphered straight from BookLines.
   std::string BodyOf(std::size_t i) const;
   std::string TitleInCapOf(std::size_t i) const;
-  std::string Key() const { return std::string(engine.BookKey()); }
+  std::string Key() const { return std::string(engine.Document().ClassicKey()); }
 
   TempFolder dir;
   HeadlessPort port;
-  Engine engine;
+  BookSession session;
+  RecordPresenter& engine;
 };
 
 }  // namespace vev::engine::testing

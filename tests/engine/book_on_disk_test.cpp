@@ -87,7 +87,8 @@ TEST_F(BookOnDisk, EachAnswerToAChangedFileKeepsOneSideWhole) {
   EXPECT_EQ(engine.Shelf().Names()[static_cast<std::size_t>(engine.Shelf().ChosenRow())],
             Gbk(copy->substr(0, copy->size() - 4).c_str()));
   HeadlessPort theirs_port;
-  Engine theirs(theirs_port, dir.path());
+  BookSession theirs_session(theirs_port, dir.path());
+  RecordPresenter& theirs = theirs_session.presenter;
   theirs.SetPassword("");
   ASSERT_EQ(theirs.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(theirs.RecordText(0), "theirs");
@@ -120,7 +121,7 @@ TEST_F(BookOnDisk, AFocusCheckReloadsQuietlyOnlyWithoutUnsavedChanges) {
   WriteFile(PathOf("book"), BookBytes({{"A", "one"}, {"B", "theirs"}, {"C", "new"}}));
   EXPECT_TRUE(engine.BookChangedOnDisk());
   engine.CheckBookOnDisk();
-  EXPECT_EQ(engine.Titles().size(), 3u);
+  EXPECT_EQ(engine.Document().Titles().size(), 3u);
   EXPECT_EQ(engine.CurIndex(), 1);
   EXPECT_EQ(port.editor_text, "theirs");
   EXPECT_FALSE(engine.BookChangedOnDisk());
@@ -139,7 +140,8 @@ TEST_F(BookOnDisk, AWriterWaitsForTheLockAndThenWritesOverTheNewVersion) {
   EXPECT_FALSE(BookLock::TryAcquire(PathOf("book")).Held());
   std::thread writer([this] {
     HeadlessPort other_port;
-    Engine other(other_port, dir.path());
+    BookSession other_session(other_port, dir.path());
+    RecordPresenter& other = other_session.presenter;
     other.SetPassword("");
     other.HoldBookLock(PathOf("book"));  // waits until the engine above lets go
     ASSERT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
@@ -152,10 +154,11 @@ TEST_F(BookOnDisk, AWriterWaitsForTheLockAndThenWritesOverTheNewVersion) {
   engine.ReleaseBookLock();
   writer.join();
   HeadlessPort check_port;
-  Engine check(check_port, dir.path());
+  BookSession check_session(check_port, dir.path());
+  RecordPresenter& check = check_session.presenter;
   check.SetPassword("");
   ASSERT_EQ(check.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(check.Titles().size(), 2u);
+  EXPECT_EQ(check.Document().Titles().size(), 2u);
   EXPECT_EQ(check.RecordText(0), "edited here");
 }
 
@@ -175,7 +178,8 @@ TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
     ASSERT_EQ(::stat(backups[i].path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     HeadlessPort backup_port;
-    Engine backup(backup_port, dir.path());
+    BookSession backup_session(backup_port, dir.path());
+    RecordPresenter& backup = backup_session.presenter;
     backup.SetPassword("");
     ASSERT_EQ(backup.LoadBook(backups[i].path), Result::kOk) << "a backup is a book, same key";
     EXPECT_EQ(backup.RecordText(0), "v" + std::to_string(11 - i)) << "newest first";
@@ -336,7 +340,7 @@ TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(port.recover_questions, 1);
   EXPECT_EQ(port.editor_text, "typed, never saved");
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"new title"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"new title"}));
   EXPECT_TRUE(engine.HasUnsavedChanges());
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
   EXPECT_FALSE(FileExists(recovery)) << "a save removes it";
@@ -352,7 +356,8 @@ TEST_F(BookOnDisk, RecoveryIsOfferedAfterTheLoadNotInsideIt) {
   ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
 
   HeadlessPort later_port;
-  Engine later(later_port, dir.path());
+  BookSession later_session(later_port, dir.path());
+  RecordPresenter& later = later_session.presenter;
   later.SetPassword("");
   later_port.recover_answer = RecoverAnswer::kRecover;
   ASSERT_EQ(later.FinishLoadBook(ReadBook(later.BeginLoadBook(PathOf("book")))), Result::kOk);

@@ -14,7 +14,7 @@ text::FindPattern Pattern(std::string_view utf8, text::FindOptions options = {})
   return text::FindPattern(Gbk(utf8), options);
 }
 
-BookSearchResult SearchAll(const Engine& engine, std::string_view utf8,
+BookSearchResult SearchAll(const RecordPresenter& engine, std::string_view utf8,
                            SearchControl control = {}) {
   return SearchBook(engine.SearchSnapshot(), Pattern(utf8), std::move(control));
 }

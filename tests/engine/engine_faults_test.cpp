@@ -20,7 +20,7 @@ TEST_F(Faults, TheHighlightFollowsEveryRecordShown) {
   engine.ListCapClick(3);  // as the window restores the last record, without a click
   EXPECT_EQ(port.title_row, 3);
   engine.DelSource();
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(port.title_row, -1);
   EXPECT_EQ(port.title_box, "");
 }
@@ -48,7 +48,7 @@ TEST_F(Faults, ALockAfterShowingARecordAlwaysTakesAndTheRightPasswordLifts) {
   OpenBook({{"A", "one"}, {"B", "two"}}, "pw");
   engine.ListCapClick(1);
   engine.Lock();
-  ASSERT_TRUE(engine.IsLocked());
+  ASSERT_TRUE(engine.Document().Locked());
   EXPECT_EQ(port.editor_text, "");
   ASSERT_EQ(engine.Unlock("pw"), Result::kOk);
   EXPECT_EQ(port.editor_text, "two");
@@ -58,7 +58,7 @@ TEST_F(Faults, ALockAfterShowingARecordAlwaysTakesAndTheRightPasswordLifts) {
 TEST_F(Faults, CommandsWhileABookLoadsFindNoBookAndTheLoadEndsWell) {
   OpenBook({{"A", "one"}});
   const BookReadRequest request = engine.BeginLoadBook(PathOf("book"));
-  EXPECT_FALSE(engine.BookReady());
+  EXPECT_FALSE(engine.Document().Ready());
   EXPECT_TRUE(engine.Busy());
   engine.NewSource();
   port.clipboard = "clip";
@@ -70,7 +70,7 @@ TEST_F(Faults, CommandsWhileABookLoadsFindNoBookAndTheLoadEndsWell) {
   EXPECT_EQ(engine.NewBook("other"), Result::kBusy);
   ASSERT_EQ(engine.FinishLoadBook(ReadBook(request)), Result::kOk);
   EXPECT_FALSE(engine.Busy());
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"A"});
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{"A"});
   EXPECT_EQ(port.editor_text, "one");
 }
 
@@ -87,18 +87,18 @@ TEST_F(Faults, AnImportFinishingAfterALockAndUnlockIsAppended) {
   ASSERT_EQ(engine.Unlock("pw"), Result::kOk);
   engine.NewSource();  // and a record came before it
   ASSERT_EQ(engine.FinishImport(std::move(*read)), Result::kOk);
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", Gbk("无标题"), "new"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", Gbk("无标题"), "new"}));
   EXPECT_EQ(engine.RecordText(2), "imported\r\n");
-  EXPECT_EQ(port.titles, engine.Titles());
+  EXPECT_EQ(port.titles, engine.Document().Titles());
 }
 
 TEST_F(Faults, APasswordOverTheLimitIsRefusedOnEveryPath) {
   OpenBook({{"A", "one"}}, "pw");
-  const std::string too_long(Engine::kMaxPasswordBytes + 1, 'x');
+  const std::string too_long(RecordPresenter::kMaxPasswordBytes + 1, 'x');
   EXPECT_FALSE(engine.SetPassword(too_long));
   EXPECT_EQ(port.status, Gbk(texts::kPasswordTooLong));
   EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk) << "the key in force is still pw's";
-  EXPECT_TRUE(engine.SetPassword(std::string(Engine::kMaxPasswordBytes, 'x')));
+  EXPECT_TRUE(engine.SetPassword(std::string(RecordPresenter::kMaxPasswordBytes, 'x')));
 }
 
 // The open book's file deleted here is no longer where a save goes, whatever the question

@@ -12,7 +12,7 @@ TEST_F(Fields, TitleEditStoresTheTrimmedTitleAndLeavesTheBox) {
   OpenBook({{"A", "one"}});
   port.title_box = "  New title \t";
   engine.CommitTitleEdit();
-  EXPECT_EQ(engine.Titles()[0], "New title");
+  EXPECT_EQ(engine.Document().Titles()[0], "New title");
   EXPECT_EQ(port.titles[0], "New title");
   EXPECT_EQ(TitleInCapOf(0), "New title");
   EXPECT_EQ(port.title_box, "  New title \t");
@@ -23,7 +23,7 @@ TEST_F(Fields, InformationEditStoresTheTrimmedText) {
   OpenBook({{"A", "one"}});
   port.info_box = Gbk(" 附加 ");
   engine.EditInfoExit();
-  const std::string inf = format::GetTagValue(engine.BookLines()[1], "INF");
+  const std::string inf = format::GetTagValue(engine.Document().Lines()[1], "INF");
   EXPECT_EQ(crypto::DecryptFromHex(inf, Key()), Gbk("附加"));
   EXPECT_EQ(port.status, Gbk("修改附加信息完成!"));
 }
@@ -32,7 +32,7 @@ TEST_F(Fields, FieldEditsWithoutASelectedRecordChangeNothing) {
   OpenBook({{"A", "one"}, {"B", "two"}});
   engine.ListCapClick(1);
   engine.DelSource();  // leaves nothing selected, CurHeader still the deleted record's
-  const format::Lines before = engine.BookLines();
+  const format::Lines before = engine.Document().Lines();
   port.title_box = "T";
   port.info_box = "I";
   port.editor_text = "first line";
@@ -42,8 +42,8 @@ TEST_F(Fields, FieldEditsWithoutASelectedRecordChangeNothing) {
   engine.NSetHeadClick();
   engine.SetRecordWrap(true);
   engine.SetMark();
-  EXPECT_EQ(engine.BookLines(), before);
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"A"});
+  EXPECT_EQ(engine.Document().Lines(), before);
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{"A"});
   EXPECT_EQ(port.title_box, "first line") << "the box still shows the line";
 }
 
@@ -54,28 +54,28 @@ TEST_F(Fields, FirstLineAsTitleTakesAtMost256BytesEndingOnACharacter) {
   port.editor_text = " \r\n" + line + " \r\nrest";
   engine.NSetHeadClick();
   const std::string expected = line.substr(0, 255);
-  EXPECT_EQ(engine.Titles()[0], expected);
+  EXPECT_EQ(engine.Document().Titles()[0], expected);
   EXPECT_EQ(TitleInCapOf(0), expected);
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "WRAP"), "YES");
 
   port.editor_text = "\t  Chapter 1  \r\n";
   engine.NSetHeadClick();
-  EXPECT_EQ(engine.Titles()[0], "Chapter 1") << "the line is taken trimmed";
+  EXPECT_EQ(engine.Document().Titles()[0], "Chapter 1") << "the line is taken trimmed";
   EXPECT_EQ(port.title_box, "Chapter 1");
 
   const std::string full_width_spaces = "\xA1\xA1\xA1\xA1";
   port.editor_text = full_width_spaces + "\r\nnext";
   engine.NSetHeadClick();
-  EXPECT_EQ(engine.Titles()[0], full_width_spaces) << "full-width spaces are not blank";
+  EXPECT_EQ(engine.Document().Titles()[0], full_width_spaces) << "full-width spaces are not blank";
 }
 
 TEST_F(Fields, WrapFlagIsStoredAndApplied) {
   OpenBook({{"A", "one"}});
   engine.SetRecordWrap(true);
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "ON");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "WRAP"), "ON");
   EXPECT_TRUE(port.word_wrap);
   engine.SetRecordWrap(false);
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "OFF");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "WRAP"), "OFF");
   EXPECT_FALSE(port.word_wrap);
   const int changes = port.wrap_changes;
   engine.ApplyWordWrap(false);
@@ -88,7 +88,7 @@ TEST_F(Fields, MarkStoresTheCaretAndGoingToItPlacesTheCaret) {
   EXPECT_EQ(port.caret, 1u) << "a new record's MARK is 1";
   port.caret = 6;
   engine.SetMark();
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "MARK"), "6");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "MARK"), "6");
   port.caret = 0;
   engine.NUseMarkClick();
   EXPECT_EQ(port.caret, 6u);
@@ -133,7 +133,7 @@ TEST_F(Fields, UntouchedFieldsAreWrittenBackByteForByte) {
   const std::string title = " \x01Padded title\t ";
   const std::string info = "  info \x02";
   OpenBook({{title, "one", "YES", info}});
-  ASSERT_EQ(engine.Titles()[0], title);
+  ASSERT_EQ(engine.Document().Titles()[0], title);
   port.editor_text = "one, edited";
   engine.MemoSourceChange();
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
@@ -143,17 +143,17 @@ TEST_F(Fields, UntouchedFieldsAreWrittenBackByteForByte) {
 
   engine.SetPassword("new");
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  ASSERT_EQ(engine.Titles().size(), 1u);
-  EXPECT_EQ(engine.Titles()[0], title);
+  ASSERT_EQ(engine.Document().Titles().size(), 1u);
+  EXPECT_EQ(engine.Document().Titles()[0], title);
   EXPECT_EQ(port.info_box, info);
   EXPECT_FALSE(engine.HasUnsavedChanges());
 
   port.title_box = " Edited ";
   engine.CommitTitleEdit();
-  EXPECT_EQ(engine.Titles()[0], "Edited");
-  const format::Lines after_edit = engine.BookLines();
+  EXPECT_EQ(engine.Document().Titles()[0], "Edited");
+  const format::Lines after_edit = engine.Document().Lines();
   engine.CommitTitleEdit();
-  EXPECT_EQ(engine.BookLines(), after_edit) << "the trimmed edit is stored once";
+  EXPECT_EQ(engine.Document().Lines(), after_edit) << "the trimmed edit is stored once";
 }
 
 TEST_F(Fields, CopyingPutsTheWholeTextOnTheClipboard) {

@@ -24,7 +24,7 @@ TEST_F(BookFiles, SavingCommitsAPendingEditFirst) {
   EXPECT_EQ(engine.SaveBook(), Result::kOk);
   EXPECT_EQ(port.status_history,
             (std::vector<std::string>{Gbk("已加密更新当前资料!"), Gbk("保存成功!")}));
-  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(engine.BookLines()));
+  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(engine.Document().Lines()));
   EXPECT_EQ(BodyOf(0), "edited");
   EXPECT_FALSE(engine.HasUnsavedChanges());
 }
@@ -61,7 +61,7 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "book.vev" || name == ".veltrax-backups") << "left behind: " << name;
   }
-  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Document().Ready());
   EXPECT_EQ(BodyOf(0), std::string(64 * 1024, 'x'));
   EXPECT_TRUE(engine.HasUnsavedChanges());
 
@@ -76,7 +76,7 @@ TEST_F(BookFiles, SavingOverAReadOnlyBookFails) {
   EXPECT_EQ(engine.SaveBook(), Result::kWriteFailed);
   EXPECT_EQ(port.status, Gbk("保存失败!"));
   EXPECT_EQ(ReadFile(PathOf("book")), before);
-  EXPECT_EQ(engine.Titles().size(), 2u);
+  EXPECT_EQ(engine.Document().Titles().size(), 2u);
 }
 
 TEST_F(BookFiles, SavingIntoAVanishedFolderFails) {
@@ -98,8 +98,8 @@ TEST_F(BookFiles, NewBookIsOneHeaderLineOpenedAndSelected) {
   EXPECT_EQ(port.book_list, std::vector<std::string>{Gbk("新书")});
   EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
   EXPECT_EQ(engine.BookPath(), path);
-  EXPECT_TRUE(engine.BookReady());
-  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_TRUE(engine.Document().Ready());
+  EXPECT_TRUE(engine.Document().Titles().empty());
   EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(BookFiles, NewBookOpensTheNewFileWhenAnotherDiffersOnlyInLetterCase) {
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"Notes", "notes"}));
   EXPECT_EQ(engine.Shelf().ChosenRow(), 1);
   EXPECT_EQ(engine.BookPath(), PathOf("notes"));
-  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Document().Ready());
 }
 
 TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
@@ -144,7 +144,7 @@ TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
   EXPECT_FALSE(FileExists(PathOf("book")));
   EXPECT_TRUE(port.book_list.empty());
   EXPECT_EQ(port.status, Gbk("当前电子书已从硬盘上删除，但是任在内存中，还可以浏览。"));
-  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Document().Ready());
   EXPECT_EQ(port.editor_text, "one");
   EXPECT_TRUE(engine.HasUnsavedChanges());
 
@@ -199,11 +199,11 @@ TEST_F(BookFiles, ReKeyingKeepsEveryTextUnderTheNewKey) {
 
   engine.SetPassword("new");
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "B", "inner"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "B", "inner"}));
   EXPECT_EQ(port.editor_text, "one edited");
   EXPECT_EQ(port.info_box, "info");
   EXPECT_EQ(engine.RecordText(1), "two");
-  EXPECT_EQ(engine.BookLines()[6], "<X>[0]") << "an embedded book stays plain";
+  EXPECT_EQ(engine.Document().Lines()[6], "<X>[0]") << "an embedded book stays plain";
   engine.SetPassword("old");
   EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
 }
@@ -213,7 +213,7 @@ TEST_F(BookFiles, TheToolReadsAndExportsRecordsWithoutSelectingThem) {
   ASSERT_EQ(engine.LoadBook(PathOf("book"), false), Result::kOk);
   EXPECT_EQ(engine.CurIndex(), -1);
   EXPECT_EQ(port.editor_text, "");
-  EXPECT_EQ(engine.RecordCount(), 2u);
+  EXPECT_EQ(engine.Document().RecordCount(), 2u);
   EXPECT_EQ(engine.RecordText(1), "two");
   EXPECT_EQ(engine.ExportRecord(1, dir.path() + "two.txt"), Result::kOk);
   EXPECT_EQ(ReadFile(dir.path() + "two.txt"), "two");

@@ -13,11 +13,11 @@ using Opening = EngineTest;
 
 TEST_F(Opening, StartupWithoutBooksOpensNothing) {
   EXPECT_TRUE(port.book_list.empty());
-  EXPECT_FALSE(engine.BookReady());
-  EXPECT_EQ(engine.State(), BookState::kNoBook);
+  EXPECT_FALSE(engine.Document().Ready());
+  EXPECT_EQ(engine.Document().State(), BookState::kNoBook);
   EXPECT_EQ(port.status, "");
   EXPECT_FALSE(port.record_menu_popup);
-  EXPECT_EQ(engine.CapMaxLen(), 16);
+  EXPECT_EQ(engine.Document().CapMaxLen(), 16);
 }
 
 TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
@@ -31,7 +31,7 @@ TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"a.b", "b", Gbk("中")}));
   EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
   EXPECT_EQ(engine.BookPath(), PathOf("a.b"));
-  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Document().Ready());
   EXPECT_TRUE(port.record_menu_popup);
   EXPECT_EQ(port.titles, (std::vector<std::string>{Gbk("甲"), "2"}));
   EXPECT_EQ(engine.CurIndex(), 0);
@@ -43,7 +43,7 @@ TEST_F(Opening, StartupListsBooksByNameAndOpensTheFirstWithTheEmptyPassword) {
   const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
   EXPECT_EQ(port.key_line, Gbk("当前的密钥指纹: ") + fingerprint + Gbk("  经典加密"));
   EXPECT_EQ(port.book_line, Gbk("当前电子书指纹: ") + fingerprint + Gbk("  经典加密"));
-  EXPECT_EQ(engine.CapMaxLen(), 128);
+  EXPECT_EQ(engine.Document().CapMaxLen(), 128);
 }
 
 TEST_F(Opening, AWrongKeyLeavesTheBookLocked) {
@@ -52,13 +52,14 @@ TEST_F(Opening, AWrongKeyLeavesTheBookLocked) {
   engine.SetPassword("wrong");
   EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
 
-  EXPECT_EQ(engine.State(), BookState::kLocked);
+  EXPECT_EQ(engine.Document().State(), BookState::kLocked);
   EXPECT_EQ(port.status, Gbk("输入的密钥未通过验证!"));
   EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
   EXPECT_FALSE(port.record_menu_popup);
   EXPECT_TRUE(port.titles.empty());
-  EXPECT_EQ(engine.BookLines(), format::Lines{lines[0]}) << "nothing past the header is split";
-  EXPECT_EQ(engine.BookLineCount(), lines.size());
+  EXPECT_EQ(engine.Document().Lines(), format::Lines{lines[0]})
+      << "nothing past the header is split";
+  EXPECT_EQ(engine.Document().LineCount(), lines.size());
   EXPECT_EQ(engine.CurIndex(), -1);
 
   engine.NewSource();
@@ -108,29 +109,29 @@ TEST_F(Opening, CapMaxLenComesFromTheLastVerifiedBook) {
     WriteFile(PathOf("book"), "<KEYHASH>" + fingerprint + cap_field + "<>\r\n");
     return engine.LoadBook(PathOf("book"));
   };
-  EXPECT_EQ(engine.CapMaxLen(), 16) << "before any verified book";
+  EXPECT_EQ(engine.Document().CapMaxLen(), 16) << "before any verified book";
   ASSERT_EQ(open_with("<CAPMAXLEN>20"), Result::kOk);
-  EXPECT_EQ(engine.CapMaxLen(), 20);
+  EXPECT_EQ(engine.Document().CapMaxLen(), 20);
   ASSERT_EQ(open_with("<CAPMAXLEN>2x0"), Result::kOk);
-  EXPECT_EQ(engine.CapMaxLen(), 128);
+  EXPECT_EQ(engine.Document().CapMaxLen(), 128);
   ASSERT_EQ(open_with("<CAPMAXLEN>7"), Result::kOk);
   ASSERT_EQ(open_with(""), Result::kOk);
-  EXPECT_EQ(engine.CapMaxLen(), 128) << "missing";
+  EXPECT_EQ(engine.Document().CapMaxLen(), 128) << "missing";
 
   ASSERT_EQ(open_with("<CAPMAXLEN>9"), Result::kOk);
   engine.SetPassword("other");
   ASSERT_EQ(open_with("<CAPMAXLEN>50"), Result::kLocked);
   EXPECT_EQ(engine.LoadBook(PathOf("missing")), Result::kReadFailed);
-  EXPECT_EQ(engine.CapMaxLen(), 9);
+  EXPECT_EQ(engine.Document().CapMaxLen(), 9);
 }
 
 TEST_F(Opening, AMissingFileLeavesNoBook) {
   OpenBook({{"T", "text"}});
   EXPECT_EQ(engine.LoadBook(PathOf("missing")), Result::kReadFailed);
   EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));
-  EXPECT_EQ(engine.State(), BookState::kNoBook);
+  EXPECT_EQ(engine.Document().State(), BookState::kNoBook);
   EXPECT_EQ(engine.BookPath(), PathOf("missing"));
-  EXPECT_TRUE(engine.BookLines().empty());
+  EXPECT_TRUE(engine.Document().Lines().empty());
   EXPECT_TRUE(port.titles.empty());
   EXPECT_EQ(port.editor_text, "");
   EXPECT_FALSE(port.record_menu_popup);
@@ -140,7 +141,7 @@ TEST_F(Opening, AMissingFileLeavesNoBook) {
 TEST_F(Opening, ABookWithoutRecordsIsReadyWithNothingSelected) {
   OpenBook({});
   EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
-  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_TRUE(engine.Document().Titles().empty());
   EXPECT_EQ(engine.CurIndex(), -1);
 }
 
@@ -149,14 +150,14 @@ TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
   engine.Shelf().Scan(engine.Shelf().Folder());
   engine.Shelf().Choose(0);
   engine.ApplyPassword("pw");
-  ASSERT_TRUE(engine.BookReady());
+  ASSERT_TRUE(engine.Document().Ready());
   engine.ListCapClick(1);
   port.editor_text = "edited";
   engine.MemoSourceChange();
   engine.NewSource();
 
   engine.ApplyPassword("pw");
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(engine.CurIndex(), 0);
   EXPECT_EQ(port.editor_text, "one");
   EXPECT_FALSE(engine.HasUnsavedChanges());
@@ -170,18 +171,18 @@ TEST_F(Opening, ApplyingThePasswordAgainReadsTheBookAgainDroppingChanges) {
 // A book with an even number of lines ends in a record without body line.
 TEST_F(Opening, ARecordWithoutBodyLineShowsAnEmptyTextAndIsCompletedByItsFirstWrite) {
   OpenBookWithoutLastBodyLine({{"A", "one"}, {"B", "two"}});
-  ASSERT_EQ(engine.Titles().size(), 2u);
+  ASSERT_EQ(engine.Document().Titles().size(), 2u);
 
   engine.ListCapClick(1);
   EXPECT_EQ(port.editor_text, "");
   EXPECT_EQ(port.status, Gbk("共0个字节"));
   EXPECT_EQ(engine.RecordText(1), "");
-  EXPECT_EQ(engine.BookLines().size(), 4u) << "reading adds nothing";
+  EXPECT_EQ(engine.Document().Lines().size(), 4u) << "reading adds nothing";
 
   port.editor_text = "new";
   engine.MemoSourceChange();
   engine.CommitRecordBody();
-  ASSERT_EQ(engine.BookLines().size(), 5u);
+  ASSERT_EQ(engine.Document().Lines().size(), 5u);
   EXPECT_EQ(BodyOf(1), "new");
 }
 
@@ -190,20 +191,20 @@ TEST_F(Opening, AHeaderChangeAlsoCompletesARecordWithoutBodyLine) {
   engine.ListCapClick(1);
   port.caret = 1;
   engine.SetMark();  // the MARK it already has
-  EXPECT_EQ(engine.BookLines().size(), 4u) << "an unchanged header writes nothing";
+  EXPECT_EQ(engine.Document().Lines().size(), 4u) << "an unchanged header writes nothing";
   EXPECT_FALSE(engine.HasUnsavedChanges());
 
   port.title_box = "B2";
   engine.CommitTitleEdit();
-  ASSERT_EQ(engine.BookLines().size(), 5u);
+  ASSERT_EQ(engine.Document().Lines().size(), 5u);
   EXPECT_EQ(TitleInCapOf(1), "B2");
-  EXPECT_EQ(engine.BookLines()[4], "");
+  EXPECT_EQ(engine.Document().Lines()[4], "");
 }
 
 TEST_F(Opening, RecordsAddedToABookWithoutLastBodyLineKeepTheLayout) {
   OpenBookWithoutLastBodyLine({{"A", "one"}});
   engine.NewSource();
-  ASSERT_EQ(engine.BookLines().size(), 5u);
+  ASSERT_EQ(engine.Document().Lines().size(), 5u);
   EXPECT_EQ(TitleInCapOf(0), "A");
   EXPECT_EQ(TitleInCapOf(1), Gbk("无标题"));
 }
@@ -241,7 +242,7 @@ TEST_F(Opening, AMissingBookFileChangesNothing) {
   EXPECT_EQ(engine.OpenBookFile(dir.path() + "nowhere/x.vev"), Result::kReadFailed);
   EXPECT_EQ(engine.Shelf().Folder(), dir.path());
   EXPECT_EQ(engine.BookPath(), PathOf("a"));
-  EXPECT_TRUE(engine.BookReady());
+  EXPECT_TRUE(engine.Document().Ready());
 }
 
 }  // namespace
@@ -262,18 +263,18 @@ TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"T1", "one"}, {"T2", "two"}})));
   engine.SetPassword("pw");
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  const format::Lines lines = engine.BookLines();
-  const std::vector<std::string> titles(engine.Titles().begin(), engine.Titles().end());
+  const format::Lines lines = engine.Document().Lines();
+  const std::vector<std::string> titles = engine.Document().Titles();
 
   const BookReadRequest request = engine.BeginLoadBook(PathOf("book"));
-  EXPECT_TRUE(engine.Titles().empty());
+  EXPECT_TRUE(engine.Document().Titles().empty());
   EXPECT_EQ(port.status, Gbk("加载资料库..."));
   BookRead read;
   std::thread worker([&] { read = ReadBook(request); });
   worker.join();
   ASSERT_EQ(engine.FinishLoadBook(std::move(read)), Result::kOk);
-  EXPECT_EQ(engine.BookLines(), lines);
-  EXPECT_EQ(engine.Titles(), titles);
+  EXPECT_EQ(engine.Document().Lines(), lines);
+  EXPECT_EQ(engine.Document().Titles(), titles);
   EXPECT_EQ(engine.CurIndex(), 0);
   EXPECT_EQ(port.editor_text, "one");
 }
@@ -285,7 +286,7 @@ TEST_F(ReadingApart, AReadWithAKeyNoLongerInForceIsReadAgain) {
   EXPECT_EQ(read.verdict, Verdict::kWrongKey);
   engine.SetPassword("pw");
   EXPECT_EQ(engine.FinishLoadBook(std::move(read)), Result::kOk);
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"T"});
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{"T"});
 }
 
 // A header and a mass of bare line breaks: a wrong key is refused after one read, with only
@@ -296,8 +297,8 @@ TEST_F(ReadingApart, AWrongKeyIsRefusedBeforeTheRestOfTheFileIsSplit) {
   WriteFile(PathOf("book"), bytes);
   engine.SetPassword("wrong");
   EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
-  EXPECT_EQ(engine.BookLines().size(), 1u);
-  EXPECT_EQ(engine.BookLineCount(), (std::size_t{4} << 20) + 1);
+  EXPECT_EQ(engine.Document().Lines().size(), 1u);
+  EXPECT_EQ(engine.Document().LineCount(), (std::size_t{4} << 20) + 1);
 }
 
 }  // namespace

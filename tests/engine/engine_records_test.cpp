@@ -2,6 +2,7 @@
 #include "book_fixture.h"
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
+#include "engine/text_rules.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using Records = EngineTest;
 
-void Type(HeadlessPort& port, Engine& engine, std::string_view text) {
+void Type(HeadlessPort& port, RecordPresenter& engine, std::string_view text) {
   port.editor_text = text;
   engine.MemoSourceChange();
 }
@@ -24,7 +25,7 @@ TEST_F(Records, SelectionCommitsAPendingEditToThePreviousRecord) {
   EXPECT_EQ(port.editor_text, "two");
   EXPECT_EQ(port.title_box, "B");
   EXPECT_FALSE(engine.Modified());
-  EXPECT_EQ(engine.CurHeader(), engine.BookLines()[format::HeaderLineOf(1)]);
+  EXPECT_EQ(engine.CurHeader(), engine.Document().Lines()[format::HeaderLineOf(1)]);
 }
 
 TEST_F(Records, SelectingTheSameRecordAgainCommitsAndShowsTheEdit) {
@@ -58,12 +59,12 @@ TEST_F(Records, AClipboardRecordIsShownHighlightedAndFilled) {
   EXPECT_EQ(engine.CurIndex(), 1);
   EXPECT_EQ(port.title_row, 1);
   EXPECT_EQ(port.editor_text, "clip");
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "clip"}));
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "clip"}));
 }
 
 TEST_F(Records, HeaderCommitWithoutCurrentRecordChangesNothing) {
   OpenBook({{"A", "one"}});
-  const format::Lines before = engine.BookLines();
+  const format::Lines before = engine.Document().Lines();
   engine.ListCapClick(-1);
   EXPECT_EQ(engine.CurIndex(), -1);
   engine.SetRecordWrap(true);
@@ -71,7 +72,7 @@ TEST_F(Records, HeaderCommitWithoutCurrentRecordChangesNothing) {
   Type(port, engine, "typed with no record");
   engine.CommitRecordBody();
   EXPECT_TRUE(engine.Modified());
-  EXPECT_EQ(engine.BookLines(), before);
+  EXPECT_EQ(engine.Document().Lines(), before);
   EXPECT_FALSE(engine.HasUnsavedChanges()) << "text without a record belongs to no book";
 }
 
@@ -79,7 +80,7 @@ TEST_F(Records, AnEmptyEditorCommitsAnEmptyBodyLine) {
   OpenBook({{"A", "one"}});
   Type(port, engine, "");
   engine.CommitRecordBody();
-  EXPECT_EQ(engine.BookLines()[2], "");
+  EXPECT_EQ(engine.Document().Lines()[2], "");
   EXPECT_EQ(port.status, Gbk("已加密更新当前资料!"));
 }
 
@@ -88,9 +89,9 @@ TEST_F(Records, NewSourceAppendsAnUntitledRecordLeavingTheSelection) {
   Type(port, engine, "pending");
   engine.NewSource();
   EXPECT_EQ(port.titles, (std::vector<std::string>{"A", Gbk("无标题")}));
-  EXPECT_EQ(engine.BookLines()[3], "<CAP>" + crypto::EncryptToHex(Gbk("无标题"), Key()) +
-                                       "<TYPE>SRC<INF><WRAP>YES<MARK>1<>");
-  EXPECT_EQ(engine.BookLines()[4], "");
+  EXPECT_EQ(engine.Document().Lines()[3], "<CAP>" + crypto::EncryptToHex(Gbk("无标题"), Key()) +
+                                              "<TYPE>SRC<INF><WRAP>YES<MARK>1<>");
+  EXPECT_EQ(engine.Document().Lines()[4], "");
   EXPECT_EQ(engine.CurIndex(), 0);
   EXPECT_TRUE(engine.Modified());
 }
@@ -100,8 +101,8 @@ TEST_F(Records, MovingKeepsListAndLinesInStepAndTakesThePendingEditAlong) {
   engine.ListCapClick(1);
   Type(port, engine, "two edited");
   engine.MoveRecord(-1);
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"B", "A", "C"}));
-  EXPECT_EQ(port.titles, engine.Titles());
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(port.titles, engine.Document().Titles());
   EXPECT_EQ(TitleInCapOf(0), "B");
   EXPECT_EQ(BodyOf(0), "two edited");
   EXPECT_EQ(BodyOf(1), "one");
@@ -109,13 +110,13 @@ TEST_F(Records, MovingKeepsListAndLinesInStepAndTakesThePendingEditAlong) {
   EXPECT_EQ(port.title_row, 0);
   EXPECT_EQ(port.editor_text, "two edited");
 
-  const format::Lines before = engine.BookLines();
+  const format::Lines before = engine.Document().Lines();
   engine.MoveRecord(-1);
-  EXPECT_EQ(engine.BookLines(), before) << "the first record does not move up";
+  EXPECT_EQ(engine.Document().Lines(), before) << "the first record does not move up";
   EXPECT_EQ(engine.CurIndex(), 0);
   engine.ListCapClick(2);
   engine.MoveRecord(+1);
-  EXPECT_EQ(engine.BookLines(), before) << "the last record does not move down";
+  EXPECT_EQ(engine.Document().Lines(), before) << "the last record does not move down";
   EXPECT_EQ(port.editor_text, "three");
 }
 
@@ -123,9 +124,9 @@ TEST_F(Records, DeletingShowsTheFollowingRecordOrNothing) {
   OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
   Type(port, engine, "dropped");
   engine.DelSource();
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"B", "C"}));
-  EXPECT_EQ(port.titles, engine.Titles());
-  EXPECT_EQ(engine.BookLines().size(), 5u);
+  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(port.titles, engine.Document().Titles());
+  EXPECT_EQ(engine.Document().Lines().size(), 5u);
   EXPECT_EQ(BodyOf(0), "two");
   EXPECT_EQ(engine.CurIndex(), 0);
   EXPECT_EQ(port.editor_text, "two");
@@ -138,18 +139,18 @@ TEST_F(Records, DeletingShowsTheFollowingRecordOrNothing) {
   EXPECT_FALSE(engine.Modified());
 
   engine.DelSource();
-  EXPECT_EQ(engine.Titles().size(), 1u) << "nothing selected, nothing deleted";
+  EXPECT_EQ(engine.Document().Titles().size(), 1u) << "nothing selected, nothing deleted";
   engine.ListCapClick(0);
   engine.DelSource();
-  EXPECT_TRUE(engine.Titles().empty());
-  EXPECT_EQ(engine.BookLines().size(), 1u);
+  EXPECT_TRUE(engine.Document().Titles().empty());
+  EXPECT_EQ(engine.Document().Lines().size(), 1u);
 }
 
 TEST_F(Records, DeletingARecordWithoutBodyLineRemovesOnlyItsHeader) {
   OpenBookWithoutLastBodyLine({{"A", "one"}, {"B", "two"}});
   engine.ListCapClick(1);
   engine.DelSource();
-  EXPECT_EQ(engine.BookLines().size(), 3u);
+  EXPECT_EQ(engine.Document().Lines().size(), 3u);
   EXPECT_EQ(BodyOf(0), "one");
 }
 
@@ -164,11 +165,11 @@ TEST_F(Records, ClipboardRecordWithAutomaticTitleIsCutAtACharacterBoundary) {
 
   ASSERT_EQ(engine.CurIndex(), 1);
   const std::string expected = line.substr(2, 127);  // byte 128 is the first half of a character
-  EXPECT_EQ(engine.Titles()[1], expected);
+  EXPECT_EQ(engine.Document().Titles()[1], expected);
   EXPECT_EQ(TitleInCapOf(1), expected);
   EXPECT_EQ(port.title_box, expected);
   EXPECT_EQ(BodyOf(1), *port.clipboard);
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[3], "WRAP"), "ON");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[3], "WRAP"), "ON");
   EXPECT_TRUE(port.word_wrap);
   EXPECT_FALSE(engine.Modified());
 }
@@ -187,8 +188,8 @@ TEST_F(Records, ClipboardRecordKeepsUntitledWhenNoTitleCanBeTaken) {
     OpenBook({});
     port.clipboard = c.clipboard;
     engine.NewSourceFromClip(c.automatic);
-    EXPECT_EQ(engine.Titles(), std::vector<std::string>{Gbk("无标题")}) << c.name;
-    EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES") << c.name;
+    EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{Gbk("无标题")}) << c.name;
+    EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "WRAP"), "YES") << c.name;
     EXPECT_EQ(BodyOf(0), c.clipboard.value_or("")) << c.name;
   }
 }
@@ -199,8 +200,8 @@ TEST_F(Records, ClipboardRecordWithCapMaxLenZeroKeepsUntitled) {
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   port.clipboard = "title line";
   engine.NewSourceFromClip(true);
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{Gbk("无标题")});
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "WRAP"), "YES");
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{Gbk("无标题")});
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "WRAP"), "YES");
 }
 
 TEST_F(Records, AppendingPutsTheClipboardOnANewLine) {
@@ -242,12 +243,13 @@ TEST_F(Records, ImportedFilesBecomeTextRecordsWithCrLfBreaks) {
   for (const char* name : {"  lf file .txt", "empty.txt", "\xE4\xB8\xAD.txt", "gbk.txt"}) {
     ASSERT_EQ(engine.ImportTextFile(dir.path() + name), Result::kOk) << name;
   }
-  EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"lf file", "empty", Gbk("中"), "gbk"}));
+  EXPECT_EQ(engine.Document().Titles(),
+            (std::vector<std::string>{"lf file", "empty", Gbk("中"), "gbk"}));
   EXPECT_EQ(BodyOf(0), "a\r\nb\r\n");
-  EXPECT_EQ(engine.BookLines()[4], "");
+  EXPECT_EQ(engine.Document().Lines()[4], "");
   EXPECT_EQ(BodyOf(2), Gbk("中文") + "\r\n");
   EXPECT_EQ(BodyOf(3), Gbk("中文") + "\r\n");
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "TYPE"), "TXT");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "TYPE"), "TXT");
   EXPECT_EQ(engine.CurIndex(), -1) << "imports select nothing";
 }
 
@@ -257,8 +259,9 @@ TEST_F(Records, AnUnreadableImportAddsNothingAndSaysSo) {
   port.files_to_import = {dir.path() + "good.txt", dir.path() + "missing.txt",
                           dir.path() + "good.txt"};
   engine.NInsSourceClick();
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"good"}) << "stops at the failing file";
-  EXPECT_EQ(engine.BookLines().size(), 3u);
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{"good"})
+      << "stops at the failing file";
+  EXPECT_EQ(engine.Document().Lines().size(), 3u);
   ASSERT_EQ(port.errors.size(), 1u);
   EXPECT_EQ(port.errors[0], Gbk("读取文件失败: ") + dir.path() + "missing.txt");
 }
@@ -282,7 +285,7 @@ TEST_F(Records, AFileThatIsNoTextInItsEncodingIsRefusedByName) {
             Result::kBadBytes);
   EXPECT_EQ(port.errors.back(),
             Gbk("文件不是有效的BIG5文本，请选择其他编码: ") + dir.path() + "wide.txt");
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{"wide"});
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{"wide"});
   EXPECT_EQ(BodyOf(0), Gbk("中文") + "\r\n");
 }
 
@@ -293,17 +296,17 @@ TEST_F(Records, RecordsAreAddedOnlyToAVerifiedBook) {
   EXPECT_EQ(engine.ImportTextFile(dir.path() + "good.txt"), Result::kNoBook);
   engine.NewSource();
   engine.NewSourceFromClip(true);
-  EXPECT_EQ(engine.BookLines().size(), 1u);
+  EXPECT_EQ(engine.Document().Lines().size(), 1u);
 }
 
 TEST_F(Records, AnEmbeddedBookIsStoredPlainWithFlattenedBreaks) {
   OpenBook({});
   WriteFile(dir.path() + " inner .vev", "<KEYHASH>X<>\r\n<CAP>41<>\n0A");
   ASSERT_EQ(engine.IncludeBookFile(dir.path() + " inner .vev"), Result::kOk);
-  EXPECT_EQ(engine.Titles(), std::vector<std::string>{" inner "});
-  EXPECT_EQ(engine.BookLines()[2], "<KEYHASH>X<>[0]<CAP>41<>[0]0A[0]");
-  EXPECT_EQ(format::GetTagValue(engine.BookLines()[1], "TYPE"), "BOOK");
-  EXPECT_EQ(Engine::FlattenLineBreaks("a\r\nb\rc\n"), "a[0]b\rc\n");
+  EXPECT_EQ(engine.Document().Titles(), std::vector<std::string>{" inner "});
+  EXPECT_EQ(engine.Document().Lines()[2], "<KEYHASH>X<>[0]<CAP>41<>[0]0A[0]");
+  EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "TYPE"), "BOOK");
+  EXPECT_EQ(FlattenLineBreaks("a\r\nb\rc\n"), "a[0]b\rc\n");
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class HostileFolder : public EngineTest {
   // The text of record 1 of the book on disk.
   std::string TextOnDisk() {
     HeadlessPort check_port;
-    Engine check(check_port, dir.path());
+    BookSession check_session(check_port, dir.path());
+    RecordPresenter& check = check_session.presenter;
     check.SetPassword("");
     if (check.LoadBook(PathOf("book")) != Result::kOk) return "(does not open)";
     return check.RecordText(0);
@@ -274,7 +275,7 @@ TEST_F(HostileFolder, ABlockedBackupsFolderLetsTheSaveGoOnAndSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const bool administrator = ::geteuid() == 0;
-    if (c.why == NoBackup::kNotOwned && !administrator) continue;  // only one can give it away
+    if (c.why == NoBackup::kNotOwned && !administrator) continue;    // only one can give it away
     if (c.why == NoBackup::kCannotWrite && administrator) continue;  // one writes anywhere
     OpenBook({{"A", "one"}});
     c.block();

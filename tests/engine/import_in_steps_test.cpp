@@ -21,7 +21,7 @@ TEST_F(ImportInSteps, ReadingOnAWorkerAddsWhatADirectImportAdds) {
        {text::EncodingChoice::kAuto, text::EncodingChoice::kGbk}) {
     OpenBook({{"A", "one"}});
     ASSERT_EQ(engine.ImportTextFiles(paths_, encoding), Result::kOk);
-    const format::Lines direct = engine.BookLines();
+    const format::Lines direct = engine.Document().Lines();
     const std::string direct_status = port.status;
 
     OpenBook({{"A", "one"}});
@@ -32,8 +32,8 @@ TEST_F(ImportInSteps, ReadingOnAWorkerAddsWhatADirectImportAdds) {
     worker.join();
     ASSERT_TRUE(imported);
     ASSERT_EQ(engine.FinishImport(std::move(*imported)), Result::kOk);
-    EXPECT_EQ(engine.BookLines(), direct);
-    EXPECT_EQ(engine.Titles(), (std::vector<std::string>{"A", "utf8", "gbk"}));
+    EXPECT_EQ(engine.Document().Lines(), direct);
+    EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "utf8", "gbk"}));
     EXPECT_EQ(port.status, direct_status);
   }
 }

@@ -47,16 +47,18 @@ std::string FastFolder() {
 struct Sut {
   TempFolder dir{FastFolder()};
   std::unique_ptr<HeadlessPort> port;
-  std::unique_ptr<Engine> engine;
+  std::unique_ptr<BookSession> session;
+  RecordPresenter* engine = nullptr;
 
   std::string Path() const { return dir.path() + "book.vev"; }
   void Start(const std::string& password) {
-    engine.reset();
+    session.reset();
     port = std::make_unique<HeadlessPort>();
     port->recover_answer = RecoverAnswer::kRecover;
     port->changed_on_disk_answer = ChangedOnDiskAnswer::kOverwrite;
     port->answer_yes = true;
-    engine = std::make_unique<Engine>(*port, dir.path());
+    session = std::make_unique<BookSession>(*port, dir.path());
+    engine = &session->presenter;
     engine->Startup(dir.path(), password);
   }
 };
@@ -88,7 +90,7 @@ void CheckShown(const Model& m, const Sut& s) {
     RC_ASSERT(!port.record_editable);
     return;
   }
-  RC_ASSERT(s.engine->RecordCount() == m.records.size());
+  RC_ASSERT(s.engine->Document().RecordCount() == m.records.size());
   std::vector<std::string> titles;
   for (const ModelRecord& r : m.records) titles.push_back(r.title);
   RC_ASSERT(port.titles == titles);

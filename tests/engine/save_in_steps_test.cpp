@@ -77,11 +77,12 @@ TEST_F(SaveInSteps, ChangesMadeWhileTheWriteRunsStayUnsavedAndAreNotWritten) {
   EXPECT_EQ(engine.RecordText(0), "typed during the save");
 
   HeadlessPort fresh_port;
-  Engine fresh(fresh_port, dir.path());
+  BookSession fresh_session(fresh_port, dir.path());
+  RecordPresenter& fresh = fresh_session.presenter;
   fresh.SetPassword("");
   ASSERT_EQ(fresh.LoadBook(PathOf("book"), /*select_first=*/false), Result::kOk);
   EXPECT_EQ(fresh.RecordText(0), "saved text");
-  EXPECT_EQ(fresh.Titles(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(fresh.Document().Titles(), (std::vector<std::string>{"A", "B"}));
 }
 
 // Finishing the write asks nothing: it reports the changed file, and the question comes after.
@@ -101,7 +102,7 @@ TEST_F(SaveInSteps, FinishingAWriteOverAChangedFileAsksNothing) {
   EXPECT_EQ(engine.FinishSaveBook(*answered.next, RunSaveJob(answered.next->job)).result,
             Result::kOk);
   EXPECT_EQ(port.changed_on_disk_questions, 0);
-  EXPECT_NE(ReadFile(PathOf("book")).find(engine.BookLines()[2]), std::string::npos);
+  EXPECT_NE(ReadFile(PathOf("book")).find(engine.Document().Lines()[2]), std::string::npos);
 }
 
 TEST_F(SaveInSteps, TheAnswerAboutAChangedFileIsTheNextWrite) {

@@ -101,14 +101,14 @@ class StrongBooks : public EngineTest {
   void MakeStrongBook(std::string_view password = "pw") {
     engine.SetPassword(password);
     ASSERT_EQ(engine.NewBook("s"), Result::kOk);
-    ASSERT_EQ(engine.Kind(), BookKind::kStrong);
+    ASSERT_EQ(engine.Document().Kind(), BookKind::kStrong);
     AddRecordsOfEveryKind();
     ASSERT_EQ(engine.SaveBook(), Result::kOk);
   }
 
   void AddRecordsOfEveryKind() {
     engine.NewSource();
-    engine.ListCapClick(static_cast<int>(engine.RecordCount()) - 1);
+    engine.ListCapClick(static_cast<int>(engine.Document().RecordCount()) - 1);
     port.editor_text = std::string("blank\0record\r\n", 14);
     engine.MemoSourceChange();
     port.info_box = Gbk("附加");
@@ -125,14 +125,14 @@ class StrongBooks : public EngineTest {
 
   std::vector<Snapshot> Snapshots() {
     std::vector<Snapshot> out;
-    for (std::size_t i = 0; i < engine.RecordCount(); ++i) {
+    for (std::size_t i = 0; i < engine.Document().RecordCount(); ++i) {
       engine.ListCapClick(static_cast<int>(i));
-      const std::string header(engine.BookLines()[format::HeaderLineOf(i)]);
+      const std::string header(engine.Document().Lines()[format::HeaderLineOf(i)]);
       const std::string type = format::GetTagValue(header, "TYPE");
       // A classic book stores an included book as it is; a strong one hands its text back.
-      const bool stored_plain = type == "BOOK" && engine.Kind() == BookKind::kClassic;
-      out.push_back({std::string(engine.Titles()[i]), port.info_box,
-                     stored_plain ? std::string(engine.BookLines()[format::BodyLineOf(i)])
+      const bool stored_plain = type == "BOOK" && engine.Document().Kind() == BookKind::kClassic;
+      out.push_back({std::string(engine.Document().Titles()[i]), port.info_box,
+                     stored_plain ? std::string(engine.Document().Lines()[format::BodyLineOf(i)])
                                   : engine.RecordText(i),
                      type, format::GetTagValue(header, "WRAP"),
                      format::GetTagValue(header, "MARK")});
@@ -153,10 +153,10 @@ TEST_F(StrongBooks, EveryKindOfRecordComesBackAsItWasSaved) {
   engine.SetPassword("pw");
   ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
   EXPECT_EQ(Snapshots(), saved);
-  EXPECT_TRUE(format::IsStrongBookHeader(engine.BookLines()[0]));
+  EXPECT_TRUE(format::IsStrongBookHeader(engine.Document().Lines()[0]));
   EXPECT_NE(port.key_line.find(Gbk("密钥校验")), std::string::npos);
   EXPECT_NE(port.book_line.find(Gbk("强加密")), std::string::npos);
-  EXPECT_EQ(engine.BookLines()[format::BodyLineOf(2)].find("[0]"), std::string::npos)
+  EXPECT_EQ(engine.Document().Lines()[format::BodyLineOf(2)].find("[0]"), std::string::npos)
       << "an included book is sealed too";
 }
 
@@ -206,26 +206,26 @@ TEST(CostlyKey, IsFoundFromTheHeaderBeforeDeriving) {
 
 TEST_F(StrongBooks, ABookAskingForACostlyKeyIsNotOpenedAndItsHeaderTellsTheCost) {
   MakeStrongBook();
-  std::string header(engine.BookLines()[0]);
+  std::string header(engine.Document().Lines()[0]);
   format::SetTagValue(header, format::kKdfOpsTag, "32");
   format::SetTagValue(header, format::kKdfMemTag, "1073741824");
   std::string summed = header;
   format::SetTagValue(summed, format::kHeaderSumTag, "");
   format::SetTagValue(header, format::kHeaderSumTag, crypto::StrToHex(crypto::Blake2b(summed, 16)));
-  format::Lines lines = engine.BookLines();
+  format::Lines lines = engine.Document().Lines();
   lines.Set(0, header);
   WriteFile(Path(), format::JoinLines(lines));
   EXPECT_EQ(engine.LoadBook(Path()), Result::kCostlyKey);
   EXPECT_EQ(port.status, Gbk("此电子书要求很高的密钥计算成本，未打开!"));
   EXPECT_TRUE(port.titles.empty());
-  EXPECT_EQ(engine.BookLines()[0], header) << "the header is there to tell the cost";
+  EXPECT_EQ(engine.Document().Lines()[0], header) << "the header is there to tell the cost";
 }
 
 // Every change made to the file by something other than the program is found on opening, and
 // nothing of the book is shown.
 TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
   MakeStrongBook();
-  const format::Lines good = engine.BookLines();
+  const format::Lines good = engine.Document().Lines();
   auto flip = [](std::string_view view, std::size_t at) {
     std::string line(view);
     line[at] = line[at] == '0' ? '1' : '0';
@@ -278,7 +278,7 @@ TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
     engine.SetPassword("pw");
     EXPECT_EQ(engine.LoadBook(Path()), Result::kDamaged) << c.name;
     EXPECT_EQ(port.status, Gbk("电子书已损坏或被篡改!")) << c.name;
-    EXPECT_FALSE(engine.BookReady()) << c.name;
+    EXPECT_FALSE(engine.Document().Ready()) << c.name;
     EXPECT_TRUE(port.titles.empty()) << c.name;
     EXPECT_TRUE(port.editor_text.empty()) << c.name;
   }
@@ -321,7 +321,7 @@ class Upgrading : public StrongBooks {
     ReKeyDone done;
     std::thread worker([&] { done = RunReKey(rekey.job); });
     engine.Lock();
-    EXPECT_FALSE(engine.IsLocked());
+    EXPECT_FALSE(engine.Document().Locked());
     EXPECT_EQ(engine.SaveBook(), Result::kBusy);
     worker.join();
     EXPECT_TRUE(engine.ReKeying());
@@ -356,15 +356,15 @@ TEST_F(Upgrading, KeepsEveryFieldOfEveryRecordAndABackup) {
 
     ASSERT_EQ(Upgrade(in_steps), Result::kOk);
     EXPECT_EQ(port.status, Gbk("已升级为强加密并保存!"));
-    EXPECT_EQ(ReadFile(Engine::BackupPathOf(Path())), classic_file);
+    EXPECT_EQ(ReadFile(ClassicCopyPathOf(Path())), classic_file);
     EXPECT_FALSE(engine.HasUnsavedChanges());
     EXPECT_EQ(Upgrade(in_steps), Result::kWrongKind);
 
     engine.SetPassword("pw");
     ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(engine.Kind(), BookKind::kStrong);
+    EXPECT_EQ(engine.Document().Kind(), BookKind::kStrong);
     EXPECT_EQ(Snapshots(), before);
-    EXPECT_EQ(engine.CapMaxLen(), 128);
+    EXPECT_EQ(engine.Document().CapMaxLen(), 128);
   }
 }
 
@@ -384,13 +384,14 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
       ASSERT_EQ(ChangePassword(in_steps, "pw", "new"), Result::kOk);
       EXPECT_EQ(port.status, Gbk("密码已修改并保存!"));
       EXPECT_FALSE(engine.HasUnsavedChanges());
-      EXPECT_EQ(engine.KeyCheck(), format::GetTagValue(engine.BookLines()[0], "KEYHASH"));
+      EXPECT_EQ(engine.Document().KeyCheck(),
+                format::GetTagValue(engine.Document().Lines()[0], "KEYHASH"));
 
       engine.SetPassword("pw");
       EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
       engine.SetPassword("new");
       ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-      EXPECT_EQ(engine.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
+      EXPECT_EQ(engine.Document().Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
       EXPECT_EQ(Snapshots(), before);
     }
   }
@@ -445,8 +446,8 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
     std::filesystem::remove(Path());
     MakeClassicBook();
     const std::string file = ReadFile(Path());
-    const format::Lines lines = engine.BookLines();
-    const std::string key = engine.KeyCheck();
+    const format::Lines lines = engine.Document().Lines();
+    const std::string key = engine.Document().KeyCheck();
 
     BookReKey rekey;
     ASSERT_EQ(
@@ -457,11 +458,11 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
     EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), c.result);
     EXPECT_EQ(port.status, Gbk(c.status));
     EXPECT_FALSE(engine.ReKeying());
-    EXPECT_FALSE(FileExists(Engine::BackupPathOf(Path())));
+    EXPECT_FALSE(FileExists(ClassicCopyPathOf(Path())));
     EXPECT_EQ(ReadFile(Path()), file);
-    EXPECT_TRUE(engine.BookLines() == lines);
-    EXPECT_EQ(engine.KeyCheck(), key);
-    EXPECT_EQ(engine.Kind(), BookKind::kClassic);
+    EXPECT_TRUE(engine.Document().Lines() == lines);
+    EXPECT_EQ(engine.Document().KeyCheck(), key);
+    EXPECT_EQ(engine.Document().Kind(), BookKind::kClassic);
     EXPECT_FALSE(engine.HasUnsavedChanges());
   }
 }
@@ -489,7 +490,7 @@ TEST_F(Upgrading, OnlyTheChangeOfKeyRunningNowIsAdopted) {
 TEST_F(Upgrading, AResultForABookThatChangedMeanwhileIsRefused) {
   MakeClassicBook();
   const std::string file = ReadFile(Path());
-  const std::size_t records = engine.RecordCount();
+  const std::size_t records = engine.Document().RecordCount();
   BookReKey rekey;
   ASSERT_EQ(engine.BeginUpgrade(rekey), Result::kOk);
   ReKeyDone done = RunReKey(rekey.job);
@@ -497,8 +498,8 @@ TEST_F(Upgrading, AResultForABookThatChangedMeanwhileIsRefused) {
   BookSave save;
   EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), Result::kBusy);
   EXPECT_EQ(port.status, Gbk("电子书已有改动，未更换密钥!"));
-  EXPECT_EQ(engine.Kind(), BookKind::kClassic);
-  EXPECT_EQ(engine.RecordCount(), records + 1);
+  EXPECT_EQ(engine.Document().Kind(), BookKind::kClassic);
+  EXPECT_EQ(engine.Document().RecordCount(), records + 1);
   EXPECT_TRUE(engine.HasUnsavedChanges());
   EXPECT_EQ(ReadFile(Path()), file);
   ASSERT_EQ(engine.SaveBook(), Result::kOk) << "the book is free again";
@@ -529,7 +530,7 @@ TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmas
   ASSERT_EQ(upgraded, Result::kOk);
   EXPECT_EQ(ModeOf(Path()), 0600u);
   EXPECT_EQ(ModeOf(dir.path() + "out.txt"), 0600u);
-  EXPECT_EQ(ModeOf(Engine::BackupPathOf(Path())), 0600u);
+  EXPECT_EQ(ModeOf(ClassicCopyPathOf(Path())), 0600u);
 
   ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
@@ -558,18 +559,18 @@ TEST_F(Locking, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdits) {
     port.caret = 5;
 
     engine.Lock();
-    EXPECT_TRUE(engine.IsLocked());
-    EXPECT_FALSE(engine.BookReady());
+    EXPECT_TRUE(engine.Document().Locked());
+    EXPECT_FALSE(engine.Document().Ready());
     EXPECT_TRUE(port.titles.empty());
     EXPECT_TRUE(port.editor_text.empty());
     EXPECT_TRUE(port.title_box.empty());
-    EXPECT_TRUE(engine.Titles().empty());
-    EXPECT_TRUE(engine.BookKey().empty());
+    EXPECT_TRUE(engine.Document().Titles().empty());
+    EXPECT_TRUE(engine.Document().ClassicKey().empty());
     EXPECT_TRUE(engine.HasUnsavedChanges());
 
     EXPECT_EQ(engine.Unlock("wrong"), Result::kLocked);
     EXPECT_EQ(port.status, Gbk("密码不正确，仍然锁定!"));
-    EXPECT_TRUE(engine.IsLocked());
+    EXPECT_TRUE(engine.Document().Locked());
 
     ASSERT_EQ(engine.Unlock("pw"), Result::kOk);
     EXPECT_EQ(engine.CurIndex(), 1);
@@ -592,11 +593,11 @@ TEST_F(Locking, ABookLockedWithUnsavedEditsCanBeSavedWithoutItsKey) {
     engine.Lock();
     ASSERT_EQ(engine.SaveBook(), Result::kOk);
     EXPECT_FALSE(engine.HasUnsavedChanges());
-    EXPECT_TRUE(engine.IsLocked());
+    EXPECT_TRUE(engine.Document().Locked());
     engine.SetPassword("pw");
     ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
     EXPECT_EQ(engine.RecordText(1), "typed while away");
-    EXPECT_EQ(engine.Titles()[1], "typed title");
+    EXPECT_EQ(engine.Document().Titles()[1], "typed title");
   }
 }
 

@@ -16,11 +16,12 @@ class UnsavedText : public EngineTest {
   // The record list and texts of the book file, read by a second engine.
   std::pair<std::vector<std::string>, std::string> Reread(std::size_t record) {
     HeadlessPort other_port;
-    Engine other(other_port, dir.path());
+    BookSession other_session(other_port, dir.path());
+    RecordPresenter& other = other_session.presenter;
     other.SetPassword("");
     EXPECT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
     other.ListCapClick(static_cast<int>(record));
-    return {std::vector<std::string>(other.Titles()), other_port.info_box};
+    return {std::vector<std::string>(other.Document().Titles()), other_port.info_box};
   }
 };
 
@@ -85,7 +86,7 @@ TEST_F(UnsavedText, AMovedCaretAloneIsNoUnsavedChangeButIsSaved) {
   port.title_box = "A2";
   engine.CommitTitleEdit();
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_EQ(format::GetTagInt(engine.BookLines()[1], "MARK"), 4);
+  EXPECT_EQ(format::GetTagInt(engine.Document().Lines()[1], "MARK"), 4);
 
   engine.MemoSourceChange();
   port.caret = 2;

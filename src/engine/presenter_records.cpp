@@ -7,7 +7,7 @@
 
 #include "crypto/secure_bytes.h"
 #include "engine/book_file.h"
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
@@ -51,7 +51,7 @@ const char* NotInEncoding(text::TextEncoding encoding) {
 
 }  // namespace
 
-bool Engine::RecordSelected() const {
+bool RecordPresenter::RecordSelected() const {
   return cur_index_ >= 0 && static_cast<std::size_t>(cur_index_) < book_.Titles().size();
 }
 
@@ -65,12 +65,12 @@ bool BoxDiffers(std::string_view box, std::string_view stored) {
 
 }  // namespace
 
-bool Engine::TitleBoxPending() const {
+bool RecordPresenter::TitleBoxPending() const {
   if (cur_header_.empty() || !RecordSelected()) return false;
   return BoxDiffers(port_.TitleBoxText(), book_.Titles()[static_cast<std::size_t>(cur_index_)]);
 }
 
-bool Engine::InfoBoxPending() const {
+bool RecordPresenter::InfoBoxPending() const {
   if (cur_header_.empty() || !RecordSelected()) return false;
   return BoxDiffers(port_.InfoBoxText(),
                     book_.Open(format::GetTagValue(cur_header_, "INF"),
@@ -78,38 +78,38 @@ bool Engine::InfoBoxPending() const {
 }
 
 // What the boxes hold is stored as leaving them would store it.
-void Engine::CommitBoxes() {
+void RecordPresenter::CommitBoxes() {
   if (TitleBoxPending()) CommitTitleEdit();
   if (InfoBoxPending()) EditInfoExit();
 }
 
-void Engine::ShowRecordEditable() {
+void RecordPresenter::ShowRecordEditable() {
   const bool editable = RecordSelected();
   const std::string hint =
       !editable && book_.Ready() ? text::BytesFromUtf8(texts::kNewRecordHint) : std::string();
   port_.SetRecordEditable(editable, hint);
 }
 
-void Engine::SelectTitleRow(int row) {
+void RecordPresenter::SelectTitleRow(int row) {
   const bool valid = row >= 0 && static_cast<std::size_t>(row) < book_.RecordCount();
   selected_title_row_ = valid ? row : -1;
 }
 
-void Engine::ListCapClick(int row) {
+void RecordPresenter::ListCapClick(int row) {
   SelectTitleRow(row);
   ListCapClick();
 }
 
-void Engine::ListCapClick() {
+void RecordPresenter::ListCapClick() {
   RunSelection();
 }
 
-void Engine::SelectAndShow(int row) {
+void RecordPresenter::SelectAndShow(int row) {
   SelectTitleRow(row);
   ListCapClick();
 }
 
-void Engine::RunSelection() {
+void RecordPresenter::RunSelection() {
   if (modified_) CommitRecordBody();
   cur_index_ = selected_title_row_;
   if (!RecordSelected()) cur_index_ = -1;
@@ -139,7 +139,7 @@ void Engine::RunSelection() {
                       text::BytesFromUtf8(texts::kByteCountTail));
 }
 
-void Engine::CommitRecordBody() {
+void RecordPresenter::CommitRecordBody() {
   if (!RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.SetText(index, port_.EditorText());
@@ -148,27 +148,28 @@ void Engine::CommitRecordBody() {
   port_.MarkEditorClean();
 }
 
-void Engine::CommitRecordHeader() {
+void RecordPresenter::CommitRecordHeader() {
   if (cur_header_.empty() || !RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.SetHeader(index, cur_header_);
 }
 
-void Engine::MemoSourceChange() {
+void RecordPresenter::MemoSourceChange() {
   modified_ = true;
 }
 
-void Engine::ApplyWordWrap(bool wrap) {
+void RecordPresenter::ApplyWordWrap(bool wrap) {
   if (port_.EditorWordWrap() != wrap) port_.SetEditorWordWrap(wrap);
 }
 
 // stored_body: the body line as the book stores it (enciphered for the record it becomes).
-void Engine::AppendSealedRecord(std::string title, std::string_view type, std::string stored_body) {
+void RecordPresenter::AppendSealedRecord(std::string title, std::string_view type,
+                                         std::string stored_body) {
   port_.AppendTitle(title);
   book_.AppendSealed(std::move(title), type, std::move(stored_body));
 }
 
-void Engine::NewSource() {
+void RecordPresenter::NewSource() {
   if (!book_.Ready()) return;
   std::string title = text::BytesFromUtf8(texts::kUntitled);
   port_.AppendTitle(title);
@@ -177,7 +178,7 @@ void Engine::NewSource() {
 
 // A file that is to become a record of the open book, read whole; a file that cannot be read is
 // reported to the user.
-Result Engine::ReadRecordSource(const std::string& path, std::string& bytes) {
+Result RecordPresenter::ReadRecordSource(const std::string& path, std::string& bytes) {
   if (!book_.Ready()) return Result::kNoBook;
   std::optional<std::string> read = ReadWholeFile(path);
   if (!read) {
@@ -188,11 +189,12 @@ Result Engine::ReadRecordSource(const std::string& path, std::string& bytes) {
   return Result::kOk;
 }
 
-Result Engine::ImportTextFile(const std::string& path, text::EncodingChoice encoding) {
+Result RecordPresenter::ImportTextFile(const std::string& path, text::EncodingChoice encoding) {
   return ImportTextFiles({path}, encoding);
 }
 
-Result Engine::ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding) {
+Result RecordPresenter::ImportTextFiles(std::vector<std::string> paths,
+                                        text::EncodingChoice encoding) {
   TextImportRequest request;
   if (Result begun = BeginImport(std::move(paths), encoding, request); begun != Result::kOk) {
     return begun;
@@ -200,15 +202,15 @@ Result Engine::ImportTextFiles(std::vector<std::string> paths, text::EncodingCho
   return FinishImport(*ReadTextImports(request));
 }
 
-Result Engine::BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
-                           TextImportRequest& request) {
+Result RecordPresenter::BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
+                                    TextImportRequest& request) {
   if (!book_.Ready()) return Result::kNoBook;
-  request = book_.ImportRequest(std::move(paths), encoding);
+  request = ImportRequestFor(book_, std::move(paths), encoding);
   import_book_path_ = book_path_;
   return Result::kOk;
 }
 
-Result Engine::FinishImport(TextImports imported) {
+Result RecordPresenter::FinishImport(TextImports imported) {
   // Locked meanwhile: the records wait for the key.
   if (book_.Locked()) return Result::kLocked;
   if (!book_.Ready() || book_path_ != import_book_path_ || !imported.cipher) return Result::kNoBook;
@@ -238,14 +240,14 @@ Result Engine::FinishImport(TextImports imported) {
   return Result::kOk;
 }
 
-void Engine::NInsSourceClick() {
+void RecordPresenter::NInsSourceClick() {
   if (!book_.Ready()) return;
   std::vector<std::string> paths = port_.AskTextFilesToImport();
   const text::EncodingChoice encoding = port_.ImportEncodingChoice();
   if (!paths.empty()) (void)ImportTextFiles(std::move(paths), encoding);
 }
 
-void Engine::PasteFromClip() {
+void RecordPresenter::PasteFromClip() {
   if (!RecordSelected()) return;
   if (std::optional<std::string> clip = port_.ClipboardText()) {
     port_.SetEditorText(*clip);
@@ -254,7 +256,7 @@ void Engine::PasteFromClip() {
   CommitRecordBody();
 }
 
-void Engine::NewSourceFromClip(bool automatic_title) {
+void RecordPresenter::NewSourceFromClip(bool automatic_title) {
   if (!book_.Ready()) return;
   NewSource();
   const int row = static_cast<int>(book_.Titles().size()) - 1;
@@ -276,14 +278,14 @@ void Engine::NewSourceFromClip(bool automatic_title) {
   CommitRecordHeader();
 }
 
-void Engine::SetCurrentTitle(std::string title) {
+void RecordPresenter::SetCurrentTitle(std::string title) {
   const auto index = static_cast<std::size_t>(cur_index_);
   port_.SetTitleAt(cur_index_, title);
   book_.SetTitle(index, std::move(title));
   cur_header_ = book_.Header(index);
 }
 
-void Engine::NAppendClick() {
+void RecordPresenter::NAppendClick() {
   if (!RecordSelected()) return;
   std::string text = port_.EditorText();
   port_.SetEditorCaret(text.size());
@@ -295,7 +297,7 @@ void Engine::NAppendClick() {
   CommitRecordBody();
 }
 
-void Engine::DelSource() {
+void RecordPresenter::DelSource() {
   if (!RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.Delete(index);
@@ -305,7 +307,7 @@ void Engine::DelSource() {
   SelectAndShow(FirstVisibleFrom(index));
 }
 
-void Engine::ShowNoRecord() {
+void RecordPresenter::ShowNoRecord() {
   port_.SetEditorText({});
   port_.SetTitleBoxText({});
   port_.SetInfoBoxText({});
@@ -314,7 +316,7 @@ void Engine::ShowNoRecord() {
   ShowRecordEditable();
 }
 
-void Engine::MoveRecord(int direction) {
+void RecordPresenter::MoveRecord(int direction) {
   if (modified_) CommitRecordBody();
   const int i = selected_title_row_;
   const int j = i + (direction < 0 ? -1 : 1);
@@ -330,13 +332,13 @@ void Engine::MoveRecord(int direction) {
   if (selected_title_row_ >= 0) ListCapClick();
 }
 
-void Engine::NIncludeBookClick() {
+void RecordPresenter::NIncludeBookClick() {
   if (!book_.Ready()) return;
   const std::string path = port_.AskBookToEmbed();
   if (!path.empty()) (void)IncludeBookFile(path);
 }
 
-Result Engine::IncludeBookFile(const std::string& path) {
+Result RecordPresenter::IncludeBookFile(const std::string& path) {
   std::string bytes;
   if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
   std::string body = FlattenLineBreaks(format::JoinLines(format::SplitLines(bytes)));
@@ -346,23 +348,7 @@ Result Engine::IncludeBookFile(const std::string& path) {
   return Result::kOk;
 }
 
-std::string Engine::FlattenLineBreaks(std::string_view text) {
-  constexpr std::string_view kToken = "[0]";
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t pos = 0;;) {
-    const std::size_t hit = text.find("\r\n", pos);
-    if (hit == std::string_view::npos) {
-      out.append(text.substr(pos));
-      return out;
-    }
-    out.append(text.substr(pos, hit - pos));
-    out.append(kToken);
-    pos = hit + 2;
-  }
-}
-
-void Engine::CommitTitleEdit() {
+void RecordPresenter::CommitTitleEdit() {
   if (cur_header_.empty() || !RecordSelected()) return;
   if (TitleBoxPending()) {
     SetCurrentTitle(std::string(TrimLowBytes(port_.TitleBoxText())));
@@ -371,7 +357,7 @@ void Engine::CommitTitleEdit() {
   Status(texts::kTitleChanged);
 }
 
-void Engine::EditInfoExit() {
+void RecordPresenter::EditInfoExit() {
   if (cur_header_.empty() || !RecordSelected()) return;
   if (InfoBoxPending()) {
     const std::string info(TrimLowBytes(port_.InfoBoxText()));
@@ -382,7 +368,7 @@ void Engine::EditInfoExit() {
   Status(texts::kInfoChanged);
 }
 
-void Engine::NSetHeadClick() {
+void RecordPresenter::NSetHeadClick() {
   const std::vector<std::string> lines = port_.EditorLines();
   auto line = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return !TrimLowBytes(l).empty(); });
@@ -395,7 +381,7 @@ void Engine::NSetHeadClick() {
   CommitRecordHeader();
 }
 
-void Engine::SetRecordWrap(bool on) {
+void RecordPresenter::SetRecordWrap(bool on) {
   format::SetTagValue(cur_header_, "WRAP", on ? "ON" : "OFF");
   CommitRecordHeader();
   ApplyWordWrap(on);
@@ -403,7 +389,7 @@ void Engine::SetRecordWrap(bool on) {
 
 // The mark is written with the next save, but a moved caret alone is no change worth a
 // question before quitting.
-void Engine::SetMark() {
+void RecordPresenter::SetMark() {
   const bool lines_changed = book_.Changed();
   const std::uint64_t lines_version = book_.Version();
   const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);
@@ -412,13 +398,13 @@ void Engine::SetMark() {
   book_.RestoreChangeState(lines_changed, lines_version);
 }
 
-void Engine::NUseMarkClick() {
+void RecordPresenter::NUseMarkClick() {
   const std::int32_t mark = format::GetTagInt(cur_header_, "MARK");
   if (mark == 0) return;
   port_.SetEditorCaret(mark < 0 ? 0 : static_cast<std::size_t>(mark));
 }
 
-void Engine::NSaveToFileClick() {
+void RecordPresenter::NSaveToFileClick() {
   if (!RecordSelected()) return;
   std::string suggested = FileNameFromName(book_.Titles()[static_cast<std::size_t>(cur_index_)]);
   std::replace(suggested.begin(), suggested.end(), '/', '_');
@@ -430,24 +416,25 @@ void Engine::NSaveToFileClick() {
   if (exported == Result::kWriteFailed) ShowFileError(texts::kWriteFailed, path);
 }
 
-void Engine::NCopyToClipClick() {
+void RecordPresenter::NCopyToClipClick() {
   port_.SelectAllEditorText();
   port_.SetClipboardText(port_.EditorText());
 }
 
-std::string Engine::RecordText(std::size_t index) const {
+std::string RecordPresenter::RecordText(std::size_t index) const {
   if (index >= book_.RecordCount()) return {};
   if (static_cast<int>(index) == cur_index_ && modified_) return port_.EditorText();
   return book_.Text(index);
 }
 
-void Engine::RecordTextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const {
+void RecordPresenter::RecordTextInPieces(std::size_t index,
+                                         const BookCipher::PieceSink& sink) const {
   if (index >= book_.Titles().size()) return;
   if (static_cast<int>(index) == cur_index_ && modified_) return sink(port_.EditorText());
   book_.TextInPieces(index, sink);
 }
 
-Result Engine::ExportRecord(std::size_t index, const std::string& path, bool force) {
+Result RecordPresenter::ExportRecord(std::size_t index, const std::string& path, bool force) {
   if (!book_.Ready()) return Result::kNoBook;
   if (index >= book_.Titles().size()) return Result::kNoRecord;
   const Result exported = ExportText(RecordText(index), path, force);

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <utility>
 
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "text/gb_codec.h"
@@ -27,7 +27,7 @@ const char* NoBackupKept(NoBackup why) {
 
 }  // namespace
 
-SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
+SaveStep RecordPresenter::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
   saving_ = false;
   switch (done.outcome) {
     case BookStore::SaveOutcome::kSaved:
@@ -52,13 +52,13 @@ SaveStep Engine::FinishSaveBook(const BookSave& save, const BookSaveDone& done) 
 }
 
 // Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
-SaveStep Engine::AskChangedOnDisk(const BookSave& save) {
+SaveStep RecordPresenter::AskChangedOnDisk(const BookSave& save) {
   return AnswerChangedOnDisk(
       save, book_.Locked() ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk());
 }
 
 // The write the answer leads to is the next step.
-SaveStep Engine::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer) {
+SaveStep RecordPresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer) {
   BookSave next = save;
   if (book_.Locked()) answer = ChangedOnDiskAnswer::kCancel;
   switch (answer) {
@@ -82,7 +82,7 @@ SaveStep Engine::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer a
 }
 
 // The copy becomes the open book: later saves go to it, and the changed file stays as it is.
-Result Engine::AdoptConflictCopy(const BookSave& save) {
+Result RecordPresenter::AdoptConflictCopy(const BookSave& save) {
   const std::string& copy = save.job.path;
   RemoveRecoveryFile();
   book_path_ = copy;
@@ -93,11 +93,11 @@ Result Engine::AdoptConflictCopy(const BookSave& save) {
   return Result::kOk;
 }
 
-bool Engine::BookChangedOnDisk() const {
-  return book_.WasRead() && store_.ChangedOnDisk(book_path_);
+bool RecordPresenter::BookChangedOnDisk() const {
+  return book_.State() != BookState::kNoBook && store_.ChangedOnDisk(book_path_);
 }
 
-void Engine::ReloadBook() {
+void RecordPresenter::ReloadBook() {
   if (Busy()) return;
   const int row = cur_index_;
   const std::size_t caret = port_.EditorCaret();
@@ -108,7 +108,7 @@ void Engine::ReloadBook() {
   if (same_row) port_.SetEditorCaret(caret);
 }
 
-void Engine::CheckBookOnDisk() {
+void RecordPresenter::CheckBookOnDisk() {
   if (Busy() || !BookChangedOnDisk()) return;
   if (HasUnsavedChanges()) {
     Status(texts::kChangedOnDisk);
@@ -118,15 +118,15 @@ void Engine::CheckBookOnDisk() {
   Status(texts::kReloaded);
 }
 
-void Engine::HoldBookLock(const std::string& path) {
+void RecordPresenter::HoldBookLock(const std::string& path) {
   store_.HoldLock(path);
 }
 
-void Engine::HoldBookLock(BookLock lock) {
+void RecordPresenter::HoldBookLock(BookLock lock) {
   store_.AdoptLock(std::move(lock));
 }
 
-void Engine::ReleaseBookLock() {
+void RecordPresenter::ReleaseBookLock() {
   store_.ReleaseLock();
 }
 

@@ -10,7 +10,7 @@
 #include "crypto/mseq.h"
 #include "engine/book_file.h"
 #include "engine/book_read.h"
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
@@ -19,54 +19,43 @@
 #include "text/gb_codec.h"
 
 namespace vev::engine {
-Engine::Engine(WindowPort& port, std::string app_folder)
-    : port_(port), shelf_(std::move(app_folder)) {}
+RecordPresenter::RecordPresenter(WindowPort& port, Book& book, BookStore& store, BookShelf& shelf,
+                                 ReKeyer& rekeyer)
+    : port_(port), book_(book), store_(store), shelf_(shelf), rekeyer_(rekeyer) {}
 
-void Engine::Status(std::string_view utf8_text) {
+void RecordPresenter::Status(std::string_view utf8_text) {
   port_.SetStatusText(text::BytesFromUtf8(utf8_text));
 }
 
-void Engine::ShowFileError(const char* utf8_what, const std::string& path) {
+void RecordPresenter::ShowFileError(const char* utf8_what, const std::string& path) {
   port_.ShowError(text::BytesFromUtf8(utf8_what) + NameFromFileName(path));
 }
 
-void Engine::SetBookReady(bool ready) {
+void RecordPresenter::SetBookReady(bool ready) {
   port_.SetRecordMenuAutoPopup(ready);
   ShowRecordEditable();
 }
 
 // A strong book shows its key check, a classic one the key's fingerprint; both say which kind.
-void Engine::ShowKeyFingerprints(const std::string& stored, FingerprintColour colour) {
-  const bool strong = Kind() == BookKind::kStrong;
+void RecordPresenter::ShowKeyFingerprints(const std::string& stored, FingerprintColour colour) {
+  const bool strong = book_.Kind() == BookKind::kStrong;
   const std::string kind = text::BytesFromUtf8(strong ? texts::kStrongKind : texts::kClassicKind);
-  port_.ShowFingerprints(
-      text::BytesFromUtf8(strong ? texts::kKeyCheck : texts::kKeyFingerprint) + KeyCheck() + kind,
-      text::BytesFromUtf8(texts::kBookFingerprint) + stored + kind, colour);
+  port_.ShowFingerprints(text::BytesFromUtf8(strong ? texts::kKeyCheck : texts::kKeyFingerprint) +
+                             book_.KeyCheck() + kind,
+                         text::BytesFromUtf8(texts::kBookFingerprint) + stored + kind, colour);
 }
 
-BookKind Engine::Kind() const {
-  return book_.Kind();
-}
-
-std::string Engine::KeyCheck() const {
-  return book_.KeyCheck();
-}
-
-BookState Engine::State() const {
-  return book_.State();
-}
-
-bool Engine::HasUnsavedChanges() const {
+bool RecordPresenter::HasUnsavedChanges() const {
   return book_.Changed() || (modified_ && RecordSelected()) || TitleBoxPending() ||
          InfoBoxPending();
 }
 
-void Engine::Startup(std::string book_folder, std::string_view password_box) {
+void RecordPresenter::Startup(std::string book_folder, std::string_view password_box) {
   Startup(std::move(book_folder), password_box, {});
 }
 
-void Engine::Startup(std::string book_folder, std::string_view password_box,
-                     std::string_view preferred_file, bool open_first) {
+void RecordPresenter::Startup(std::string book_folder, std::string_view password_box,
+                              std::string_view preferred_file, bool open_first) {
   book_.Clear();
   const bool any = shelf_.Use(std::move(book_folder), preferred_file);
   ShowRecordEditable();
@@ -75,11 +64,11 @@ void Engine::Startup(std::string book_folder, std::string_view password_box,
   if (any && open_first) (void)LoadBook(shelf_.ChosenPath());
 }
 
-void Engine::ShowBookList() {
+void RecordPresenter::ShowBookList() {
   port_.ShowBookList(shelf_.Names(), shelf_.ChosenRow());
 }
 
-Result Engine::OpenBookFile(const std::string& path) {
+Result RecordPresenter::OpenBookFile(const std::string& path) {
   if (Busy()) return Result::kBusy;
   if (!shelf_.UseFolderOf(path)) {
     Status(texts::kLoadFailed);
@@ -89,14 +78,14 @@ Result Engine::OpenBookFile(const std::string& path) {
   return LoadBook(path);
 }
 
-Result Engine::LoadBook(const std::string& path, bool select_first) {
+Result RecordPresenter::LoadBook(const std::string& path, bool select_first) {
   if (Busy()) return Result::kBusy;
   const Result loaded = FinishLoadBook(ReadBook(BeginLoadBook(path)), select_first);
   if (loaded == Result::kOk) OfferRecovery();
   return loaded;
 }
 
-BookReadRequest Engine::BeginLoadBook(const std::string& path) {
+BookReadRequest RecordPresenter::BeginLoadBook(const std::string& path) {
   if (!Busy()) {
     book_.Clear();
     port_.ShowTitles(book_.Titles());
@@ -114,15 +103,15 @@ BookReadRequest Engine::BeginLoadBook(const std::string& path) {
     book_path_ = path;
     store_.PrepareRead(path);
   }
-  return book_.ReadRequest(path, identify_reads_, allow_costly_key_);
+  return ReadRequestFor(book_, path, identify_reads_, allow_costly_key_);
 }
 
-Result Engine::FinishLoadBook(BookRead read, bool select_first) {
+Result RecordPresenter::FinishLoadBook(BookRead read, bool select_first) {
   if (saving_ || rekeyer_.Running()) return Result::kBusy;
   loading_ = false;
   book_path_ = read.path;
   if (read.password_generation != book_.PasswordGeneration()) {
-    read = ReadBook(book_.ReadRequest(read.path, identify_reads_, allow_costly_key_));
+    read = ReadBook(ReadRequestFor(book_, read.path, identify_reads_, allow_costly_key_));
   }
   store_.Adopt(read.identity);
   const Result adopted = book_.Adopt(std::move(read));
@@ -132,7 +121,7 @@ Result Engine::FinishLoadBook(BookRead read, bool select_first) {
     return adopted;
   }
   if (adopted != Result::kOk) return RejectBook(adopted);
-  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
+  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
   SetBookReady(true);
   Status(texts::kLoaded);
   port_.ShowTitles(book_.Titles());
@@ -141,8 +130,8 @@ Result Engine::FinishLoadBook(BookRead read, bool select_first) {
 }
 
 // A book that the key in force does not open, or that was changed behind the program's back.
-Result Engine::RejectBook(Result verdict) {
-  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kRed);
+Result RecordPresenter::RejectBook(Result verdict) {
+  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kRed);
   SetBookReady(false);
   if (verdict == Result::kLocked) {
     Status(texts::kKeyRejected);
@@ -156,21 +145,17 @@ Result Engine::RejectBook(Result verdict) {
   return Result::kDamaged;
 }
 
-std::string Engine::GetBookTag(std::string_view name) const {
-  return book_.Tag(name);
-}
-
-void Engine::SelBook() {
+void RecordPresenter::SelBook() {
   if (Busy()) return;
   (void)LoadBook(shelf_.ChosenPath());
 }
 
-void Engine::ApplyPassword(std::string_view password_box) {
+void RecordPresenter::ApplyPassword(std::string_view password_box) {
   if (Busy()) return;
   if (SetPassword(password_box)) SelBook();
 }
 
-bool Engine::SetPassword(std::string_view password) {
+bool RecordPresenter::SetPassword(std::string_view password) {
   if (password.size() > kMaxPasswordBytes) {
     Status(texts::kPasswordTooLong);
     return false;
@@ -179,19 +164,19 @@ bool Engine::SetPassword(std::string_view password) {
   return true;
 }
 
-void Engine::OpenBook() {
+void RecordPresenter::OpenBook() {
   if (Busy()) return;
   const std::string path = port_.AskBookToOpen();
   if (!path.empty()) (void)OpenBookFile(path);
 }
 
-Result Engine::SaveBook() {
+Result RecordPresenter::SaveBook() {
   BookSave save;
   if (Result begun = BeginSaveBook(save); begun != Result::kOk) return begun;
   return WriteSave(std::move(save));
 }
 
-Result Engine::WriteSave(BookSave save) {
+Result RecordPresenter::WriteSave(BookSave save) {
   for (;;) {
     SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
     if (step.changed_on_disk) step = AskChangedOnDisk(save);
@@ -202,7 +187,7 @@ Result Engine::WriteSave(BookSave save) {
 
 // A locked book's lines are already sealed and stamped (Lock did it); without the key they are
 // written as they are, and a book changed on disk is left as it is: reloading would need the key.
-Result Engine::BeginSaveBook(BookSave& save) {
+Result RecordPresenter::BeginSaveBook(BookSave& save) {
   if (Busy()) return Result::kBusy;
   if (book_deleted_) {
     Status(texts::kBookDeleted);
@@ -220,12 +205,12 @@ Result Engine::BeginSaveBook(BookSave& save) {
   return Result::kOk;
 }
 
-void Engine::TakeSave(BookSave& save) {
+void RecordPresenter::TakeSave(BookSave& save) {
   save = {store_.SaveJob(book_path_, book_.Lines(), /*overwrite=*/false), book_.Version()};
   saving_ = true;
 }
 
-Result Engine::NewBook(std::string_view name_box_text) {
+Result RecordPresenter::NewBook(std::string_view name_box_text) {
   if (Busy()) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
@@ -242,7 +227,7 @@ Result Engine::NewBook(std::string_view name_box_text) {
 }
 
 // The question is asked first; the shelf deletes the file.
-void Engine::DelBook() {
+void RecordPresenter::DelBook() {
   if (Busy()) return;
   if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
                       text::BytesFromUtf8(texts::kAskCaption))) {
@@ -259,7 +244,7 @@ void Engine::DelBook() {
   Status(texts::kBookDeleted);
 }
 
-void Engine::Lock() {
+void RecordPresenter::Lock() {
   if (rekeyer_.Running() || book_.Locked() || !book_.Ready()) return;
   CommitPending();
   // Unsaved lines are made whole for saving while the key is still here, and a recovery copy
@@ -283,14 +268,14 @@ void Engine::Lock() {
   Status(texts::kLockedNow);
 }
 
-Result Engine::Unlock(std::string_view password) {
+Result RecordPresenter::Unlock(std::string_view password) {
   const Result unlocked = book_.Unlock(password);
   if (unlocked == Result::kLocked) Status(texts::kUnlockRefused);
   if (unlocked == Result::kDamaged) Status(texts::kBookDamaged);
   if (unlocked != Result::kOk) return unlocked;
   SetBookReady(true);
   port_.ShowTitles(book_.Titles());
-  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
+  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
   if (locked_index_ >= 0 && static_cast<std::size_t>(locked_index_) < book_.RecordCount()) {
     SelectAndShow(locked_index_);
     port_.SetEditorCaret(locked_caret_);

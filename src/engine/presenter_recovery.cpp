@@ -4,7 +4,7 @@
 
 #include "engine/book_backups.h"
 #include "engine/book_file.h"
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
@@ -12,7 +12,7 @@
 
 namespace vev::engine {
 // The book's lines as a save would write them now, without committing anything.
-format::Lines Engine::LinesAsSaved() const {
+format::Lines RecordPresenter::LinesAsSaved() const {
   format::Lines lines = book_.Lines();
   if (RecordSelected()) {
     const auto index = static_cast<std::size_t>(cur_index_);
@@ -39,7 +39,7 @@ format::Lines Engine::LinesAsSaved() const {
   return book_.StampedCopy(std::move(lines));
 }
 
-Result Engine::WriteRecoveryFile() {
+Result RecordPresenter::WriteRecoveryFile() {
   if (!book_.Ready()) return Result::kOk;
   if (!HasUnsavedChanges()) {
     RemoveRecoveryFile();
@@ -54,13 +54,13 @@ Result Engine::WriteRecoveryFile() {
   return Result::kOk;
 }
 
-void Engine::RemoveRecoveryFile() {
+void RecordPresenter::RemoveRecoveryFile() {
   if (!book_path_.empty()) ::unlink(RecoveryPathOf(book_path_).c_str());
 }
 
 // The store finds the recovery file; the question comes after the load, and taking it makes its
 // lines the open book's, unsaved, shown as any book's.
-void Engine::OfferRecovery() {
+void RecordPresenter::OfferRecovery() {
   if (!book_.Ready() || Busy()) return;
   std::optional<format::Lines> found = FindRecovery(book_path_, book_);
   if (!found) return;
@@ -80,7 +80,7 @@ void Engine::OfferRecovery() {
   Status(texts::kRecovered);
 }
 
-std::vector<Engine::Backup> Engine::Backups() const {
+std::vector<RecordPresenter::Backup> RecordPresenter::Backups() const {
   std::vector<Backup> backups;
   if (book_path_.empty()) return backups;
   for (const BackupEntry& entry : ListBackups(book_path_)) {
@@ -92,7 +92,7 @@ std::vector<Engine::Backup> Engine::Backups() const {
   return backups;
 }
 
-Result Engine::OpenBackup(const std::string& backup_path) {
+Result RecordPresenter::OpenBackup(const std::string& backup_path) {
   if (Busy()) return Result::kBusy;
   const std::string book = book_path_;
   const Result opened = LoadBook(backup_path);

@@ -1,10 +1,10 @@
-// Finding text in the open book: one text with its lines, every record of a book snapshot.
+// Finding text in a book: one text with its lines, every record of a book snapshot.
+#include "engine/book_search.h"
+
 #include <utility>
 
 #include "crypto/mseq.h"
 #include "crypto/secure_bytes.h"
-#include "engine/book_search.h"
-#include "engine/engine.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
@@ -176,11 +176,6 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
   }
   if (control.progress) control.progress(total, total);
   return result;
-}
-
-BookSnapshot Engine::SearchSnapshot() const {
-  if (modified_ && RecordSelected()) return book_.SearchSnapshot(cur_index_, port_.EditorText());
-  return book_.SearchSnapshot(-1, {});
 }
 
 }  // namespace vev::engine

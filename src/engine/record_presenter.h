@@ -36,25 +36,29 @@ struct BookSave {
 
 // What a save step came to: the outcome, or the next write to run (after the user's answer about
 // a book changed on disk). changed_on_disk: nothing was written because the book's file changed
-// on disk since it was read; the question about it is asked next (Engine::AskChangedOnDisk).
+// on disk since it was read; the question about it comes next (AskChangedOnDisk).
 struct SaveStep {
   Result result = Result::kOk;
   std::optional<BookSave> next;
   bool changed_on_disk = false;
 };
 
-// The state of the open book and every operation on it. One instance per window (or per command
-// of the command-line tool), used from one thread. Every outcome is also shown as the status
-// text through the port.
+// The window's side of the open book: the current record and its pending edit, the one busy
+// state every command consults, and the window's commands, which it carries out on the book
+// (Book), its file (BookStore), the book folder (BookShelf) and a running change of key
+// (ReKeyer). It is the only part of the engine that shows anything or asks the user: the parts
+// below it return what they found, and its questions come before or after their operations,
+// never inside one. Used from one thread; every outcome is also shown as the status text.
 //
 // Texts (titles, record texts, information, names of books in the list) are GBK byte strings;
 // paths are native file-system strings.
-class Engine {
+class RecordPresenter {
  public:
-  // app_folder: the program's folder with a trailing '/'.
-  explicit Engine(WindowPort& port, std::string app_folder = BookShelf::ProgramFolder());
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
+  // The parts it works on outlive it (BookSession holds them together).
+  RecordPresenter(WindowPort& port, Book& book, BookStore& store, BookShelf& shelf,
+                  ReKeyer& rekeyer);
+  RecordPresenter(const RecordPresenter&) = delete;
+  RecordPresenter& operator=(const RecordPresenter&) = delete;
 
   // ---- Start-up, book list, open and verify ----
 
@@ -80,8 +84,6 @@ class Engine {
   // file and under the key in force) are offered, and taken as its unsaved lines when the user
   // wants them. LoadBook does it itself.
   void OfferRecovery();
-  // Value of a field of the book header; empty without lines or field.
-  std::string GetBookTag(std::string_view name) const;
   // Opens the book chosen on the shelf.
   void SelBook();
   // Longer passwords are refused: the classic key derivation grows with the square of the length.
@@ -96,12 +98,6 @@ class Engine {
   // Opens the book file at path wherever it lies: its folder becomes BookFolder and the book
   // list shows that folder's books with this one selected. A missing file changes nothing.
   Result OpenBookFile(const std::string& path);
-
-  // Kind of the open book (classic when none is open).
-  BookKind Kind() const;
-  // The key in force's check value as the open book's KEYHASH would hold it (the classic
-  // fingerprint when no book is open).
-  std::string KeyCheck() const;
 
   // ---- Record browsing and committing ----
 
@@ -231,8 +227,6 @@ class Engine {
   // Asks for a book file and embeds it as a BOOK record.
   void NIncludeBookClick();
   [[nodiscard]] Result IncludeBookFile(const std::string& path);
-  // Every CR LF replaced by "[0]".
-  static std::string FlattenLineBreaks(std::string_view text);
 
   // ---- Record fields and export ----
 
@@ -251,10 +245,8 @@ class Engine {
   void NSaveToFileClick();
   void NCopyToClipClick();
 
-  // ---- Without the window (command-line tool) ----
+  // ---- Texts of records, and a new key in one step ----
 
-  // Number of records of the open book (title list entries).
-  std::size_t RecordCount() const { return book_.RecordCount(); }
   // Deciphered text of record index (the editor's text for the current record with a pending
   // edit); empty for a record without body line.
   [[nodiscard]] std::string RecordText(std::size_t index) const;
@@ -269,11 +261,8 @@ class Engine {
   // new_password, which becomes the key in force, and sets KEYHASH. Does not save.
   [[nodiscard]] Result ReKey(std::string_view new_password);
   // Re-enciphers the open classic book as a strong book under the key in force, keeps a copy of
-  // its file beside it (BackupPathOf) and saves it.
+  // its file beside it (ClassicCopyPathOf) and saves it.
   [[nodiscard]] Result UpgradeToStrong();
-  static std::string BackupPathOf(const std::string& book_path) {
-    return ClassicCopyPathOf(book_path);
-  }
   // Checks current against the open book, re-enciphers it under fresh and saves it.
   [[nodiscard]] Result ChangePassword(std::string_view current, std::string_view fresh);
   // UpgradeToStrong and ChangePassword in steps, so that the key derivations and the
@@ -298,9 +287,10 @@ class Engine {
   // With the book's password the key comes back and the record that was current is shown again
   // with its caret; a wrong password keeps the book locked (kLocked).
   [[nodiscard]] Result Unlock(std::string_view password);
-  bool IsLocked() const { return book_.Locked(); }
-  // The document itself.
+  // The document itself, and the book folder with its books and the one chosen.
   const Book& Document() const { return book_; }
+  BookShelf& Shelf() { return shelf_; }
+  const BookShelf& Shelf() const { return shelf_; }
 
   // ---- Finding ----
 
@@ -311,22 +301,10 @@ class Engine {
   // ---- State ----
 
   const std::string& BookPath() const { return book_path_; }
-  const format::Lines& BookLines() const { return book_.Lines(); }
-  // Lines of the file last read; of a locked book only the header line is kept in BookLines.
-  std::size_t BookLineCount() const { return book_.LineCount(); }
-  std::string_view BookKey() const { return book_.ClassicKey(); }
-  bool BookReady() const { return book_.Ready(); }
-  BookState State() const;
-  int CapMaxLen() const { return book_.CapMaxLen(); }
   int CurIndex() const { return cur_index_; }
   const std::string& CurHeader() const { return cur_header_; }
   bool Modified() const { return modified_; }
-  // ListCap's entries: the deciphered titles.
-  const format::Lines& Titles() const { return book_.Titles(); }
   int SelectedTitleRow() const { return selected_title_row_; }
-  // The book folder, its books and the one chosen.
-  BookShelf& Shelf() { return shelf_; }
-  const BookShelf& Shelf() const { return shelf_; }
   // The open book differs from its file: a pending edit of the current record (in the editor or
   // in the title or information box), or any change to its lines since it was read or last
   // saved (also when its file was deleted). A changed caret mark alone is none.
@@ -366,11 +344,12 @@ class Engine {
   format::Lines LinesAsSaved() const;
 
   WindowPort& port_;
-  BookStore store_;
-  BookShelf shelf_;
+  Book& book_;
+  BookStore& store_;
+  BookShelf& shelf_;
+  ReKeyer& rekeyer_;
   std::string book_path_;
   std::string import_book_path_;  // the book an import was begun for
-  Book book_;
   int locked_index_ = -1;
   std::size_t locked_caret_ = 0;
   bool identify_reads_ = true;
@@ -380,7 +359,6 @@ class Engine {
   bool modified_ = false;
   bool saving_ = false;
   std::optional<NoBackup> no_backup_;
-  ReKeyer rekeyer_;
 
   int selected_title_row_ = -1;
 

@@ -1,19 +1,19 @@
 // The window's commands for a new key: a new password, or the upgrade of a classic book to a
 // strong one. The ReKeyer keeps the running change; here pending edits are stored first and the
 // outcome is told.
-#include "engine/engine.h"
+#include "engine/record_presenter.h"
 #include "engine/status_texts.h"
 
 namespace vev::engine {
 
-Result Engine::ReKey(std::string_view new_password) {
+Result RecordPresenter::ReKey(std::string_view new_password) {
   if (Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
   CommitPending();
   return ReportReKey(ReKeyBook(book_, ReKeyJobFor(book_, new_password)), ReKeyOutcome::kDone, {});
 }
 
-Result Engine::UpgradeToStrong() {
+Result RecordPresenter::UpgradeToStrong() {
   BookReKey rekey;
   if (Result begun = BeginUpgrade(rekey); begun != Result::kOk) return begun;
   BookSave save;
@@ -23,7 +23,7 @@ Result Engine::UpgradeToStrong() {
   return WriteSave(std::move(save));
 }
 
-Result Engine::ChangePassword(std::string_view current, std::string_view fresh) {
+Result RecordPresenter::ChangePassword(std::string_view current, std::string_view fresh) {
   BookReKey rekey;
   if (Result begun = BeginChangePassword(current, fresh, rekey); begun != Result::kOk) {
     return begun;
@@ -35,8 +35,8 @@ Result Engine::ChangePassword(std::string_view current, std::string_view fresh) 
   return WriteSave(std::move(save));
 }
 
-Result Engine::BeginChangePassword(std::string_view current, std::string_view fresh,
-                                   BookReKey& rekey) {
+Result RecordPresenter::BeginChangePassword(std::string_view current, std::string_view fresh,
+                                            BookReKey& rekey) {
   if (Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
   if (fresh.size() > kMaxPasswordBytes) {
@@ -51,10 +51,10 @@ Result Engine::BeginChangePassword(std::string_view current, std::string_view fr
   return Result::kOk;
 }
 
-Result Engine::BeginUpgrade(BookReKey& rekey) {
+Result RecordPresenter::BeginUpgrade(BookReKey& rekey) {
   if (Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
-  if (Kind() == BookKind::kStrong) return Result::kWrongKind;
+  if (book_.Kind() == BookKind::kStrong) return Result::kWrongKind;
   CommitPending();
   const Result begun = rekeyer_.BeginUpgrade(book_, book_path_, shelf_.KdfLimits(), rekey);
   if (begun != Result::kOk) return begun;
@@ -62,7 +62,7 @@ Result Engine::BeginUpgrade(BookReKey& rekey) {
   return Result::kOk;
 }
 
-Result Engine::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save) {
+Result RecordPresenter::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save) {
   // Cancelled meanwhile, or another re-keying's result.
   if (!rekeyer_.End(rekey)) return Result::kCancelled;
   const ReKeyOutcome outcome = done.outcome;
@@ -80,12 +80,13 @@ Result Engine::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& sav
   return Result::kOk;
 }
 
-void Engine::CancelReKey() {
+void RecordPresenter::CancelReKey() {
   if (rekeyer_.Cancel()) Status(texts::kReKeyCancelled);
 }
 
 // The status says what a change of key came to; the current record's header is the new one.
-Result Engine::ReportReKey(Result adopted, ReKeyOutcome outcome, const std::string& copy_path) {
+Result RecordPresenter::ReportReKey(Result adopted, ReKeyOutcome outcome,
+                                    const std::string& copy_path) {
   switch (adopted) {
     case Result::kOk:
       break;
@@ -110,12 +111,12 @@ Result Engine::ReportReKey(Result adopted, ReKeyOutcome outcome, const std::stri
       return adopted;
   }
   if (RecordSelected()) cur_header_ = book_.Header(static_cast<std::size_t>(cur_index_));
-  ShowKeyFingerprints(GetBookTag("KEYHASH"), FingerprintColour::kBlue);
+  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
   return Result::kOk;
 }
 
 // What the boxes and the editor hold is stored, as leaving them would store it.
-void Engine::CommitPending() {
+void RecordPresenter::CommitPending() {
   CommitBoxes();
   if (modified_) CommitRecordBody();
 }
