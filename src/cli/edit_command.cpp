@@ -64,7 +64,7 @@ struct Edited {
 
 // Runs the editor on the record's text (and title) and reads back what it left: nothing when
 // the file is unchanged or the editor failed (code says which).
-std::optional<Edited> EditInFolder(const Invocation& invocation, const std::string& title,
+std::optional<Edited> EditInFolder(const Invocation& invocation, std::string_view title,
                                    const std::string& text, int& code) {
   const bool with_title = invocation.Has("--title");
   std::vector<std::string> words;
@@ -78,7 +78,8 @@ std::optional<Edited> EditInFolder(const Invocation& invocation, const std::stri
     code = Fail(error);
     return std::nullopt;
   }
-  std::string shown = ForEditor(with_title ? title + "\n" + text : text, invocation.encoding);
+  std::string shown =
+      ForEditor(with_title ? std::string(title) + "\n" + text : text, invocation.encoding);
   const std::string path = folder.WriteFile("record.txt", shown);
   if (path.empty()) {
     crypto::Wipe(shown);

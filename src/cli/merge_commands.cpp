@@ -193,7 +193,7 @@ int RunTextconv(const Invocation& invocation) {
   const engine::Book& book = open.book;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
     std::string block = "=== " + std::to_string(i + 1) + ": " +
-                        ToOutput(UnixBreaks(book.Titles()[i]), form) + " ===\n";
+                        ToOutput(UnixBreaks(std::string(book.Titles()[i])), form) + " ===\n";
     if (std::string info = book.Info(i); !info.empty()) {
       block += "info: " + ToOutput(UnixBreaks(std::move(info)), form) + "\n";
     }

@@ -70,7 +70,7 @@ std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, cons
   } else {
     placed = ResealRecord(header, body, has_body, *from.Cipher(), index, *ours.Cipher(), to_index);
   }
-  const std::string& title = from.Titles()[index];
+  const std::string title(from.Titles()[index]);
   if (placed && conflict && !std::string_view(title).ends_with(suffix)) {
     std::string marked = title + std::string(suffix);
     format::SetTagValue(placed->header, format::kCapTag,

@@ -50,7 +50,7 @@ class BookMergeTest : public ::testing::TestWithParam<bool> {
   static std::string Describe(const Book& book) {
     std::string out;
     for (std::size_t i = 0; i < book.RecordCount(); ++i) {
-      std::string title = book.Titles()[i];
+      std::string title(book.Titles()[i]);
       const bool conflict = title.ends_with(kConflictSuffix);
       if (conflict) title.resize(title.size() - kConflictSuffix.size());
       const std::string text = book.Text(i);
