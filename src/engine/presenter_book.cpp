@@ -276,7 +276,8 @@ Result RecordPresenter::Unlock(std::string_view password) {
   SetBookReady(true);
   port_.ShowTitles(book_.Titles());
   ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
-  if (locked_index_ >= 0 && static_cast<std::size_t>(locked_index_) < book_.RecordCount()) {
+  // The record shown before the lock, unless the titles filter now hides it.
+  if (locked_index_ >= 0 && TitleVisible(static_cast<std::size_t>(locked_index_))) {
     SelectAndShow(locked_index_);
     port_.SetEditorCaret(locked_caret_);
   }

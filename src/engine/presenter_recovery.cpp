@@ -73,10 +73,12 @@ void RecordPresenter::OfferRecovery() {
     case RecoverAnswer::kLater:
       return;
   }
+  // The first record is shown as the load showed it, or as it would have had the book on disk
+  // held any.
+  const bool first_shown = cur_index_ >= 0 || book_.RecordCount() == 0;
   if (!book_.AdoptUnsaved(std::move(*found))) return;
-  const int row = cur_index_;
   port_.ShowTitles(book_.Titles());
-  SelectAndShow(row >= 0 && book_.RecordCount() > 0 ? 0 : -1);
+  SelectAndShow(first_shown && book_.RecordCount() > 0 ? 0 : -1);
   Status(texts::kRecovered);
 }
 

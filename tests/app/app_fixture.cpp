@@ -45,7 +45,8 @@ void WriteBook(const QString& path, const std::string& password,
 std::vector<std::string> ReadBodies(const QString& folder, const QString& book_name,
                                     const std::string& password) {
   engine::HeadlessPort port;
-  engine::RecordPresenter engine(port, folder.toStdString());
+  engine::BookSession engine_session(port, folder.toStdString());
+  engine::RecordPresenter& engine = engine_session.presenter;
   engine.SetPassword(Gbk(password.c_str()));
   (void)engine.LoadBook((folder + book_name + ".vev").toStdString(), false);
   std::vector<std::string> bodies;

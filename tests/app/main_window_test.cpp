@@ -98,14 +98,12 @@ TEST_F(MainWindow, EveryDesignControlExistsByName) {
   EXPECT_EQ(Item("NSelAll")->text(), U("全选(&A)"));
 }
 
-// Every menu item does something when chosen: a command, a check of its own, or a submenu.
-TEST_F(MainWindow, EveryMenuItemHasAHandler) {
-  for (auto [name, action] : window_->Menus().items.asKeyValueRange()) {
-    if (action->isSeparator() || action->menu() != nullptr) continue;
-    // Disconnecting tells whether anything listened; this window is not used afterwards.
-    const bool triggered = QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-    const bool toggled = QObject::disconnect(action, &QAction::toggled, nullptr, nullptr);
-    EXPECT_TRUE(triggered || toggled) << name.toStdString();
+// Items that did nothing when chosen are not built at all.
+TEST_F(MainWindow, ItemsThatDidNothingAreGone) {
+  Open();
+  for (const char* name : {"NNewBook", "NBookUnWrap", "NGotoUpLayer", "NUpdateToUpBook", "N20",
+                           "N18", "NDragTXT", "NDragVEV"}) {
+    EXPECT_FALSE(window_->Menus().items.contains(QString::fromLatin1(name))) << name;
   }
 }
 

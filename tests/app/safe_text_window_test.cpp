@@ -29,7 +29,8 @@ class SafeText : public testing::WindowTest {
   // Titles and the information of record 0 of book a, read by a fresh engine.
   std::pair<std::vector<std::string>, std::string> Reread() const {
     engine::HeadlessPort port;
-    engine::RecordPresenter engine(port, folder_.toStdString());
+    engine::BookSession engine_session(port, folder_.toStdString());
+    engine::RecordPresenter& engine = engine_session.presenter;
     engine.SetPassword("");
     EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
     return {std::vector<std::string>(engine.Document().Titles()), port.info_box};
