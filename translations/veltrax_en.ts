@@ -64,6 +64,10 @@ The classic file is kept as %1.</translation>
         <source>打开TXT电子书文件</source>
         <translation>Open a book file</translation>
     </message>
+    <message>
+        <source>询问</source>
+        <translation>Question</translation>
+    </message>
 </context>
 <context>
     <name>EngineText</name>
@@ -298,6 +302,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>电子书已有改动，未更换密钥!</source>
         <translation>The book changed meanwhile; its key was not changed!</translation>
+    </message>
+    <message>
+        <source>其他程序仍在使用电子书，未保存，改动仍在!</source>
+        <translation>Another program is still using the book; not saved, your changes are kept!</translation>
     </message>
 </context>
 <context>
@@ -781,6 +789,10 @@ The classic file is kept as %1.</translation>
         <source>无操作多少分钟后锁定 (0 为不锁定):</source>
         <translation>Lock after this many quiet minutes (0: never):</translation>
     </message>
+    <message>
+        <source>正在解锁...</source>
+        <translation>Unlocking...</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::BackgroundTasks</name>
@@ -1004,6 +1016,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>正在修改密码...</source>
         <translation>Changing the password...</translation>
+    </message>
+    <message>
+        <source>正在等待其他程序释放电子书…</source>
+        <translation>Waiting for another program to release the book…</translation>
     </message>
 </context>
 <context>

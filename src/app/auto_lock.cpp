@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/background_task.h"
 #include "app/gbk_text.h"
 #include "app/main_menus.h"
 #include "app/settings.h"
 #include "crypto/secure_bytes.h"
 #include "engine/record_presenter.h"
+#include "engine/book_cipher.h"
+#include "format/book_layout.h"
 
 namespace vev::app {
 namespace {
@@ -113,10 +116,37 @@ void AutoLock::LockNow() {
 }
 
 void AutoLock::UnlockClick() {
+  if (!engine_.Document().Locked() || (tasks_ != nullptr && tasks_->Running())) return;
   std::string password = BytesFromQString(password_->text());
-  const engine::Result result = engine_.Unlock(password);
-  crypto::Wipe(password);
   password_->clear();
+  std::string header(engine_.Document().Lines()[0]);
+  const bool strong = format::IsStrongBookHeader(header);
+  if (!strong || tasks_ == nullptr) {
+    const engine::Result result = engine_.Unlock(password);
+    crypto::Wipe(password);
+    AdoptUnlock(result);
+    return;
+  }
+  // A strong book's key takes a costly derivation: a worker derives it from copies of the
+  // password and the header, and the engine adopts the cipher here.
+  auto secret = std::make_shared<const crypto::SecureBytes>(password);
+  crypto::Wipe(password);
+  password_->setEnabled(false);
+  tasks_->Start<std::shared_ptr<engine::OpenedCipher>>(
+      tr("正在解锁..."), false,
+      [secret, header = std::move(header)](TaskControl&) {
+        return std::make_shared<engine::OpenedCipher>(
+            engine::CipherForBook(header, secret->view(), /*allow_costly_key=*/true));
+      },
+      [this, secret](std::shared_ptr<engine::OpenedCipher> opened) {
+        password_->setEnabled(true);
+        AdoptUnlock(engine_.Unlock(secret->view(), std::move(*opened)));
+      },
+      TaskLocking::kCommandsAndText);
+}
+
+void AutoLock::AdoptUnlock(engine::Result result) {
+  if (result != engine::Result::kOk) password_->setFocus();
   if (result == engine::Result::kOk) {
     panel_->hide();
     if (idle_.interval() > 0) idle_.start();

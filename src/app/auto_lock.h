@@ -9,11 +9,13 @@ class QMainWindow;
 
 namespace vev::engine {
 class RecordPresenter;
-}
+enum class Result;
+}  // namespace vev::engine
 
 namespace vev::app {
 
 struct MainMenus;
+class BackgroundTasks;
 
 // Locks the open book after a quiet time, and optionally when the window is minimized: the
 // engine wipes the key and every deciphered text, and a password box with 解锁 covers the
@@ -25,6 +27,8 @@ class AutoLock : public QObject {
   AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const MainMenus& menus);
 
   void LockNow();
+  // Where a strong book's key is derived when unlocking, off the window's thread.
+  void UseTasks(BackgroundTasks* tasks) { tasks_ = tasks; }
   // Tries the password in the unlock box.
   void UnlockClick();
   bool Locked() const;
@@ -37,11 +41,13 @@ class AutoLock : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void AdoptUnlock(engine::Result result);
   void PlacePanel();
   void AskIdleMinutes();
 
   QMainWindow& window_;
   engine::RecordPresenter& engine_;
+  BackgroundTasks* tasks_ = nullptr;
   QTimer idle_;
   QFrame* panel_ = nullptr;
   QLineEdit* password_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <memory>
 
+#include "app/auto_lock.h"
 #include "app/background_task.h"
 #include "app/editor_positions.h"
 #include "app/form_main.h"
@@ -16,6 +17,7 @@ namespace vev::app {
 
 void FormMain::BindBackgroundTasks() {
   tasks_ = new BackgroundTasks(*c_.bar_info, *this);
+  auto_lock_->UseTasks(tasks_);
   connect(tasks_, &BackgroundTasks::RunningChanged, this, [this](bool running) {
     const TaskLocking locking = tasks_->RunningLocking();
     if (running && locking != TaskLocking::kNone) {
@@ -27,6 +29,7 @@ void FormMain::BindBackgroundTasks() {
     }
   });
   connect(tasks_, &BackgroundTasks::Cancelled, this, [this] {
+    if (waiting_for_lock_) return;  // the save says itself that it stopped
     if (engine_->ReKeying()) {
       engine_->CancelReKey();  // its status text says that the book is unchanged
       return;

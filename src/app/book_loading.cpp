@@ -1,28 +1,64 @@
-// Opening a book from the window: a large book is read on a worker while the window shows the
-// progress, and the engine adopts it on the window's thread.
+// Opening a book from the window: a large book, and any strong one (whose key takes a costly
+// derivation), is read on a worker while the window shows the progress, and the engine adopts it
+// on the window's thread. A book whose header asks for a key far costlier than the program's own
+// is opened only when the user agrees.
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <memory>
 
 #include "app/background_task.h"
+#include "app/engine_texts.h"
 #include "app/form_main.h"
 #include "engine/book_read.h"
+#include "engine/status_texts.h"
+#include "format/book_layout.h"
 
 namespace vev::app {
+namespace {
+
+// The book file's first line (its header), as far as a header may reach.
+std::string HeaderOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readLine(64 * 1024).toStdString();
+}
+
+}  // namespace
 
 void FormMain::OpenSelectedBook() {
   const std::string path = engine_->Shelf().ChosenPath();
-  const QFileInfo file(PathFromNative(path));
-  if (file.size() < static_cast<qint64>(background_from_bytes_)) {
+  const QString native = PathFromNative(path);
+  const QFileInfo file(native);
+  const bool strong = format::IsStrongBookHeader(HeaderOf(native));
+  if (!strong && file.size() < static_cast<qint64>(background_from_bytes_)) {
     engine_->SelBook();
     return;
   }
   LoadBookInBackground(path);
 }
 
-void FormMain::LoadBookInBackground(const std::string& path) {
+// A book just refused because its header asks for a costly key: the user is asked (no is the
+// default and opens nothing), and on yes it is read again on a worker with that cost allowed.
+bool FormMain::OfferCostlyKey() {
+  const format::Lines& lines = engine_->Document().Lines();
+  if (engine_->Document().Ready() || lines.empty()) return false;
+  const std::optional<engine::KeyCost> cost = engine::CostlyKeyOf(lines[0]);
+  if (!cost || tasks_->Running()) return false;
+  const QString question = TranslateEngineText(QString::fromUtf8(engine::texts::kCostlyKeyQuestion))
+                               .arg(qRound(cost->seconds))
+                               .arg(cost->megabytes);
+  if (!hooks_.ask_costly_key(question)) return false;
+  LoadBookInBackground(engine_->BookPath(), /*allow_costly_key=*/true);
+  return true;
+}
+
+void FormMain::LoadBookInBackground(const std::string& path, bool allow_costly_key) {
   if (tasks_->Running() || engine_->Busy()) return;
+  // The request takes the permission by value; later reads (a reload) ask again.
+  engine_->AllowCostlyKey(allow_costly_key);
   auto request = std::make_shared<engine::BookReadRequest>(engine_->BeginLoadBook(path));
+  engine_->AllowCostlyKey(false);
   tasks_->Start<std::shared_ptr<engine::BookRead>>(
       tr("加载资料库..."), false,
       [request](TaskControl& control) {
@@ -33,7 +69,12 @@ void FormMain::LoadBookInBackground(const std::string& path) {
 }
 
 void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
-  if (engine_->FinishLoadBook(std::move(*read)) == engine::Result::kOk) engine_->OfferRecovery();
+  const engine::Result loaded = engine_->FinishLoadBook(std::move(*read));
+  if (loaded == engine::Result::kCostlyKey) {
+    if (!OfferCostlyKey()) restore_record_after_load_ = false;
+    return;
+  }
+  if (loaded == engine::Result::kOk) engine_->OfferRecovery();
   if (restore_record_after_load_) {
     restore_record_after_load_ = false;
     RestoreLastRecord();

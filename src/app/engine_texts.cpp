@@ -45,6 +45,7 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 无法写入备份文件夹!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，未保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "其他程序仍在使用电子书，未保存，改动仍在!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，已重新加载!"),
     QT_TRANSLATE_NOOP("EngineText", "已按UTF-8编码导入!"),
     QT_TRANSLATE_NOOP("EngineText", "已按GBK编码导入!"),

@@ -138,7 +138,12 @@ void FormMain::NQuitClick() {
 void FormMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Back from another program, which may have changed the book.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) engine_->CheckBookOnDisk();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // A reloaded book whose header now asks for a costly key is asked about again.
+    const bool was_ready = engine_->Document().Ready();
+    engine_->CheckBookOnDisk();
+    if (was_ready) OfferCostlyKey();
+  }
   if (event->type() != QEvent::WindowStateChange) return;
   const bool minimized = isMinimized();
   menus_.Item("NRestore")->setVisible(minimized);

@@ -149,7 +149,8 @@ class FormMain : public QMainWindow {
 
   // book_loading.cpp: the selected book opened, a large one read on a worker.
   void OpenSelectedBook();
-  void LoadBookInBackground(const std::string& path);
+  void LoadBookInBackground(const std::string& path, bool allow_costly_key = false);
+  bool OfferCostlyKey();
   void AdoptBook(std::shared_ptr<engine::BookRead> read);
   bool restore_record_after_load_ = false;
 
@@ -161,8 +162,10 @@ class FormMain : public QMainWindow {
   // book_saving.cpp: saving, a large book written on a worker.
   void SaveBook();
   void WriteSave(engine::BookSave save);
-  void WriteInBackground(engine::BookSave save);
+  void WriteUnderLock(engine::BookSave save, std::shared_ptr<const engine::BookLock> lock);
+  void WaitForLock(engine::BookSave save);
   void WaitForSave();
+  bool waiting_for_lock_ = false;
 
   MainControls c_;
   MainMenus menus_;

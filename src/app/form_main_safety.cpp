@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "app/background_task.h"
 #include "app/exit_signals.h"
 #include "app/form_main.h"
 #include "app/main_widgets.h"
@@ -31,6 +32,7 @@ void FormMain::BindSafetyNets() {
 // Nobody is there to answer a question: the changes go to the recovery file, offered at the
 // next start.
 void FormMain::EndBySignal() {
+  if (waiting_for_lock_) tasks_->Cancel();
   WaitForSave();
   (void)engine_->WriteRecoveryFile();
   tray_->Remove();

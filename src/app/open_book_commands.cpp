@@ -19,6 +19,7 @@ void FormMain::BindOpenBook() {
   connect(open, &QAction::triggered, this, [this] {
     if (!MayDropChanges()) return;
     engine_->OpenBook();
+    OfferCostlyKey();
     NoteOpenBook();
   });
   QMenu* recent = menus_.Item("NRecentBooks")->menu();
@@ -34,6 +35,7 @@ void FormMain::OpenBookFile(const QString& path) {
     AppSettings().Set(kRecentBooksKey, books);
     return;
   }
+  OfferCostlyKey();
   NoteOpenBook();
 }
 

@@ -80,6 +80,16 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     box.button(QMessageBox::No)->setText(DialogText::tr("否"));
     return box.exec() == QMessageBox::Yes;
   };
+  hooks.ask_costly_key = [owner](const QString& text) {
+    QMessageBox box(QMessageBox::Question, DialogText::tr("询问"), text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.button(QMessageBox::Yes)->setText(DialogText::tr("是"));
+    box.button(QMessageBox::No)->setText(DialogText::tr("否"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  };
   hooks.show_error = [owner](const QString& message) {
     QMessageBox::critical(owner, owner->windowTitle(), message);
   };

@@ -21,6 +21,8 @@ struct DialogHooks {
   std::function<UnsavedAnswer()> ask_unsaved;
   std::function<bool(const QString& text, const QString& caption)> ask_yes_no;
   std::function<void(const QString& message)> show_error;
+  // A yes-or-no question whose default is no: the answer that risks nothing.
+  std::function<bool(const QString& text)> ask_costly_key;
   std::function<QStringList()> ask_text_files_to_import;
   std::function<QString(const QString& title, const QString& filter)> ask_file_to_open;
   std::function<QString(const QString& suggested_name)> ask_text_file_to_save;

@@ -255,10 +255,14 @@ void Book::Lock() {
 
 Result Book::Unlock(std::string_view password) {
   if (!locked_) return Result::kNoBook;
-  OpenedCipher opened = password.size() > kMaxPasswordBytes
-                            ? OpenedCipher{}
-                            : CipherForBook(lines_[0], password, /*allow_costly_key=*/true);
-  if (opened.verdict != Verdict::kOk) return Result::kLocked;
+  return Unlock(password, password.size() > kMaxPasswordBytes
+                              ? OpenedCipher{}
+                              : CipherForBook(lines_[0], password, /*allow_costly_key=*/true));
+}
+
+Result Book::Unlock(std::string_view password, OpenedCipher opened) {
+  if (!locked_) return Result::kNoBook;
+  if (password.size() > kMaxPasswordBytes || opened.verdict != Verdict::kOk) return Result::kLocked;
   std::optional<format::Lines> titles = OpenTitles(*opened.cipher, lines_);
   if (!titles) return Result::kDamaged;
   cipher_ = std::move(opened.cipher);

@@ -127,6 +127,9 @@ class Book {
   void Lock();
   // With the book's password the key and titles come back: kOk, kLocked or kDamaged.
   [[nodiscard]] Result Unlock(std::string_view password);
+  // The same with the cipher already derived from password and the header (CipherForBook with
+  // costly keys allowed), so that the derivation may run on a worker.
+  [[nodiscard]] Result Unlock(std::string_view password, OpenedCipher opened);
 
   // ---- Re-keying and finding ----
 

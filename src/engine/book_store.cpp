@@ -53,13 +53,9 @@ BookSaveDone CreateBook(const BookSaveJob& job) {
   return {BookStore::SaveOutcome::kSaved, IdentityOfFile(job.path), std::nullopt};
 }
 
-}  // namespace
-
-BookSaveDone RunSaveJob(const BookSaveJob& job) {
+// The write itself, under lock (or the store's lock when the job says it holds it).
+BookSaveDone WriteUnderLock(const BookSaveJob& job, const BookLock& lock) {
   using Outcome = BookStore::SaveOutcome;
-  if (job.as_new) return CreateBook(job);
-  BookLock lock;
-  if (!job.lock_held) lock = BookLock::Acquire(job.path);
   const ReadFd current(job.path);
   BookBackups backups(job.path);
   std::optional<BackupMade> backup;
@@ -80,6 +76,21 @@ BookSaveDone RunSaveJob(const BookSaveJob& job) {
     return {};
   }
   return {Outcome::kSaved, written, no_backup};
+}
+
+}  // namespace
+
+BookSaveDone RunSaveJob(const BookSaveJob& job) {
+  if (job.as_new) return CreateBook(job);
+  BookLock lock;
+  if (!job.lock_held) lock = BookLock::Acquire(job.path);
+  return WriteUnderLock(job, lock);
+}
+
+BookSaveDone RunSaveJob(const BookSaveJob& job, const BookLock& held) {
+  if (job.as_new) return CreateBook(job);
+  if (held.Busy()) return {BookStore::SaveOutcome::kLockBusy, {}, {}};
+  return WriteUnderLock(job, held);
 }
 
 bool BookStore::ChangedOnDisk(const std::string& path) const {

@@ -21,7 +21,8 @@ struct BookSaveJob;
 // version it replaces as a backup and removing temporary files that killed writers left.
 class BookStore {
  public:
-  enum class SaveOutcome { kSaved, kChangedOnDisk, kFailed };
+  // kLockBusy: another program held the book's lock all the while; nothing was written.
+  enum class SaveOutcome { kSaved, kChangedOnDisk, kFailed, kLockBusy };
 
   // Readies the book at path for reading: when no other program holds its lock, temporary
   // files that killed writers left beside it go.
@@ -86,6 +87,9 @@ struct BookSaveDone {
 // creates it, for a new book). When no backup can be kept the book is saved all the same, and
 // the result says why none was kept. Safe on any thread.
 [[nodiscard]] BookSaveDone RunSaveJob(const BookSaveJob& job);
+// The same under a lock the caller took (BookLock::TryAcquire or AcquireWithin), so that the
+// caller decides how long to wait: kLockBusy, nothing written, when another writer held it.
+[[nodiscard]] BookSaveDone RunSaveJob(const BookSaveJob& job, const BookLock& held);
 
 // ".NAME.vev.recovery" beside the book at book_path: unsaved changes kept while the window runs.
 std::string RecoveryPathOf(const std::string& book_path);

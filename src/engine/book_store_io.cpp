@@ -29,6 +29,7 @@ Result BookStore::Write(Book& book, const std::string& path) {
     case SaveOutcome::kChangedOnDisk:
       return Result::kChanged;
     case SaveOutcome::kFailed:
+    case SaveOutcome::kLockBusy:  // this write waits for the lock
       break;
   }
   return Result::kWriteFailed;

@@ -269,7 +269,14 @@ void RecordPresenter::Lock() {
 }
 
 Result RecordPresenter::Unlock(std::string_view password) {
-  const Result unlocked = book_.Unlock(password);
+  return AdoptUnlock(book_.Unlock(password));
+}
+
+Result RecordPresenter::Unlock(std::string_view password, OpenedCipher opened) {
+  return AdoptUnlock(book_.Unlock(password, std::move(opened)));
+}
+
+Result RecordPresenter::AdoptUnlock(Result unlocked) {
   if (unlocked == Result::kLocked) Status(texts::kUnlockRefused);
   if (unlocked == Result::kDamaged) Status(texts::kBookDamaged);
   if (unlocked != Result::kOk) return unlocked;

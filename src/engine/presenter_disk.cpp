@@ -44,6 +44,9 @@ SaveStep RecordPresenter::FinishSaveBook(const BookSave& save, const BookSaveDon
       return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
       return {Result::kChanged, std::nullopt, /*changed_on_disk=*/true};
+    case BookStore::SaveOutcome::kLockBusy:
+      Status(texts::kLockBusyNotSaved);
+      return {Result::kBusy, std::nullopt};
     case BookStore::SaveOutcome::kFailed:
       break;
   }

@@ -287,6 +287,8 @@ class RecordPresenter {
   // With the book's password the key comes back and the record that was current is shown again
   // with its caret; a wrong password keeps the book locked (kLocked).
   [[nodiscard]] Result Unlock(std::string_view password);
+  // The same with the cipher derived on a worker (Book::Unlock).
+  [[nodiscard]] Result Unlock(std::string_view password, OpenedCipher opened);
   // The document itself, and the book folder with its books and the one chosen.
   const Book& Document() const { return book_; }
   BookShelf& Shelf() { return shelf_; }
@@ -322,6 +324,8 @@ class RecordPresenter {
   [[nodiscard]] Result ReportReKey(Result adopted, ReKeyOutcome outcome,
                                    const std::string& copy_path);
   void CommitPending();
+  // What an unlock came to, shown: the titles and the record locked on, or why it stays locked.
+  Result AdoptUnlock(Result unlocked);
   void TakeSave(BookSave& save);
   void RunSelection();
   void SelectAndShow(int row);

@@ -30,6 +30,8 @@ inline constexpr const char* kConfirmDelete = "确认要删除当前电子书吗
 inline constexpr const char* kAskCaption = "询问";
 inline constexpr const char* kUntitled = "无标题";
 inline constexpr const char* kChangedOnDisk = "电子书文件已被其他程序修改!";
+// A save that stopped waiting for another program to release the book: the changes stay here.
+inline constexpr const char* kLockBusyNotSaved = "其他程序仍在使用电子书，未保存，改动仍在!";
 inline constexpr const char* kChangedNotSaved = "电子书文件已被其他程序修改，未保存!";
 inline constexpr const char* kReloaded = "电子书文件已被其他程序修改，已重新加载!";
 // Followed by the copy's name.

@@ -12,6 +12,7 @@
 #include "app/form_main.h"
 #include "app/main_widgets.h"
 #include "app_fixture.h"
+#include "engine/book_lock.h"
 
 namespace vev::app {
 namespace {
@@ -94,6 +95,43 @@ TEST_F(BookSaving, QuittingDuringASaveWaitsForItAndAsksNothing) {
   EXPECT_FALSE(window->Presenter().Saving());
   EXPECT_EQ(unsaved_questions_, 0);
   EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
+}
+
+// Another program (here another descriptor) holds the book's lock: the window does not wait on
+// its own thread; a worker waits while the status says so, and the save ends when the lock is
+// free, or leaves everything unsaved when the user stops waiting. Small and large books alike.
+TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "large" : "small");
+    QTemporaryDir dir;
+    std::unique_ptr<FormMain> window = Open(dir);
+    if (large) window->SetBackgroundFromBytes(1);
+    const QByteArray before = FileOf(dir);
+    auto other = engine::BookLock::Acquire(NativePath(dir.path() + "/a.vev"));
+    ASSERT_TRUE(other.Held());
+
+    Edit(*window);
+    window->Menus().Item("NSaveBook")->trigger();
+    ASSERT_TRUE(window->Tasks().Running()) << "the window's thread goes on";
+    EXPECT_TRUE(window->StatusText(0).startsWith(U("正在等待其他程序释放电子书…")));
+    EXPECT_TRUE(window->StatusText(0).contains(QStringLiteral("pid"))) << "names the holder";
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->Tasks().Running());
+    EXPECT_EQ(window->StatusText(0), U("其他程序仍在使用电子书，未保存，改动仍在!"));
+    EXPECT_FALSE(window->Engine().Saving());
+    EXPECT_TRUE(window->Engine().HasUnsavedChanges());
+    EXPECT_EQ(FileOf(dir), before);
+
+    window->Menus().Item("NSaveBook")->trigger();
+    ASSERT_TRUE(window->Tasks().Running());
+    QTest::qWait(50);
+    EXPECT_EQ(FileOf(dir), before) << "nothing written while the lock is held";
+    other = engine::BookLock();
+    window->Tasks().WaitUntilIdle();
+    EXPECT_EQ(window->StatusText(0), U("保存成功!"));
+    EXPECT_FALSE(window->Engine().HasUnsavedChanges());
+    EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
+  }
 }
 
 }  // namespace
