@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "engine/book_file.h"
+#include "engine/temp_files.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
@@ -207,6 +208,12 @@ bool BookBackups::OpenFolder(bool create) {
     dir_ = -1;
   }
   return false;
+}
+
+void BookBackups::RemoveStaleTempFiles() {
+  if (!OpenFolder(/*create=*/false)) return;
+  RemoveStaleTempFilesAt(
+      dir_, [this](std::string_view target) { return ParseBackupName(target, stem_).has_value(); });
 }
 
 std::optional<BackupMade> BookBackups::BackUp(int book_fd, std::time_t now) {

@@ -60,6 +60,9 @@ class BookBackups {
   void Remove(const BackupMade& made);
   // This book's backups, newest first.
   std::vector<BackupEntry> List();
+  // Removes the temporary files that killed writers of this book's backups left in a usable
+  // backups folder (see RemoveStaleTempFiles).
+  void RemoveStaleTempFiles();
 
  private:
   bool OpenFolder(bool create);

@@ -25,14 +25,20 @@ class ReadFd {
   int fd_;
 };
 
+// Beside the book and in its backups folder.
+void RemoveLeftovers(const std::string& path) {
+  RemoveStaleTempFiles(path);
+  BookBackups(path).RemoveStaleTempFiles();
+}
+
 }  // namespace
 
 void BookStore::PrepareRead(const std::string& path) {
   identity_.reset();
   if (held_.Held() && held_.Path() == path) {
-    RemoveStaleTempFiles(path);
+    RemoveLeftovers(path);
   } else if (BookLock lock = BookLock::TryAcquire(path); lock.Held()) {
-    RemoveStaleTempFiles(path);
+    RemoveLeftovers(path);
   }
 }
 
@@ -64,7 +70,10 @@ BookSaveDone WriteUnderLock(const BookSaveJob& job, const BookLock& lock) {
     const std::optional<FileIdentity> on_disk = IdentityOfFd(current.get());
     if (!on_disk) return {};
     if (!job.overwrite && on_disk != job.expected) return {Outcome::kChangedOnDisk, {}, {}};
-    if (job.lock_held || lock.Held()) RemoveStaleTempFiles(job.path);
+    if (job.lock_held || lock.Held()) {
+      RemoveStaleTempFiles(job.path);
+      backups.RemoveStaleTempFiles();
+    }
     // A backup that cannot be kept does not stop the save; the save says so.
     backup = backups.BackUp(current.get(), std::time(nullptr));
     if (!backup) no_backup = backups.why();

@@ -176,4 +176,25 @@ void RemoveStaleTempFiles(const std::string& book_path) {
   ::closedir(dir);
 }
 
+void RemoveStaleTempFilesAt(int dir_fd, const std::function<bool(std::string_view)>& is_target) {
+  const int listed = ::dup(dir_fd);
+  DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+  if (dir == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return;
+  }
+  ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const std::size_t tail = kTempMarker.size() + kRandomDigits;
+    if (name.size() <= tail + 1 || name[0] != '.') continue;
+    const std::string_view target = name.substr(1, name.size() - tail - 1);
+    if (name.substr(1 + target.size(), kTempMarker.size()) == kTempMarker &&
+        IsRandomPart(name.substr(name.size() - kRandomDigits)) && is_target(target)) {
+      RemoveIfLeftover(dir_fd, entry->d_name);
+    }
+  }
+  ::closedir(dir);
+}
+
 }  // namespace vev::engine

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,5 +51,9 @@ void RemoveActiveTempFiles();
 // by TempNameFor, regular files of this user, starting with a book header, and held by no
 // running writer (see TempFile).
 void RemoveStaleTempFiles(const std::string& book_path);
+
+// The same in the folder open as dir_fd, for the temporary files whose target's name is_target
+// accepts.
+void RemoveStaleTempFilesAt(int dir_fd, const std::function<bool(std::string_view)>& is_target);
 
 }  // namespace vev::engine

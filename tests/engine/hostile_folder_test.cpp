@@ -139,7 +139,8 @@ TEST_F(HostileFolder, AnUpgradeMakesTheClassicCopyPrivateOverAnOpenOne) {
   EXPECT_EQ(ModeOf(classic) & 07777, 0600u);
 }
 
-// Opening a book removes what killed writers left beside it, and nothing else that looks alike.
+// Opening a book removes what killed writers left beside it and in its backups folder, and
+// nothing else that looks alike.
 TEST_F(HostileFolder, OnlyTheProgramsOwnLeftoversBesideABookAreRemoved) {
   OpenBook({{"A", "one"}});
   const std::string book = BookBytes();
@@ -162,7 +163,16 @@ TEST_F(HostileFolder, OnlyTheProgramsOwnLeftoversBesideABookAreRemoved) {
       {".book.vev.veltrax-tmp-0123456789abcde", book, false},
       {".other.vev.veltrax-tmp-0123456789abcdef", book, false},
       {".book.vev.veltrax-tmp-1111111111111111", "", false},
+      // In the backups folder, the temporary files of this book's backups only.
+      {".veltrax-backups/.book.20261217T051500Z.vev.veltrax-tmp-0123456789abcdef", book, true},
+      {".veltrax-backups/.book.20261217T051500Z-2.vev.veltrax-tmp-0123456789abcdef", book, true},
+      {".veltrax-backups/.book.20261217T051500Z.vev.veltrax-tmp-fedcba9876543210", "not a book",
+       false},
+      {".veltrax-backups/.other.20261217T051500Z.vev.veltrax-tmp-0123456789abcdef", book, false},
+      {".veltrax-backups/.book.vev.veltrax-tmp-0123456789abcdef", book, false},
+      {".veltrax-backups/.book.notes.vev.veltrax-tmp-0123456789abcdef", book, false},
   };
+  fs::create_directory(dir.path() + ".veltrax-backups");
   for (const Case& c : cases) {
     if (c.bytes.empty()) {
       fs::create_symlink(victim, dir.path() + c.name);
@@ -189,6 +199,30 @@ TEST_F(HostileFolder, OnlyTheProgramsOwnLeftoversBesideABookAreRemoved) {
   EXPECT_TRUE(fs::exists(running));
   EXPECT_EQ(ReadFile(victim), book);
   ::close(held);
+}
+
+// A recovery file is offered only as the program writes it: a private regular file of this
+// user. One planted through a link, or left readable by others, is not read.
+TEST_F(HostileFolder, OnlyAPrivateRecoveryFileOfThisUserIsOffered) {
+  OpenBook({{"A", "one"}});
+  const std::string recovery = dir.path() + ".book.vev.recovery";
+  const std::string kept = dir.path() + "kept";
+  EditHere("typed");
+  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  fs::rename(recovery, kept);
+  const auto offered = [&] {
+    const int before = port.recover_questions;
+    EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    return port.recover_questions > before;
+  };
+  fs::create_symlink(kept, recovery);
+  EXPECT_FALSE(offered()) << "through a link";
+  fs::remove(recovery);
+  fs::rename(kept, recovery);
+  ASSERT_EQ(::chmod(recovery.c_str(), 0644), 0);
+  EXPECT_FALSE(offered()) << "readable by others";
+  ASSERT_EQ(::chmod(recovery.c_str(), 0600), 0);
+  EXPECT_TRUE(offered()) << "as written";
 }
 
 // Backups go by their own modification times, among the files that are this book's versions;
