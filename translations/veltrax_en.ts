@@ -910,22 +910,6 @@ The classic file is kept as %1.</translation>
         <translation>VELTRAX Encrypted Text Browser</translation>
     </message>
     <message>
-        <source>小字体</source>
-        <translation>Small</translation>
-    </message>
-    <message>
-        <source>大字体</source>
-        <translation>Large</translation>
-    </message>
-    <message>
-        <source>粗字体</source>
-        <translation>Bold</translation>
-    </message>
-    <message>
-        <source>细字体</source>
-        <translation>Plain</translation>
-    </message>
-    <message>
         <source>行: %1</source>
         <translation>Ln: %1</translation>
     </message>
@@ -1020,6 +1004,26 @@ The classic file is kept as %1.</translation>
     <message>
         <source>正在等待其他程序释放电子书…</source>
         <translation>Waiting for another program to release the book…</translation>
+    </message>
+    <message>
+        <source>%1完成!</source>
+        <translation>%1: done!</translation>
+    </message>
+    <message>
+        <source>小字體</source>
+        <translation>Small</translation>
+    </message>
+    <message>
+        <source>大字體</source>
+        <translation>Large</translation>
+    </message>
+    <message>
+        <source>粗字體</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>細字體</source>
+        <translation>Plain</translation>
     </message>
 </context>
 <context>

@@ -49,8 +49,11 @@ AutoLock::AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const M
   panel_->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(panel_);
   layout->addStretch();
-  layout->addWidget(new QLabel(tr("电子书已锁定，请输入密码:"), panel_), 0, Qt::AlignHCenter);
+  auto* heading = new QLabel(tr("电子书已锁定，请输入密码:"), panel_);
+  layout->addWidget(heading, 0, Qt::AlignHCenter);
   password_ = new QLineEdit(panel_);
+  heading->setBuddy(password_);
+  password_->setAccessibleName(tr("密码"));
   password_->setObjectName(QStringLiteral("EditUnlock"));
   password_->setEchoMode(QLineEdit::Password);
   password_->setMaximumWidth(240);

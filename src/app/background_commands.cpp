@@ -34,21 +34,23 @@ void FormMain::BindBackgroundTasks() {
       engine_->CancelReKey();  // its status text says that the book is unchanged
       return;
     }
-    c_.bar_panels[0]->setText(tr("已取消，文本未作改动!"));
+    c_.bar_panels[kStatusCell]->setText(tr("已取消，文本未作改动!"));
   });
 }
 
 // The editor's text and the title box converted together; a long text off the window's thread.
 // A cancelled or failed conversion leaves both as they were.
-void FormMain::ConvertWholeRecord(text::Conversion convert) {
+void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name) {
   if (tasks_->Running()) return;
   auto before = std::make_shared<const std::string>(EditorBytes(*c_.memo_source));
+  const QString done = tr("%1完成!").arg(QString(name).remove(QLatin1Char('&')));
   if (before->size() < background_from_bytes_) {
     if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
       ReportConversionFailure(convert, *before, BytesFromQString(c_.edit_cap->text()));
       return;
     }
     engine_->CommitTitleEdit();
+    c_.bar_panels[kStatusCell]->setText(done);
     return;
   }
   struct Converted {
@@ -57,7 +59,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
   };
   const std::string title = BytesFromQString(c_.edit_cap->text());
   const int record = engine_->CurIndex();
-  c_.bar_panels[0]->setText(tr("正在转换..."));
+  c_.bar_panels[kStatusCell]->setText(tr("正在转换..."));
   tasks_->Start<Converted>(
       tr("正在转换..."), true,
       [before, title, convert](TaskControl& control) {
@@ -69,7 +71,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
         if (out.text) out.title = convert(title);
         return out;
       },
-      [this, before, title, record, convert](Converted out) {
+      [this, before, title, record, convert, done](Converted out) {
         if (!out.text || !out.title) {
           ReportConversionFailure(convert, *before, title);
           return;
@@ -77,13 +79,14 @@ void FormMain::ConvertWholeRecord(text::Conversion convert) {
         if (engine_->CurIndex() != record) return;
         // An edit made meanwhile (the editor's own menu stays open to it) is never overwritten.
         if (EditorBytes(*c_.memo_source) != *before) {
-          c_.bar_panels[0]->setText(tr("文本在转换时已改动，未转换!"));
+          c_.bar_panels[kStatusCell]->setText(tr("文本在转换时已改动，未转换!"));
           return;
         }
-        c_.bar_panels[0]->setText(QString());
+        c_.bar_panels[kStatusCell]->setText(QString());
         if (*out.text != *before) SetEditorBytes(*c_.memo_source, *out.text);
         c_.edit_cap->setText(QStringFromBytes(*out.title));
         engine_->CommitTitleEdit();
+        c_.bar_panels[kStatusCell]->setText(done);
       });
 }
 

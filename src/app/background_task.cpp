@@ -35,6 +35,7 @@ BackgroundTasks::BackgroundTasks(QStatusBar& bar, QWidget& window) : QObject(&wi
   cancel_button_->setObjectName("TaskCancel");
   cancel_button_->setText(QStringLiteral("✕"));
   cancel_button_->setToolTip(tr("取消"));
+  cancel_button_->setAccessibleName(cancel_button_->toolTip());
   cancel_button_->setAutoRaise(true);
   cancel_button_->hide();
   bar.addPermanentWidget(bar_);

@@ -29,7 +29,7 @@ void FormMain::NInsSourceClick() {
 
 void FormMain::WMDropFiles(const QStringList& paths) {
   if (paths.isEmpty() || tasks_->Running()) return;
-  c_.bar_panels[3]->setText(paths.first());
+  c_.bar_panels[kStatusCell]->setText(paths.first());
   std::vector<std::string> files;
   for (const QString& path : ImportableFiles(paths)) files.push_back(NativePath(path));
   ImportTextFiles(std::move(files), text::EncodingChoice::kAuto);
@@ -44,7 +44,7 @@ void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingCho
   }
   auto request = std::make_shared<engine::TextImportRequest>();
   if (engine_->BeginImport(std::move(paths), encoding, *request) != engine::Result::kOk) return;
-  c_.bar_panels[0]->setText(tr("正在导入..."));
+  c_.bar_panels[kStatusCell]->setText(tr("正在导入..."));
   tasks_->Start<std::optional<engine::TextImports>>(
       tr("正在导入..."), true,
       [request](TaskControl& control) {
@@ -65,7 +65,7 @@ void FormMain::AdoptImports(std::shared_ptr<engine::TextImports> imports) {
     QTimer::singleShot(10, this, [this, imports] { AdoptImports(imports); });
     return;
   }
-  c_.bar_panels[0]->setText(QString());
+  c_.bar_panels[kStatusCell]->setText(QString());
   (void)engine_->FinishImport(std::move(*imports));
 }
 

@@ -62,7 +62,7 @@ void FormMain::WriteUnderLock(engine::BookSave save, std::shared_ptr<const engin
     adopt(write());
     return;
   }
-  c_.bar_panels[0]->setText(tr("正在保存..."));
+  c_.bar_panels[kStatusCell]->setText(tr("正在保存..."));
   const bool started = tasks_->Start<engine::BookSaveDone>(
       tr("正在保存..."), false, [write](TaskControl&) { return write(); }, adopt,
       TaskLocking::kCommands);
@@ -77,7 +77,7 @@ void FormMain::WaitForLock(engine::BookSave save) {
   const std::string holder = engine::LockHolder(job->job.path);
   QString text = tr("正在等待其他程序释放电子书…");
   if (!holder.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(holder));
-  c_.bar_panels[0]->setText(text);
+  c_.bar_panels[kStatusCell]->setText(text);
   auto gave_up = [this, job] {
     waiting_for_lock_ = false;
     (void)engine_->FinishSaveBook(*job, {engine::BookStore::SaveOutcome::kLockBusy, {}, {}});

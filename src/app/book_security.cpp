@@ -96,7 +96,7 @@ void FormMain::NChangePasswordClick() {
 // Esc or ✕ drops the work and leaves the book as it was.
 void FormMain::ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const QString& label,
                                  std::function<void()> adopted) {
-  c_.bar_panels[0]->setText(label);
+  c_.bar_panels[kStatusCell]->setText(label);
   const bool started = tasks_->Start<engine::ReKeyDone>(
       label, true,
       [rekey](TaskControl& control) {

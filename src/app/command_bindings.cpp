@@ -71,7 +71,9 @@ void FormMain::BindRecordMenu() {
                                                             {"BIG51", text::GbToBig5},
                                                             {"BIG52", text::Big5ToGb}};
   for (const auto& [name, convert] : conversions) {
-    OnTriggered(menus_, name, this, [this, convert] { ConvertWholeRecord(convert); });
+    QAction* item = menus_.Item(QString::fromLatin1(name));
+    OnTriggered(menus_, name, this,
+                [this, convert, item] { ConvertWholeRecord(convert, item->text()); });
   }
   OnTriggered(menus_, "NUseMark", this, [&e] { e.NUseMarkClick(); });
   OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
@@ -274,13 +276,13 @@ void FormMain::ReportConversionFailure(text::Conversion convert, std::string_vie
                                        std::string_view title) {
   if (convert == text::GbToBig5) {
     if (const auto missing = text::GbToBig5Checked(text).missing) {
-      c_.bar_panels[0]->setText(tr("第%1行的“%2”没有BIG5编码，文本未作改动。")
-                                    .arg(missing->line)
-                                    .arg(QStringFromBytes(missing->character)));
+      c_.bar_panels[kStatusCell]->setText(tr("第%1行的“%2”没有BIG5编码，文本未作改动。")
+                                              .arg(missing->line)
+                                              .arg(QStringFromBytes(missing->character)));
       return;
     }
     if (const auto missing = text::GbToBig5Checked(title).missing) {
-      c_.bar_panels[0]->setText(
+      c_.bar_panels[kStatusCell]->setText(
           tr("标题中的“%1”没有BIG5编码，文本未作改动。").arg(QStringFromBytes(missing->character)));
       return;
     }

@@ -280,7 +280,10 @@ CaretPlace CaretPlaceOf(const QPlainTextEdit& editor) {
   const DisplayLine line = DisplayLineAt(document, p);
   const QTextBlock block = document.findBlock(p);
   const QString before = block.text().mid(line.start - block.position(), p - line.start);
-  return {line.number + 1, static_cast<int>(text::EncodedLength(Utf16Of(before))) + 1};
+  // A character outside the BMP is two UTF-16 units and one character.
+  const auto characters = before.size() - std::count_if(before.begin(), before.end(),
+                                                        [](QChar c) { return c.isLowSurrogate(); });
+  return {line.number + 1, static_cast<int>(characters) + 1};
 }
 
 int SelectCurrentLine(QPlainTextEdit& editor) {

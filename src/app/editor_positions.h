@@ -34,7 +34,7 @@ std::vector<int> PositionsOfByteOffsets(const QTextDocument& document,
 
 struct CaretPlace {
   int line = 1;    // 1-based display line
-  int column = 1;  // 1-based, counted in bytes from the start of the display line
+  int column = 1;  // 1-based, counted in characters from the start of the display line
 };
 CaretPlace CaretPlaceOf(const QPlainTextEdit& editor);
 

@@ -18,6 +18,8 @@ QToolButton* Button(const QString& name, const QString& caption, const QString& 
   button->setObjectName(name);
   button->setText(caption);
   button->setToolTip(tip);
+  // A sign such as ↑ or ✕ says nothing when read out: the tip without its key does.
+  button->setAccessibleName(tip.section(QStringLiteral(" ("), 0, 0));
   button->setAutoRaise(true);
   return button;
 }
@@ -26,6 +28,7 @@ QLineEdit* Box(const QString& name, const QString& placeholder, QWidget* parent)
   auto* box = new QLineEdit(parent);
   box->setObjectName(name);
   box->setPlaceholderText(placeholder);
+  box->setAccessibleName(placeholder);
   box->setClearButtonEnabled(true);
   return box;
 }
@@ -87,6 +90,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
   results_ = new QListWidget(results_panel_);
   results_->setObjectName("ListFindResults");
   results_->setUniformItemSizes(true);
+  results_->setAccessibleName(tr("全书搜索结果"));
   results_->setFixedHeight(120);
   results_column->addWidget(results_head_);
   results_column->addWidget(results_);

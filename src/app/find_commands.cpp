@@ -73,12 +73,14 @@ void SelectInBox(QLineEdit& box, std::size_t offset, std::size_t length) {
 void FormMain::BindFind() {
   find_bar_ = new FindBar(c_.panel_source);
   InsertAfter(c_.panel_source, c_.panel_memo_source, find_bar_, 1);
-  record_find_ = new RecordFind(*c_.memo_source, *c_.bar_panels[0]);
+  record_find_ = new RecordFind(*c_.memo_source, *c_.bar_panels[kStatusCell]);
 
   filter_box_ = new QLineEdit(c_.panel_list);
   filter_box_->setObjectName("EditFilter");
   filter_box_->setPlaceholderText(tr("筛选标题"));
+  filter_box_->setAccessibleName(filter_box_->placeholderText());
   filter_box_->setClearButtonEnabled(true);
+  PaintAsBox(filter_box_);
   InsertAfter(c_.panel_list, c_.panel_list_cap, filter_box_, 0);
   title_filter_ = new TitleFilter(
       *filter_box_, *c_.list_cap, [this] { return find_bar_->Options(); },
@@ -128,7 +130,7 @@ void FormMain::BindFind() {
   connect(model, &QAbstractItemModel::dataChanged, this, &FormMain::DropBookResults);
   connect(model, &QAbstractItemModel::modelReset, this, &FormMain::DropBookResults);
   connect(tasks_, &BackgroundTasks::Cancelled, this, [this] {
-    if (book_search_running_) c_.bar_panels[0]->setText(tr("已取消搜索!"));
+    if (book_search_running_) c_.bar_panels[kStatusCell]->setText(tr("已取消搜索!"));
     book_search_running_ = false;
   });
 
@@ -163,20 +165,20 @@ void FormMain::DropBookResults() {
 void FormMain::FindInBook() {
   const QString wanted = find_bar_->FindBox()->text();
   if (wanted.isEmpty()) {
-    c_.bar_panels[0]->setText(tr("请输入要查找的文字!"));
+    c_.bar_panels[kStatusCell]->setText(tr("请输入要查找的文字!"));
     return;
   }
   if (tasks_->Running() || engine_->Busy()) return;
   engine::BookSnapshot book = engine_->SearchSnapshot();
   if (book.titles.empty()) {
-    c_.bar_panels[0]->setText(tr("没有可搜索的资料!"));
+    c_.bar_panels[kStatusCell]->setText(tr("没有可搜索的资料!"));
     return;
   }
   // Made here, so the fold table is built on this thread before any worker reads it.
   text::FindPattern pattern(BytesFromQString(wanted), find_bar_->Options());
   const int version = record_list_version_;
   book_search_running_ = true;
-  c_.bar_panels[0]->setText(tr("正在搜索全书..."));
+  c_.bar_panels[kStatusCell]->setText(tr("正在搜索全书..."));
   auto snapshot = std::make_shared<engine::BookSnapshot>(std::move(book));
   tasks_->Start<engine::BookSearchResult>(
       tr("正在搜索全书..."), true,
@@ -192,7 +194,7 @@ void FormMain::FindInBook() {
       [this, version, wanted](engine::BookSearchResult result) {
         book_search_running_ = false;
         if (version != record_list_version_) {
-          c_.bar_panels[0]->setText(tr("资料列表已变动，请重新搜索!"));
+          c_.bar_panels[kStatusCell]->setText(tr("资料列表已变动，请重新搜索!"));
           return;
         }
         ShowBookResults(std::move(result), wanted);
@@ -214,8 +216,8 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
   if (result.truncated) head += tr("（只列出前 %1 处）").arg(kMaxBookHits);
   find_bar_->ResultsHead()->setText(head);
   find_bar_->ShowResults(true);
-  c_.bar_panels[0]->setText(book_hits_.empty() ? tr("全书未找到!")
-                                               : tr("全书共 %1 处").arg(book_hits_.size()));
+  c_.bar_panels[kStatusCell]->setText(
+      book_hits_.empty() ? tr("全书未找到!") : tr("全书共 %1 处").arg(book_hits_.size()));
 }
 
 // The hit's record is selected as a click on its title selects it (a pending edit is committed

@@ -112,7 +112,7 @@ void FormAbout::BuildLayout() {
   MakeBlack(brand);
 
   QLabel* version =
-      AddLabel(this, "Label1", QStringLiteral("Version 1.00 Beta"), QRect(82, 40, 139, 18));
+      AddLabel(this, "Label1", QStringLiteral("Version " VEV_VERSION), QRect(82, 40, 139, 18));
   version->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   MakeBlack(version);
 

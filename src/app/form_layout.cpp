@@ -91,6 +91,16 @@ void FitCaption(PanelLabel* label) {
   label->setFont(font);
 }
 
+// The heading above a box names it for screen readers and is its buddy; a note in brackets
+// ("(双击收缩/还原)") becomes the box's description.
+void TieHeading(PanelLabel* heading, QWidget* box) {
+  heading->setBuddy(box);
+  const QString text = heading->text();
+  const qsizetype note = text.indexOf(QLatin1Char('('));
+  box->setAccessibleName(note < 0 ? text : text.left(note));
+  if (note >= 0) box->setAccessibleDescription(text);
+}
+
 PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left, int width,
                           QWidget* parent) {
   auto* button = new PanelLabel(name, caption, parent);
@@ -130,9 +140,8 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.list_book->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   c.list_book->setMinimumContentsLength(4);
   SetColour(c.list_book, QPalette::Button, Qt::white);  // a flat white box like the others
-  SetColour(c.list_book, QPalette::Base, Qt::white);
-  SetColour(c.list_book, QPalette::ButtonText, Qt::black);  // dark on white, whatever the palette
-  SetColour(c.list_book, QPalette::Text, Qt::black);
+  SetColour(c.list_book, QPalette::ButtonText, Qt::black);
+  PaintAsBox(c.list_book);
   c.panel_book = BoxHolder("PanelBook", 26, c.list_book, 22, c.panel_list);
 
   c.panel_head_cap_list =
@@ -154,6 +163,7 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   list_layout->setContentsMargins(1, 1, 1, 1);
   c.list_cap = new RecordList(c.panel_list_cap);
   c.list_cap->setFont(DesignFont(kSongTi, 14));
+  PaintAsBox(c.list_cap);
   list_layout->addWidget(c.list_cap);
 
   c.panel_head_info = Header("PanelHeadInfo", LayoutText::tr("当前资料附加信息"), 16, c.panel_list);
@@ -168,6 +178,17 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   column->addWidget(c.panel_list_cap, 1);
   column->addWidget(c.panel_head_info);
   column->addWidget(c.panel_info);
+
+  TieHeading(c.panel_pwd_head, c.edit_key);
+  TieHeading(c.panel_book_name_head, c.edit_book_name);
+  TieHeading(c.panel_head_book, c.list_book);
+  TieHeading(c.panel_head_cap_list, c.list_cap);
+  TieHeading(c.panel_head_info, c.edit_info);
+  c.speed_move_up->setAccessibleName(LayoutText::tr("上移资料"));
+  c.speed_move_down->setAccessibleName(LayoutText::tr("下移资料"));
+  for (QToolButton* button : {c.speed_move_up, c.speed_move_down}) {
+    button->setToolTip(button->accessibleName());
+  }
 }
 
 void BuildSourceArea(MainControls& c, QWidget* parent) {
@@ -201,11 +222,11 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   memo_layout->setContentsMargins(1, 1, 1, 1);
   c.memo_source = new SourceEditor(c.panel_memo_source);
   c.memo_source->setFont(DesignFont(kSongTi, 14));
-  QPalette memo_palette = c.memo_source->palette();
-  memo_palette.setColor(QPalette::Base, Qt::white);
-  memo_palette.setColor(QPalette::Text, Qt::black);
-  c.memo_source->setPalette(memo_palette);
+  PaintAsBox(c.memo_source);
   memo_layout->addWidget(c.memo_source);
+
+  TieHeading(c.panel_head_cur_cap, c.edit_cap);
+  TieHeading(c.panel_head_source, c.memo_source);
 
   const QFont small_sans = DesignFont(QStringLiteral("MS Sans Serif"), 11);
   c.panel_key_hash = Header("PanelKeyHash", QString(), 16, c.panel_source);
@@ -242,9 +263,11 @@ void BuildStatusBar(MainControls& c, QMainWindow& window) {
     c.bar_panels[i] =
         new StatusPanel(QStringLiteral("BarInfoPanel%1").arg(i), widths[i], c.bar_info);
   }
-  // The last panel takes the rest of the bar.
-  c.bar_panels[3]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  for (int i = 0; i < 4; ++i) c.bar_info->addWidget(c.bar_panels[i], i == 3 ? 1 : 0);
+  // The status texts' cell takes the rest of the bar.
+  c.bar_panels[kStatusCell]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (std::size_t i = 0; i < c.bar_panels.size(); ++i) {
+    c.bar_info->addWidget(c.bar_panels[i], i == kStatusCell ? 1 : 0);
+  }
   window.setStatusBar(c.bar_info);
 }
 

@@ -21,6 +21,13 @@ class StatusPanel;
 
 inline constexpr int kMinListWidth = 156;
 
+// The status bar's cells: the narrow first one, as wide as the list column, holds the record's
+// byte count; then the caret's line and column; the wide last one the status texts.
+inline constexpr std::size_t kBytesCell = 0;
+inline constexpr std::size_t kLineCell = 1;
+inline constexpr std::size_t kColumnCell = 2;
+inline constexpr std::size_t kStatusCell = 3;
+
 // The main window's controls, each carrying its design name as objectName.
 struct MainControls {
   QFrame* panel_list = nullptr;
@@ -68,6 +75,7 @@ struct MainControls {
   PanelLabel* panel_ad = nullptr;
 
   QStatusBar* bar_info = nullptr;
+  // The cells of the status bar, left to right (see the k...Cell numbers).
   std::array<StatusPanel*, 4> bar_panels{};
 };
 

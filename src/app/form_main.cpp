@@ -45,7 +45,9 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
   BindOpenBook();
   BindBackgroundTasks();
   BindFind();
+  SetTabOrder();
   BindSafetyNets();
+  BindWindowTitle();
   FormCreate(book_folder, start_book, start_open);
 }
 

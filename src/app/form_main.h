@@ -97,6 +97,12 @@ class FormMain : public QMainWindow {
 
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();
+  void SetTabOrder();
+  // window_title.cpp: the book's name in the title, "*" while anything is unsaved.
+  void BindWindowTitle();
+  void ScheduleWindowTitle();
+  void ShowWindowTitle();
+  bool window_title_due_ = false;
   void PanelListResize();
   void ExtendMemoSource();
   void SwitchSouceShow();
@@ -138,7 +144,8 @@ class FormMain : public QMainWindow {
 
   // background_commands.cpp: long work run by the background tasks.
   void BindBackgroundTasks();
-  void ConvertWholeRecord(text::Conversion convert);
+  // name: the conversion's menu caption, which the status names when it is done.
+  void ConvertWholeRecord(text::Conversion convert, const QString& name);
 
   // find_commands.cpp: the find bar, the whole book's results and the title filter.
   void BindFind();

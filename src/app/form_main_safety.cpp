@@ -42,7 +42,7 @@ void FormMain::EndBySignal() {
 void FormMain::OpenBackup() {
   const std::vector<engine::RecordPresenter::Backup> backups = engine_->Backups();
   if (backups.empty()) {
-    c_.bar_panels[0]->setText(tr("当前电子书没有备份!"));
+    c_.bar_panels[kStatusCell]->setText(tr("当前电子书没有备份!"));
     return;
   }
   const int chosen = hooks_.ask_backup_to_open(backups);

@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -101,13 +104,17 @@ bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
   return !CarriesFileNames(source) && QPlainTextEdit::canInsertFromMimeData(source);
 }
 
+void PaintAsBox(QWidget* widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);  // a white box keeps dark text on a dark desktop
+  widget->setPalette(palette);
+}
+
 BoxEdit::BoxEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
   setObjectName(name);
   setFrame(false);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Base, Qt::white);
-  palette.setColor(QPalette::Text, Qt::black);  // a white box keeps dark text on a dark desktop
-  setPalette(palette);
+  PaintAsBox(this);
 }
 
 void BoxEdit::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -150,6 +157,30 @@ QSize StatusPanel::sizeHint() const {
 
 QSize StatusPanel::minimumSizeHint() const {
   return {0, QLabel::minimumSizeHint().height()};
+}
+
+QString StatusPanel::ShownText() const {
+  const int room = contentsRect().width() - 2 * margin();
+  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+}
+
+// The tooltip is the text of the moment, however it was set.
+bool StatusPanel::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+  if (text().isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+  }
+  return true;
+}
+
+void StatusPanel::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  drawFrame(&painter);
+  const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  style()->drawItemText(&painter, room, QStyle::visualAlignment(layoutDirection(), alignment()),
+                        palette(), isEnabled(), ShownText(), foregroundRole());
 }
 
 }  // namespace vev::app

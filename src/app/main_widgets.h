@@ -87,6 +87,11 @@ class BoxEdit : public QLineEdit {
 
 // A panel of the status bar: as wide as its width asks while the window has room, narrower (its
 // text clipped) when it has not.
+// The design's boxes and lists are white with black text whatever the desktop's palette.
+void PaintAsBox(QWidget* widget);
+
+// A cell of the status bar. A text longer than the cell ends in "…", and the whole text is the
+// cell's tooltip.
 class StatusPanel : public QLabel {
   Q_OBJECT
 
@@ -96,6 +101,12 @@ class StatusPanel : public QLabel {
   void SetWidth(int width);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The text as drawn in the cell's present width.
+  QString ShownText() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   int width_;

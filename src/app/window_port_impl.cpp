@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -139,19 +140,23 @@ void MainWindowPort::ShowBookList(const std::vector<std::string>& names, int sel
 }
 
 void MainWindowPort::ShowTitles(const format::Lines& titles) {
+  state_shown();
   c_.list_cap->clear();
   for (std::string_view title : titles) c_.list_cap->addItem(QStringFromBytes(title));
 }
 
 void MainWindowPort::AppendTitle(std::string_view title) {
+  state_shown();
   c_.list_cap->addItem(QStringFromBytes(title));
 }
 
 void MainWindowPort::RemoveTitleAt(int row) {
+  state_shown();
   delete c_.list_cap->takeItem(row);
 }
 
 void MainWindowPort::SetTitleAt(int row, std::string_view title) {
+  state_shown();
   if (QListWidgetItem* item = c_.list_cap->item(row)) item->setText(QStringFromBytes(title));
 }
 
@@ -257,8 +262,13 @@ void MainWindowPort::SetRecordEditable(bool editable, std::string_view hint) {
   c_.edit_info->setReadOnly(!editable);
 }
 
+// The record's byte count keeps its own cell; every other text goes to the wide one.
 void MainWindowPort::SetStatusText(std::string_view text) {
-  c_.bar_panels[0]->setText(TranslateEngineText(QStringFromBytes(text)));
+  state_shown();
+  static const QRegularExpression byte_count(QStringLiteral("^共\\d+个字节$"));
+  const QString shown = QStringFromBytes(text);
+  const std::size_t cell = byte_count.match(shown).hasMatch() ? kBytesCell : kStatusCell;
+  c_.bar_panels[cell]->setText(TranslateEngineText(shown));
 }
 
 void MainWindowPort::ShowFingerprints(std::string_view key_line, std::string_view book_line,

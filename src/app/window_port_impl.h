@@ -46,6 +46,9 @@ class MainWindowPort : public engine::WindowPort {
   // True while the engine is filling the editor, which is no edit of the user's.
   bool FillingEditor() const { return filling_editor_; }
   bool RecordMenuAutoPopup() const { return record_menu_auto_popup_; }
+  // Called whenever the engine shows a status text or changes the record list: the book's state
+  // (which book, saved or not) may have changed.
+  std::function<void()> state_shown = [] {};
 
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
   void ShowTitles(const format::Lines& titles) override;

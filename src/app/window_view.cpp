@@ -1,5 +1,6 @@
 // Behaviour that belongs to the window alone: resizing, showing and hiding areas, the font
 // toggles, the caret position, whole-line selection, the panel buttons and the links.
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -44,12 +45,22 @@ void FormMain::BindViewEvents() {
   connect(c_.btn_exit, &PanelLabel::Clicked, this, &QWidget::close);
   connect(c_.panel_ad, &PanelLabel::Clicked, this,
           [] { QDesktopServices::openUrl(QUrl(kShopUrl)); });
-  connect(c_.memo_source, &SourceEditor::KeyReleased, this, &FormMain::ShowCaretPosition);
-  connect(c_.memo_source, &SourceEditor::MouseReleased, this, &FormMain::ShowCaretPosition);
+  // Wherever the caret goes: typing, the mouse, a find, a search result or a replace.
+  connect(c_.memo_source, &QPlainTextEdit::cursorPositionChanged, this,
+          &FormMain::ShowCaretPosition);
+  // A selection may grow back to where the caret already is (a whole line after a word).
+  connect(c_.memo_source, &QPlainTextEdit::selectionChanged, this, &FormMain::ShowCaretPosition);
   connect(c_.memo_source, &SourceEditor::DoubleClicked, this,
           [this] { SelectCurrentLine(*c_.memo_source); });
   connect(c_.edit_key, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
   connect(c_.edit_book_name, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
+}
+
+// Tab follows the reading order: the list column top to bottom, then the record's title and text.
+void FormMain::SetTabOrder() {
+  QWidget* const order[] = {c_.edit_key, c_.edit_book_name, c_.list_book, c_.list_cap,
+                            filter_box_, c_.edit_info,      c_.edit_cap,  c_.memo_source};
+  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event) {
@@ -58,7 +69,7 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormMain::PanelListResize() {
-  c_.bar_panels[0]->SetWidth(c_.panel_list->width());
+  c_.bar_panels[kBytesCell]->SetWidth(c_.panel_list->width());
 }
 
 void FormMain::ExtendMemoSource() {
@@ -91,7 +102,7 @@ void FormMain::BtnFontSizeClick() {
     font.setPixelSize(pixel_height);
     w->setFont(font);
   }
-  c_.btn_font->setText(small ? tr("小字体") : tr("大字体"));
+  c_.btn_font->setText(small ? tr("小字體") : tr("大字體"));
 }
 
 void FormMain::BtnBoldClick() {
@@ -105,13 +116,13 @@ void FormMain::BtnBoldClick() {
     font.setStrikeOut(false);
     w->setFont(font);
   }
-  c_.btn_bold->setText(bold ? tr("粗字体") : tr("细字体"));
+  c_.btn_bold->setText(bold ? tr("粗字體") : tr("細字體"));
 }
 
 void FormMain::ShowCaretPosition() {
   const CaretPlace place = CaretPlaceOf(*c_.memo_source);
-  c_.bar_panels[1]->setText(tr("行: %1").arg(place.line));
-  c_.bar_panels[2]->setText(tr("列: %1").arg(place.column));
+  c_.bar_panels[kLineCell]->setText(tr("行: %1").arg(place.line));
+  c_.bar_panels[kColumnCell]->setText(tr("列: %1").arg(place.column));
 }
 
 void FormMain::EditKeyChange() {

@@ -54,7 +54,7 @@ TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) 
 
   TryUnlock(U("wrong"));
   EXPECT_TRUE(window_->Locker().Locked());
-  EXPECT_EQ(window_->StatusText(0), U("密码不正确，仍然锁定!"));
+  EXPECT_EQ(window_->StatusText(3), U("密码不正确，仍然锁定!"));
 
   TryUnlock(QString());
   ASSERT_FALSE(window_->Locker().Locked());

@@ -51,7 +51,7 @@ TEST_F(BookImporting, ABackgroundImportAddsWhatADirectImportAdds) {
   window->Tasks().WaitUntilIdle();
   EXPECT_EQ(window->Presenter().Document().Lines(), direct->Presenter().Document().Lines());
   EXPECT_EQ(window->Controls().list_cap->count(), 2);
-  EXPECT_EQ(window->StatusText(0), direct->StatusText(0));
+  EXPECT_EQ(window->StatusText(3), direct->StatusText(3));
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());
 }
 
@@ -69,7 +69,7 @@ TEST_F(BookImporting, ACancelledImportChangesNothing) {
   EXPECT_EQ(window->Presenter().Document().Lines(), before);
   EXPECT_EQ(window->Controls().list_cap->count(), 1);
   EXPECT_FALSE(window->Presenter().HasUnsavedChanges());
-  EXPECT_EQ(window->StatusText(0), QString::fromUtf8("已取消，文本未作改动!"));
+  EXPECT_EQ(window->StatusText(3), QString::fromUtf8("已取消，文本未作改动!"));
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class BookLoading : public ::testing::Test {
     for (int i = 0; i < list.count(); ++i) shown.titles << list.item(i)->text();
     shown.editor = EditorBytes(*window.Controls().memo_source);
     shown.lines = window.Presenter().Document().Lines();
-    shown.status = window.StatusText(0);
+    shown.status = window.StatusText(3);
     return shown;
   }
 
@@ -72,7 +72,7 @@ TEST_F(BookLoading, ABookOpenedThroughTheProgressPathIsTheBookOpenedAtOnce) {
   EXPECT_FALSE(later.Controls().list_book->isEnabled());
   later.Tasks().WaitUntilIdle();
   EXPECT_EQ(later.Presenter().Document().State(), engine::BookState::kLocked);
-  EXPECT_EQ(later.StatusText(0), QString::fromUtf8("输入的密钥未通过验证!"));
+  EXPECT_EQ(later.StatusText(3), QString::fromUtf8("输入的密钥未通过验证!"));
 }
 
 TEST_F(BookLoading, TheEditorsByteCountComesFromItsLinesWithoutBuildingTheText) {

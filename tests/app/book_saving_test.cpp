@@ -58,7 +58,7 @@ TEST_F(BookSaving, ABackgroundSaveWritesTheDirectSavesFileAndTypingMeanwhileStay
   std::unique_ptr<FormMain> direct = Open(direct_dir);
   Edit(*direct);
   direct->Menus().Item("NSaveBook")->trigger();
-  ASSERT_EQ(direct->StatusText(0), U("保存成功!"));
+  ASSERT_EQ(direct->StatusText(3), U("保存成功!"));
 
   QTemporaryDir dir;
   std::unique_ptr<FormMain> window = Open(dir);
@@ -73,7 +73,7 @@ TEST_F(BookSaving, ABackgroundSaveWritesTheDirectSavesFileAndTypingMeanwhileStay
   QTest::keyClicks(window->Controls().memo_source, "+");
   window->Tasks().WaitUntilIdle();
 
-  EXPECT_EQ(window->StatusText(0), U("保存成功!"));
+  EXPECT_EQ(window->StatusText(3), U("保存成功!"));
   EXPECT_EQ(FileOf(dir), FileOf(direct_dir));
   EXPECT_TRUE(window->Presenter().HasUnsavedChanges()) << "what was typed during the save";
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());
@@ -113,11 +113,11 @@ TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
     Edit(*window);
     window->Menus().Item("NSaveBook")->trigger();
     ASSERT_TRUE(window->Tasks().Running()) << "the window's thread goes on";
-    EXPECT_TRUE(window->StatusText(0).startsWith(U("正在等待其他程序释放电子书…")));
-    EXPECT_TRUE(window->StatusText(0).contains(QStringLiteral("pid"))) << "names the holder";
+    EXPECT_TRUE(window->StatusText(3).startsWith(U("正在等待其他程序释放电子书…")));
+    EXPECT_TRUE(window->StatusText(3).contains(QStringLiteral("pid"))) << "names the holder";
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->Tasks().Running());
-    EXPECT_EQ(window->StatusText(0), U("其他程序仍在使用电子书，未保存，改动仍在!"));
+    EXPECT_EQ(window->StatusText(3), U("其他程序仍在使用电子书，未保存，改动仍在!"));
     EXPECT_FALSE(window->Engine().Saving());
     EXPECT_TRUE(window->Engine().HasUnsavedChanges());
     EXPECT_EQ(FileOf(dir), before);
@@ -128,7 +128,7 @@ TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
     EXPECT_EQ(FileOf(dir), before) << "nothing written while the lock is held";
     other = engine::BookLock();
     window->Tasks().WaitUntilIdle();
-    EXPECT_EQ(window->StatusText(0), U("保存成功!"));
+    EXPECT_EQ(window->StatusText(3), U("保存成功!"));
     EXPECT_FALSE(window->Engine().HasUnsavedChanges());
     EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
   }

@@ -76,7 +76,7 @@ TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
   Item("NUpgradeBook")->trigger();
   window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(window_->Presenter().Document().Kind(), engine::BookKind::kStrong);
-  EXPECT_EQ(window_->StatusText(0), U("已升级为强加密并保存!"));
+  EXPECT_EQ(window_->StatusText(3), U("已升级为强加密并保存!"));
   EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
             (std::vector<std::string>{testing::Gbk("正文"), "second"}));
@@ -98,12 +98,12 @@ TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
   change_ = PasswordChange{U("wrong"), U("新")};
   Item("NChangePassword")->trigger();
   window_->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window_->StatusText(0), U("当前密码不正确!"));
+  EXPECT_EQ(window_->StatusText(3), U("当前密码不正确!"));
 
   change_ = PasswordChange{U("old"), U("新")};
   Item("NChangePassword")->trigger();
   window_->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window_->StatusText(0), U("密码已修改并保存!"));
+  EXPECT_EQ(window_->StatusText(3), U("密码已修改并保存!"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
             (std::vector<std::string>{testing::Gbk("正文")}));
   EXPECT_EQ(C().edit_key->text(), U("新"));
@@ -127,7 +127,7 @@ TEST_F(BookSecurity, ChangingThePasswordRunsOnAWorkerAndLeavesTheEditorEditable)
   EXPECT_FALSE(window_->Locker().Locked()) << "the lock waits for the new key";
   window_->Tasks().WaitUntilIdle();
 
-  EXPECT_EQ(window_->StatusText(0), U("密码已修改并保存!"));
+  EXPECT_EQ(window_->StatusText(3), U("密码已修改并保存!"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
             (std::vector<std::string>{testing::Gbk("正文"), "second"}));
   EXPECT_EQ(C().edit_key->text(), U("新"));
@@ -146,7 +146,7 @@ TEST_F(BookSecurity, ChangingThePasswordRunsOnAWorkerAndLeavesTheEditorEditable)
   Item("NChangePassword")->trigger();
   ASSERT_TRUE(window_->Tasks().Running());
   window_->Tasks().Cancel();
-  EXPECT_EQ(window_->StatusText(0), U("已取消，电子书未作改动!"));
+  EXPECT_EQ(window_->StatusText(3), U("已取消，电子书未作改动!"));
   EXPECT_EQ(C().edit_key->text(), U("新"));
   EXPECT_FALSE(C().memo_source->isReadOnly());
   EXPECT_EQ(testing::ReadBodies(folder_, "a", "新").size(), 2u);

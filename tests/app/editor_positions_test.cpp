@@ -144,13 +144,13 @@ TEST_F(EditorPositions, OffsetsFollowEveryKindOfEdit) {
   expect_offsets_of_the_text("loading another text");
 }
 
-TEST_F(EditorPositions, CaretColumnCountsBytesOfTheLine) {
-  SetEditorBytes(editor_, Gbk("中文ab\r\nx中y"));
+TEST_F(EditorPositions, CaretColumnCountsCharactersOfTheLine) {
+  SetEditorBytes(editor_, Gbk("中文ab\r\nx中y𠀀z"));
   const struct {
     int position;
     int line;
     int column;
-  } cases[] = {{0, 1, 1}, {1, 1, 3}, {3, 1, 6}, {5, 2, 1}, {7, 2, 4}};
+  } cases[] = {{0, 1, 1}, {1, 1, 2}, {3, 1, 4}, {5, 2, 1}, {7, 2, 3}, {10, 2, 5}};
   for (const auto& c : cases) {
     PutCaret(c.position);
     const CaretPlace place = CaretPlaceOf(editor_);

@@ -41,7 +41,7 @@ TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
   EXPECT_TRUE(window.Controls().panel_key_hash->text().startsWith("Fingerprint of the key: "));
   window.Presenter().SetPassword("wrong");
   (void)window.Presenter().LoadBook((folder_ + "notes.vev").toStdString(), true);
-  EXPECT_EQ(window.StatusText(0), "The password was not accepted!");
+  EXPECT_EQ(window.StatusText(3), "The password was not accepted!");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class Find : public testing::WindowTest {
   }
 
   FindBar& Bar() const { return window_->Finder(); }
-  QString Status() const { return window_->StatusText(0); }
+  QString Status() const { return window_->StatusText(3); }
   QString Selected() const { return C().memo_source->textCursor().selectedText(); }
   int SelectionStart() const { return C().memo_source->textCursor().selectionStart(); }
   qsizetype Highlights() const { return C().memo_source->extraSelections().size(); }

@@ -76,7 +76,7 @@ TEST_F(AboutWindow, LabelsCarryTheirTextsAndPlaces) {
   };
   const Case cases[] = {
       {"LabelBrand", QStringLiteral("VELTRAX加密文本资料浏览器"), {76, 17, 173, 16}},
-      {"Label1", QStringLiteral("Version 1.00 Beta"), {82, 40, 139, 18}},
+      {"Label1", QStringLiteral("Version " VEV_VERSION), {82, 40, 139, 18}},
       {"LabelWeb", QStringLiteral("工作室主页"), {111, 89, 66, 16}},
       {"LabelBaidu",
        QStringLiteral("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),

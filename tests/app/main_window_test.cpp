@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include "app/editor_positions.h"
@@ -124,7 +125,7 @@ TEST_F(MainWindow, OpensTheFirstBookWithTheRightPassword) {
 TEST_F(MainWindow, AWrongPasswordLocksTheBookUntilTheRightOneIsApplied) {
   WriteBook("a", "密码", kTwoRecords);
   Open();
-  EXPECT_EQ(window_->StatusText(0), U("输入的密钥未通过验证!"));
+  EXPECT_EQ(window_->StatusText(3), U("输入的密钥未通过验证!"));
   EXPECT_EQ(TextColour(C().panel_key_hash, QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(TextColour(C().panel_book_hash, QPalette::WindowText), QColor(Qt::red));
   EXPECT_EQ(C().list_cap->count(), 0);
@@ -141,7 +142,7 @@ TEST_F(MainWindow, AWrongPasswordLocksTheBookUntilTheRightOneIsApplied) {
 
   C().edit_key->setText(U("wrong"));
   QTest::keyClick(C().edit_key, Qt::Key_Return);
-  EXPECT_EQ(window_->StatusText(0), U("输入的密钥未通过验证!"));
+  EXPECT_EQ(window_->StatusText(3), U("输入的密钥未通过验证!"));
   EXPECT_FALSE(RightClickOpensRecordMenu());
 }
 
@@ -162,7 +163,7 @@ TEST_F(MainWindow, ClickedRecordIsShownAndItsEditIsSavedToTheFile) {
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(window.StatusText(0), U("保存成功!"));
+  EXPECT_EQ(window.StatusText(3), U("保存成功!"));
   const std::vector<std::string> bodies = testing::ReadBodies(folder_, "a", "");
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0], Gbk("正文一abc"));
@@ -198,6 +199,47 @@ TEST_F(MainWindow, RecordListKeysRunTheirCommands) {
   EXPECT_EQ(EditorText(), "three");
 }
 
+TEST_F(MainWindow, TheTitleNamesTheBookAndMarksAnythingUnsaved) {
+  WriteBook("a", "", kTwoRecords);
+  FormMain& window = Open();
+  const QString app = U(" — VELTRAX加密文本资料浏览器");
+  // The title follows once the event that changed something has been handled.
+  const auto title = [&window] {
+    QCoreApplication::processEvents();
+    return window.windowTitle();
+  };
+  EXPECT_EQ(title(), U("a") + app);
+  SetEditorText("typed");
+  EXPECT_EQ(title(), U("*a") + app);
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(title(), U("a") + app);
+  C().edit_cap->setText(U("新"));
+  EXPECT_EQ(title(), U("*a") + app) << "a title typed, not yet committed";
+  C().edit_cap->setText(U("第一"));
+  EXPECT_EQ(title(), U("a") + app) << "typed back as it was";
+}
+
+// Status texts go in the wide last cell, whole as its tooltip and cut with "…" only where the
+// cell is too narrow; the narrow first cell keeps the record's byte count.
+TEST_F(MainWindow, StatusTextsGoInTheWideCellWithTheWholeTextAsTooltip) {
+  WriteBook("a", "", kTwoRecords);
+  FormMain& window = OpenShown();
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(window.StatusText(kStatusCell), U("保存成功!"));
+  EXPECT_EQ(window.StatusText(kBytesCell), U("共9个字节")) << "the byte count stays";
+
+  StatusPanel* cell = C().bar_panels[kStatusCell];
+  EXPECT_GT(cell->width(), C().bar_panels[kBytesCell]->width());
+  const QString text = U("搜索已从头开始，第 29 / 29 处");
+  cell->setText(text);
+  EXPECT_EQ(cell->ShownText(), text) << "readable at the default size";
+  cell->resize(cell->fontMetrics().horizontalAdvance(text) / 2, cell->height());
+  EXPECT_TRUE(cell->ShownText().endsWith(U("…"))) << cell->ShownText().toStdString();
+  QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), cell->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(cell, &hover);
+  EXPECT_EQ(QToolTip::text(), text);
+}
+
 TEST_F(MainWindow, EnterInTheBoxesCommitsTitleAndInformationAndCreatesBooks) {
   WriteBook("a", "", kTwoRecords);
   FormMain& window = Open();
@@ -205,11 +247,11 @@ TEST_F(MainWindow, EnterInTheBoxesCommitsTitleAndInformationAndCreatesBooks) {
   QTest::keyClick(C().edit_cap, Qt::Key_Return);
   EXPECT_EQ(C().list_cap->item(0)->text(), U("新的"));
   EXPECT_EQ(C().edit_cap->text(), U("  新的 "));
-  EXPECT_EQ(window.StatusText(0), U("修改资料标题完成!"));
+  EXPECT_EQ(window.StatusText(3), U("修改资料标题完成!"));
 
   C().edit_info->setText(U("附加"));
   QTest::keyClick(C().edit_info, Qt::Key_Return);
-  EXPECT_EQ(window.StatusText(0), U("修改附加信息完成!"));
+  EXPECT_EQ(window.StatusText(3), U("修改附加信息完成!"));
 
   unsaved_answer_ = UnsavedAnswer::kDiscard;
   C().edit_book_name->setText(U("新书"));
@@ -219,7 +261,7 @@ TEST_F(MainWindow, EnterInTheBoxesCommitsTitleAndInformationAndCreatesBooks) {
   EXPECT_TRUE(QFile::exists(folder_ + U("新书.vev")));
   EXPECT_EQ(C().list_book->currentText(), U("新书"));
   EXPECT_EQ(C().list_cap->count(), 0);
-  EXPECT_EQ(window.StatusText(0), U("加载资料库...完成!"));
+  EXPECT_EQ(window.StatusText(3), U("加载资料库...完成!"));
 }
 
 TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
@@ -267,41 +309,42 @@ TEST_F(MainWindow, FontAndBoldTogglesActOnTheFourTextControls) {
   EXPECT_TRUE(font_button->LooksPressed());
   QTest::mouseRelease(font_button, Qt::LeftButton);
   EXPECT_FALSE(font_button->LooksPressed());
-  EXPECT_EQ(font_button->text(), U("大字体"));
+  EXPECT_EQ(font_button->text(), U("大字體"));
   for (QWidget* w : std::initializer_list<QWidget*>{C().memo_source, C().edit_cap, C().edit_info,
                                                     C().list_cap}) {
     EXPECT_EQ(w->font().pixelSize(), 12) << w->objectName().toStdString();
   }
   EXPECT_EQ(C().panel_key_hash->font().pixelSize(), hash_height);
   QTest::mouseClick(font_button, Qt::LeftButton);
-  EXPECT_EQ(font_button->text(), U("小字体"));
+  EXPECT_EQ(font_button->text(), U("小字體"));
   EXPECT_EQ(C().memo_source->font().pixelSize(), 14);
 
   QTest::mouseClick(C().btn_bold, Qt::LeftButton);
-  EXPECT_EQ(C().btn_bold->text(), U("细字体"));
+  EXPECT_EQ(C().btn_bold->text(), U("細字體"));
   EXPECT_TRUE(C().list_cap->font().bold());
   QFont italic = C().memo_source->font();
   italic.setItalic(true);
   C().memo_source->setFont(italic);
   QTest::mouseClick(C().btn_bold, Qt::LeftButton);
-  EXPECT_EQ(C().btn_bold->text(), U("粗字体"));
+  EXPECT_EQ(C().btn_bold->text(), U("粗字體"));
   EXPECT_FALSE(C().memo_source->font().bold());
   EXPECT_FALSE(C().memo_source->font().italic());
 }
 
-TEST_F(MainWindow, CaretPositionCountsBytesAfterEveryKeyRelease) {
+// The caret moved by a command (a find, a search result, a replace) is followed as one moved by
+// the keys or the mouse.
+TEST_F(MainWindow, CaretPositionCountsCharactersWhereverTheCaretGoes) {
   Open();
   C().memo_source->setPlainText(U("中文\nab"));
   const struct {
     int position;
     const char* line;
     const char* column;
-  } cases[] = {{0, "行: 1", "列: 1"}, {1, "行: 1", "列: 3"}, {5, "行: 2", "列: 3"}};
+  } cases[] = {{1, "行: 1", "列: 2"}, {5, "行: 2", "列: 3"}, {0, "行: 1", "列: 1"}};
   for (const auto& c : cases) {
     QTextCursor cursor = C().memo_source->textCursor();
     cursor.setPosition(c.position);
     C().memo_source->setTextCursor(cursor);
-    QTest::keyRelease(C().memo_source, Qt::Key_Shift);
     EXPECT_EQ(window_->StatusText(1), U(c.line)) << c.position;
     EXPECT_EQ(window_->StatusText(2), U(c.column)) << c.position;
   }
@@ -430,7 +473,7 @@ TEST_F(MainWindow, LineCleanupAndConversionWorkOnTheRecord) {
   EXPECT_EQ(EditorText(), Gbk("这个\r\n"));
   EXPECT_EQ(C().edit_cap->text(), U("标题"));
   EXPECT_EQ(C().list_cap->item(0)->text(), U("标题"));
-  EXPECT_EQ(window.StatusText(0), U("修改资料标题完成!"));
+  EXPECT_EQ(window.StatusText(3), U("繁体转简体完成!")) << "the status names the conversion";
 }
 
 TEST_F(MainWindow, GbToBig5OfACharacterBig5LacksChangesNothingAndSaysWhichCharacter) {
@@ -441,7 +484,7 @@ TEST_F(MainWindow, GbToBig5OfACharacterBig5LacksChangesNothingAndSaysWhichCharac
   EXPECT_EQ(EditorText(), Gbk("繁體\r\n叄個\r\n"));
   EXPECT_EQ(C().edit_cap->text(), U("標題"));
   EXPECT_FALSE(window.Presenter().Modified());
-  EXPECT_EQ(window.StatusText(0), U("第2行的“叄”没有BIG5编码，文本未作改动。"));
+  EXPECT_EQ(window.StatusText(3), U("第2行的“叄”没有BIG5编码，文本未作改动。"));
 }
 
 TEST_F(MainWindow, EditMenuActsOnTheActiveBoxButBlankLinesAlwaysOnTheEditor) {
@@ -602,10 +645,10 @@ TEST_F(MainWindow, ADoubleClickOnAPanelButtonRunsItsCommandOnce) {
   double_click(C().btn_about);
   EXPECT_EQ(window_->findChildren<FormAbout*>().size(), 1);
   double_click(C().btn_font);
-  EXPECT_EQ(C().btn_font->text(), U("大字体"));
+  EXPECT_EQ(C().btn_font->text(), U("大字體"));
   EXPECT_FALSE(C().btn_font->LooksPressed());
   QTest::mouseClick(C().btn_font, Qt::LeftButton);
-  EXPECT_EQ(C().btn_font->text(), U("小字体")) << "the next single click counts again";
+  EXPECT_EQ(C().btn_font->text(), U("小字體")) << "the next single click counts again";
 }
 
 TEST_F(MainWindow, TheListColumnNeverNarrowsBelowItsMinimum) {

@@ -163,6 +163,22 @@ TEST_F(WindowPalette, DesignColoursStayReadableOnADarkPalette) {
   ExpectReadable(window, "key refused");
 }
 
+// Every box and list is the design's white box, the filter box and the record list too: none
+// turns dark with a dark desktop while the others stay white.
+TEST_F(WindowPalette, TheBoxesAndListsAreAllTheDesignsWhiteBoxes) {
+  QApplication::setPalette(DarkPalette());
+  FormMain window(folder_);
+  Show(window);
+  const MainControls& c = window.Controls();
+  const QColor base(Qt::white);
+  for (QWidget* box : std::initializer_list<QWidget*>{
+           c.edit_key, c.edit_book_name, c.edit_cap, c.edit_info, c.memo_source, c.list_cap,
+           c.list_book, window.findChild<QWidget*>(QStringLiteral("EditFilter"))}) {
+    EXPECT_EQ(box->palette().color(QPalette::Base), base) << box->objectName().toStdString();
+  }
+  EXPECT_EQ(c.list_book->palette().color(QPalette::Button), base);
+}
+
 TEST_F(WindowPalette, TheAboutWindowStaysReadableOnADarkPalette) {
   QApplication::setPalette(DarkPalette());
   FormAbout about;

@@ -66,8 +66,8 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
   EXPECT_EQ(c.memo_source->font().pixelSize(), 12);
   EXPECT_EQ(c.list_cap->font().pixelSize(), 12);
   EXPECT_TRUE(c.memo_source->font().bold());
-  EXPECT_EQ(c.btn_font->text(), U("大字体"));
-  EXPECT_EQ(c.btn_bold->text(), U("细字体"));
+  EXPECT_EQ(c.btn_font->text(), U("大字體"));
+  EXPECT_EQ(c.btn_bold->text(), U("細字體"));
 }
 
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {

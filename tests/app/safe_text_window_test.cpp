@@ -44,7 +44,7 @@ TEST_F(SafeText, EverySaveCommandStoresTheBoxes) {
     C().edit_cap->setText(U(item));
     C().edit_info->setText(U("信息") + U(item));
     Item(item)->trigger();
-    EXPECT_EQ(window_->StatusText(0), U("保存成功!"));
+    EXPECT_EQ(window_->StatusText(3), U("保存成功!"));
     const auto [titles, info] = Reread();
     EXPECT_EQ(titles, std::vector<std::string>{item});
     EXPECT_EQ(info, Gbk("信息") + item);
@@ -107,14 +107,14 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   window_->Presenter().ListCapClick(1);
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed elsewhere"}});
   Refocus(*window_);
-  EXPECT_EQ(window_->StatusText(0), U("电子书文件已被其他程序修改，已重新加载!"));
+  EXPECT_EQ(window_->StatusText(3), U("电子书文件已被其他程序修改，已重新加载!"));
   EXPECT_EQ(window_->Presenter().CurIndex(), 1) << "the record shown stays";
   EXPECT_EQ(C().memo_source->toPlainText(), U("changed elsewhere"));
 
   C().memo_source->setPlainText(U("typed here"));
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed again"}});
   Refocus(*window_);
-  EXPECT_EQ(window_->StatusText(0), U("电子书文件已被其他程序修改!"));
+  EXPECT_EQ(window_->StatusText(3), U("电子书文件已被其他程序修改!"));
   EXPECT_EQ(C().memo_source->toPlainText(), U("typed here")) << "unsaved typing is not reloaded";
 
   int asked = 0;
@@ -183,7 +183,7 @@ TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
   Open();
   C().edit_key->setText(QString(1025, QLatin1Char('x')));
   emit C().edit_key->returnPressed();
-  EXPECT_EQ(window_->StatusText(0), U("密码过长，最多1024个字节!"));
+  EXPECT_EQ(window_->StatusText(3), U("密码过长，最多1024个字节!"));
   EXPECT_TRUE(window_->Presenter().Document().Ready()) << "the book stays open under its key";
 }
 

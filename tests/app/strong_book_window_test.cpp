@@ -56,7 +56,7 @@ TEST_F(StrongBookWindow, AStrongBooksKeyIsDerivedOnAWorkerWhenOpeningAndUnlockin
   EXPECT_TRUE(window_->Tasks().Running());
   window_->Tasks().WaitUntilIdle();
   EXPECT_TRUE(window_->Locker().Locked());
-  EXPECT_EQ(window_->StatusText(0), U("密码不正确，仍然锁定!"));
+  EXPECT_EQ(window_->StatusText(3), U("密码不正确，仍然锁定!"));
   window_->Locker().UnlockClick();  // the empty password, the book's own
   EXPECT_TRUE(window_->Tasks().Running());
   window_->Tasks().WaitUntilIdle();
@@ -75,7 +75,7 @@ TEST_F(StrongBookWindow, ACostlyKeyIsDerivedOnlyAfterTheUserAgrees) {
   EXPECT_TRUE(questions_[0].contains(U("秒")) && questions_[0].contains(U("128 MB")))
       << questions_[0].toStdString();
   EXPECT_FALSE(window_->Presenter().Document().Ready());
-  EXPECT_EQ(window_->StatusText(0), U("此电子书要求很高的密钥计算成本，未打开!"));
+  EXPECT_EQ(window_->StatusText(3), U("此电子书要求很高的密钥计算成本，未打开!"));
 
   answer_ = true;
   Reopen();
