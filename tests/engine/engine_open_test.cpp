@@ -264,7 +264,7 @@ TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
   engine.SetPassword("pw");
   ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   const format::Lines lines = engine.Document().Lines();
-  const std::vector<std::string> titles = engine.Document().Titles();
+  const std::vector<std::string> titles(engine.Document().Titles());
 
   const BookReadRequest request = engine.BeginLoadBook(PathOf("book"));
   EXPECT_TRUE(engine.Document().Titles().empty());
