@@ -13,6 +13,7 @@
 
 #include "crypto/fast_hash.h"
 #include "crypto/hex16.h"
+#include "crypto/hex_loops.h"
 #include "crypto/mseq.h"
 
 namespace {
@@ -119,6 +120,20 @@ void BM_DecryptFromHex_NewString(benchmark::State& state) {
                [](const std::string& in) { return crypto::DecryptFromHex(in, BookKey()); });
 }
 
+// The same on the SSE2 path only, as a processor without AVX2 runs them.
+template <void (*Bench)(benchmark::State&)>
+void OnSse2(benchmark::State& state) {
+  crypto::detail::SimdInUse() = crypto::detail::Simd::kSse2;
+  Bench(state);
+  crypto::detail::SimdInUse() = crypto::detail::BestSimd();
+}
+void BM_StrToHex_Sse2(benchmark::State& state) {
+  OnSse2<BM_StrToHex>(state);
+}
+void BM_DecryptFromHex_Sse2(benchmark::State& state) {
+  OnSse2<BM_DecryptFromHex>(state);
+}
+
 BENCHMARK(BM_Memcpy)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_StrToHex)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_HexToStr)->Arg(4 << 10)->Arg(16 << 20);
@@ -128,6 +143,8 @@ BENCHMARK(BM_StrToHex_NewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_HexToStr_NewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_EncryptToHex_NewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_DecryptFromHex_NewString)->Arg(4 << 10)->Arg(16 << 20);
+BENCHMARK(BM_StrToHex_Sse2)->Arg(4 << 10)->Arg(16 << 20);
+BENCHMARK(BM_DecryptFromHex_Sse2)->Arg(4 << 10)->Arg(16 << 20);
 
 }  // namespace
 

@@ -81,18 +81,45 @@ inline Byte SecondPass(Byte cur, Byte prev, Group g) {
   return static_cast<Byte>(static_cast<Byte>(cur - (g.k1 ^ prev)) ^ g.k2);
 }
 
+#if defined(VEV_AVX2_AT_RUN_TIME)
+// The middle of DecodeRoundWindow 32 bytes at a time from j on; returns where it stopped.
+VEV_AVX2 std::size_t DecodeRoundMiddleAvx2(const Byte* __restrict src, Byte* __restrict dst,
+                                           std::size_t j, std::size_t len, Group g) {
+  const __m256i k1 = _mm256_set1_epi8(static_cast<char>(g.k1));
+  const __m256i k2 = _mm256_set1_epi8(static_cast<char>(g.k2));
+  const __m256i k3 = _mm256_set1_epi8(static_cast<char>(g.k3));
+  const __m256i k4 = _mm256_set1_epi8(static_cast<char>(g.k4));
+  for (; j + 33 <= len; j += 32) {
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j - 1));
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + j + 1));
+    const __m256i first = _mm256_xor_si256(_mm256_sub_epi8(cur, _mm256_xor_si256(k3, next)), k4);
+    const __m256i first_prev =
+        _mm256_xor_si256(_mm256_sub_epi8(prev, _mm256_xor_si256(k3, cur)), k4);
+    const __m256i second =
+        _mm256_xor_si256(_mm256_sub_epi8(first, _mm256_xor_si256(k1, first_prev)), k2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), second);
+  }
+  return j;
+}
+#endif
+
 // One decoding round from src to dst over a window of len >= 2 bytes. Only the ends that are
 // the real ends of the text get their special rule; a cut end loses one valid byte per round.
 void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::size_t len,
                        bool at_start, bool at_end, Group g) {
   assert(len >= 2);
   std::size_t j = 1;
+  [[maybe_unused]] const detail::Simd simd = detail::SimdInUse();
+#if defined(VEV_AVX2_AT_RUN_TIME)
+  if (simd == detail::Simd::kAvx2) j = DecodeRoundMiddleAvx2(src, dst, j, len, g);
+#endif
 #if defined(__SSE2__)
   const __m128i k1 = _mm_set1_epi8(static_cast<char>(g.k1));
   const __m128i k2 = _mm_set1_epi8(static_cast<char>(g.k2));
   const __m128i k3 = _mm_set1_epi8(static_cast<char>(g.k3));
   const __m128i k4 = _mm_set1_epi8(static_cast<char>(g.k4));
-  for (; j + 17 <= len; j += 16) {
+  for (; simd != detail::Simd::kNone && j + 17 <= len; j += 16) {
     const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j - 1));
     const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j + 1));
