@@ -10,6 +10,7 @@
 #include "cli/password.h"
 #include "cli/terminal_escape.h"
 #include "cli/terminal_io.h"
+#include "crypto/secure_bytes.h"
 #include "engine/book.h"
 #include "engine/book_search.h"
 #include "engine/book_store.h"
@@ -36,6 +37,10 @@ struct BookGrep {
   bool json;
   std::string out;
   bool matched = false;
+  std::string text;  // the record searched, its storage reused from record to record
+  std::vector<engine::SearchHit> hits;
+
+  ~BookGrep() { crypto::Wipe(text); }
 
   void Add(std::size_t record, std::size_t line, std::string_view text) {
     matched = true;
@@ -49,14 +54,14 @@ struct BookGrep {
   }
 
   void Record(const engine::Book& book, std::size_t i) {
-    std::vector<engine::SearchHit> hits;
+    hits.clear();
     if (titles) {
       engine::FindInText(book.Titles()[i], pattern, i, engine::HitField::kTitle, hits, 1);
       if (!hits.empty()) Add(i, 0, OneLine(std::string(book.Titles()[i])));
       hits.clear();
     }
     if (!engine::BodyIsText(book.Header(i))) return;
-    const std::string text = book.Text(i);
+    book.TextInto(i, text);
     engine::FindInText(text, pattern, i, engine::HitField::kBody, hits);
     std::size_t last_line = 0;
     for (const engine::SearchHit& hit : hits) {

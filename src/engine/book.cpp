@@ -130,6 +130,12 @@ std::string Book::Text(std::size_t index) const {
   return Open(lines_[BodyLineOf(index)], index, FieldKind::kBody);
 }
 
+void Book::TextInto(std::size_t index, std::string& text) const {
+  text.clear();
+  if (index >= titles_.size() || !HasBody(index)) return;
+  (void)cipher_->OpenInto(lines_[BodyLineOf(index)], index, FieldKind::kBody, text);
+}
+
 void Book::TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const {
   if (index >= titles_.size() || !HasBody(index)) return;
   (void)cipher_->OpenInPieces(lines_[BodyLineOf(index)], index, FieldKind::kBody, sink);

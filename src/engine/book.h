@@ -96,6 +96,8 @@ class Book {
   // The deciphered information and text of a record; empty when it has none.
   std::string Info(std::size_t index) const;
   std::string Text(std::size_t index) const;
+  // The text into text, whose storage is reused from record to record.
+  void TextInto(std::size_t index, std::string& text) const;
   // The text handed to sink in pieces where the cipher allows (a large record is never copied).
   void TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const;
   // The stored form of a value of record index, and a stored value opened (empty when it does
