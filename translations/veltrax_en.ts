@@ -307,6 +307,22 @@ The classic file is kept as %1.</translation>
         <source>其他程序仍在使用电子书，未保存，改动仍在!</source>
         <translation>Another program is still using the book; not saved, your changes are kept!</translation>
     </message>
+    <message>
+        <source>密码不正确，未打开备份!</source>
+        <translation>Wrong password; the backup was not opened!</translation>
+    </message>
+    <message>
+        <source>备份只读: 可恢复此版本或关闭备份!</source>
+        <translation>The backup is read-only: restore this version or close the backup!</translation>
+    </message>
+    <message>
+        <source>已关闭备份!</source>
+        <translation>Backup closed!</translation>
+    </message>
+    <message>
+        <source>已恢复备份，保存后成为最新版本: </source>
+        <translation>Backup restored; saving makes it the newest version: </translation>
+    </message>
 </context>
 <context>
     <name>MainLayout</name>
@@ -629,6 +645,14 @@ The classic file is kept as %1.</translation>
         <source>最小化时锁定</source>
         <translation>Lock when minimized</translation>
     </message>
+    <message>
+        <source>恢复此版本…</source>
+        <translation>Restore This Version…</translation>
+    </message>
+    <message>
+        <source>关闭备份</source>
+        <translation>Close Backup</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
@@ -730,6 +754,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>编码:</source>
         <translation>Encoding:</translation>
+    </message>
+    <message>
+        <source>当前密码打不开此备份，请输入它的密码:</source>
+        <translation>The current password does not open this backup; enter its password:</translation>
+    </message>
+    <message>
+        <source>恢复此版本</source>
+        <translation>Restore This Version</translation>
     </message>
 </context>
 <context>
@@ -1024,6 +1056,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>細字體</source>
         <translation>Plain</translation>
+    </message>
+    <message>
+        <source>用备份 %1 替换电子书“%2”的当前内容？被替换的版本会保留为备份。</source>
+        <translation>Replace the current contents of the book “%2” with the backup %1? The version replaced is kept as a backup.</translation>
+    </message>
+    <message>
+        <source>未保存的修改也会被替换。</source>
+        <translation>Unsaved changes are replaced too.</translation>
+    </message>
+    <message>
+        <source>备份 %1 (只读)</source>
+        <translation>Backup %1 (read-only)</translation>
     </message>
 </context>
 <context>

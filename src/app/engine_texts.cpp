@@ -43,6 +43,9 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 备份文件夹不是文件夹!"),
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 备份文件夹属于其他用户!"),
     QT_TRANSLATE_NOOP("EngineText", "已保存，但未保留备份: 无法写入备份文件夹!"),
+    QT_TRANSLATE_NOOP("EngineText", "密码不正确，未打开备份!"),
+    QT_TRANSLATE_NOOP("EngineText", "备份只读: 可恢复此版本或关闭备份!"),
+    QT_TRANSLATE_NOOP("EngineText", "已关闭备份!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，未保存!"),
     QT_TRANSLATE_NOOP("EngineText", "其他程序仍在使用电子书，未保存，改动仍在!"),
@@ -73,6 +76,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥校验: "),
     QT_TRANSLATE_NOOP("EngineText", "已另存为副本: "),
     QT_TRANSLATE_NOOP("EngineText", "已打开备份: "),
+    QT_TRANSLATE_NOOP("EngineText", "已恢复备份，保存后成为最新版本: "),
 };
 
 // Said after a fingerprint: the kind of the book's cipher.

@@ -94,6 +94,8 @@ void FormMain::CentreOnScreen() {
 
 bool FormMain::MayDropChanges() {
   WaitForSave();
+  // The question is about the book itself, never a backup viewed in its place.
+  engine_->CloseBackupView();
   if (!engine_->HasUnsavedChanges()) return true;
   switch (hooks_.ask_unsaved()) {
     case UnsavedAnswer::kSave:

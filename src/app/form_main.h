@@ -94,6 +94,8 @@ class FormMain : public QMainWindow {
   void BindSafetyNets();
   void EndBySignal();
   void OpenBackup();
+  void RestoreBackup();
+  void ShowBackupView(const QString& backup_name);
 
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();

@@ -120,6 +120,9 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));
   b.Add(file, "NOpenBackup", MenuText::tr("打开备份…"));
+  // Only while a backup is viewed.
+  b.Add(file, "NRestoreBackup", MenuText::tr("恢复此版本…"))->setVisible(false);
+  b.Add(file, "NCloseBackup", MenuText::tr("关闭备份"))->setVisible(false);
   b.Separator(file, "N28");
   b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密"));
   b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密..."));

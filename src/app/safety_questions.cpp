@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -110,6 +112,25 @@ int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::B
   dialog.resize(420, 300);
   if (dialog.exec() != QDialog::Accepted) return -1;
   return table->currentRow();
+}
+
+std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name) {
+  bool ok = false;
+  const QString password = QInputDialog::getText(
+      owner, SafetyText::tr("打开备份"),
+      SafetyText::tr("当前密码打不开此备份，请输入它的密码:") + QStringLiteral("\n") + backup_name,
+      QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return password;
+}
+
+std::unique_ptr<QMessageBox> MakeRestoreBackupBox(QWidget* owner, const QString& question) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Question, SafetyText::tr("恢复此版本"),
+                                           question, QMessageBox::Yes | QMessageBox::No, owner);
+  box->button(QMessageBox::Yes)->setText(SafetyText::tr("恢复"));
+  box->button(QMessageBox::No)->setText(SafetyText::tr("取消"));
+  box->setDefaultButton(QMessageBox::No);
+  return box;
 }
 
 QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encoding) {

@@ -26,6 +26,12 @@ engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box);
 // "打开备份": the open book's backups (time, size, records), newest first; the row chosen, or -1.
 int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::Backup>& backups);
 
+// The password of the backup backup_name; nothing when cancelled.
+std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);
+
+// 恢复此版本: question names what is replaced; 恢复 / 取消 (default).
+std::unique_ptr<QMessageBox> MakeRestoreBackupBox(QWidget* owner, const QString& question);
+
 // "文本文件导入" with a choice of the files' encoding (自动 / UTF-8 / GBK) under the file list.
 QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encoding);
 

@@ -107,6 +107,14 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
   hooks.ask_backup_to_open = [owner](const std::vector<engine::RecordPresenter::Backup>& backups) {
     return AskBackupToOpen(owner, backups);
   };
+  hooks.ask_backup_password = [owner](const QString& backup_name) {
+    return AskBackupPassword(owner, backup_name);
+  };
+  hooks.ask_restore_backup = [owner](const QString& question) {
+    const std::unique_ptr<QMessageBox> box = MakeRestoreBackupBox(owner, question);
+    box->exec();
+    return box->clickedButton() == box->button(QMessageBox::Yes);
+  };
   hooks.ask_changed_on_disk = [owner] {
     const std::unique_ptr<QMessageBox> box = MakeChangedOnDiskBox(owner);
     box->exec();
@@ -260,6 +268,10 @@ void MainWindowPort::SetRecordEditable(bool editable, std::string_view hint) {
   c_.memo_source->setPlaceholderText(TranslateEngineText(QStringFromBytes(hint)));
   c_.edit_cap->setReadOnly(!editable);
   c_.edit_info->setReadOnly(!editable);
+}
+
+void MainWindowPort::ShowBackupView(std::string_view backup_name) {
+  if (backup_view_shown) backup_view_shown(PathFromNative(backup_name));
 }
 
 // The record's byte count keeps its own cell; every other text goes to the wide one.

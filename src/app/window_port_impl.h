@@ -34,6 +34,10 @@ struct DialogHooks {
   // The index of the backup to open (rows: time, size, records), or -1.
   std::function<int(const std::vector<engine::RecordPresenter::Backup>& backups)>
       ask_backup_to_open;
+  // The password of a backup that the key in force does not open; nothing when cancelled.
+  std::function<std::optional<QString>(const QString& backup_name)> ask_backup_password;
+  // Whether to restore the viewed version: question names what it replaces (default: no).
+  std::function<bool(const QString& question)> ask_restore_backup;
 
   static DialogHooks Defaults(QWidget* owner, const QString& book_dialog_folder);
 };
@@ -76,6 +80,9 @@ class MainWindowPort : public engine::WindowPort {
 
   void SetRecordEditable(bool editable, std::string_view hint) override;
   void SetStatusText(std::string_view text) override;
+  void ShowBackupView(std::string_view backup_name) override;
+  // Hears the backup shown read-only (its file name), or empty when the view closes.
+  std::function<void(const QString& backup_name)> backup_view_shown;
   void ShowFingerprints(std::string_view key_line, std::string_view book_line,
                         engine::FingerprintColour colour) override;
   void SetRecordMenuAutoPopup(bool on) override;

@@ -7,6 +7,7 @@
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
+#include "app/window_port_impl.h"
 #include "engine/text_rules.h"
 
 namespace vev::app {
@@ -38,6 +39,11 @@ void FormMain::ShowWindowTitle() {
   if (!path.empty() && (engine_->Document().Ready() || engine_->Document().Locked())) {
     const QString book = QStringFromBytes(engine::NameFromFileName(engine::FileStem(path)));
     title = book + QStringLiteral(" — ") + title;
+  }
+  if (engine_->ViewingBackup()) {
+    const std::string& backup = engine_->ViewedBackup();
+    title += QStringLiteral(" - ") +
+             tr("备份 %1 (只读)").arg(PathFromNative(backup.substr(backup.rfind('/') + 1)));
   }
   if (engine_->HasUnsavedChanges()) title.prepend(QLatin1Char('*'));
   if (title != windowTitle()) setWindowTitle(title);

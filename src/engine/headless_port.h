@@ -38,6 +38,7 @@ class HeadlessPort : public WindowPort {
 
   void SetRecordEditable(bool editable, std::string_view hint) override;
   void SetStatusText(std::string_view text) override;
+  void ShowBackupView(std::string_view backup_name) override { backup_view = backup_name; }
   void ShowFingerprints(std::string_view key_line, std::string_view book_line,
                         FingerprintColour colour) override;
   void SetRecordMenuAutoPopup(bool on) override { record_menu_popup = on; }
@@ -69,6 +70,7 @@ class HeadlessPort : public WindowPort {
   std::string info_box;
   bool record_editable = true;
   std::string editor_hint;
+  std::string backup_view;  // the backup shown read-only, or empty
   std::string status;
   std::vector<std::string> status_history;
   bool keep_status_history = false;

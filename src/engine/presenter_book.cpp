@@ -46,6 +46,8 @@ void RecordPresenter::ShowKeyFingerprints(const std::string& stored, Fingerprint
 }
 
 bool RecordPresenter::HasUnsavedChanges() const {
+  // Only the book behind a backup's view is ever saved.
+  if (ViewingBackup()) return live_book_->Changed();
   return book_.Changed() || (modified_ && RecordSelected()) || TitleBoxPending() ||
          InfoBoxPending();
 }
@@ -87,6 +89,7 @@ Result RecordPresenter::LoadBook(const std::string& path, bool select_first) {
 
 BookReadRequest RecordPresenter::BeginLoadBook(const std::string& path) {
   if (!Busy()) {
+    if (ViewingBackup()) ShowLiveBook();
     book_.Clear();
     port_.ShowTitles(book_.Titles());
     selected_title_row_ = -1;
@@ -189,6 +192,7 @@ Result RecordPresenter::WriteSave(BookSave save) {
 // written as they are, and a book changed on disk is left as it is: reloading would need the key.
 Result RecordPresenter::BeginSaveBook(BookSave& save) {
   if (Busy()) return Result::kBusy;
+  if (RefusedInBackupView()) return Result::kRefused;
   if (book_deleted_) {
     Status(texts::kBookDeleted);
     return Result::kNoBook;
@@ -228,7 +232,7 @@ Result RecordPresenter::NewBook(std::string_view name_box_text) {
 
 // The question is asked first; the shelf deletes the file.
 void RecordPresenter::DelBook() {
-  if (Busy()) return;
+  if (Busy() || RefusedInBackupView()) return;
   if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
                       text::BytesFromUtf8(texts::kAskCaption))) {
     return;
@@ -246,6 +250,8 @@ void RecordPresenter::DelBook() {
 
 void RecordPresenter::Lock() {
   if (rekeyer_.Running() || book_.Locked() || !book_.Ready()) return;
+  // The book behind a backup's view is the one locked; the view goes.
+  if (ViewingBackup()) ShowLiveBook();
   CommitPending();
   // Unsaved lines are made whole for saving while the key is still here, and a recovery copy
   // keeps them should the program end before the book is unlocked.

@@ -101,7 +101,7 @@ bool RecordPresenter::BookChangedOnDisk() const {
 }
 
 void RecordPresenter::ReloadBook() {
-  if (Busy()) return;
+  if (Busy() || ViewingBackup()) return;
   const int row = cur_index_;
   const std::size_t caret = port_.EditorCaret();
   (void)LoadBook(book_path_, /*select_first=*/false);
@@ -112,7 +112,7 @@ void RecordPresenter::ReloadBook() {
 }
 
 void RecordPresenter::CheckBookOnDisk() {
-  if (Busy() || !BookChangedOnDisk()) return;
+  if (Busy() || ViewingBackup() || !BookChangedOnDisk()) return;
   if (HasUnsavedChanges()) {
     Status(texts::kChangedOnDisk);
     return;

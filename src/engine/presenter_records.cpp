@@ -84,7 +84,7 @@ void RecordPresenter::CommitBoxes() {
 }
 
 void RecordPresenter::ShowRecordEditable() {
-  const bool editable = RecordSelected();
+  const bool editable = RecordSelected() && !ViewingBackup();
   const std::string hint =
       !editable && book_.Ready() ? text::BytesFromUtf8(texts::kNewRecordHint) : std::string();
   port_.SetRecordEditable(editable, hint);
@@ -140,6 +140,7 @@ void RecordPresenter::RunSelection() {
 }
 
 void RecordPresenter::CommitRecordBody() {
+  if (RefusedInBackupView()) return;
   if (!RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.SetText(index, port_.EditorText());
@@ -149,12 +150,15 @@ void RecordPresenter::CommitRecordBody() {
 }
 
 void RecordPresenter::CommitRecordHeader() {
+  if (RefusedInBackupView()) return;
   if (cur_header_.empty() || !RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.SetHeader(index, cur_header_);
 }
 
 void RecordPresenter::MemoSourceChange() {
+  // A backup is only viewed: the read-only editor takes no typing.
+  if (ViewingBackup()) return;
   modified_ = true;
 }
 
@@ -170,6 +174,7 @@ void RecordPresenter::AppendSealedRecord(std::string title, std::string_view typ
 }
 
 void RecordPresenter::NewSource() {
+  if (RefusedInBackupView()) return;
   if (!book_.Ready()) return;
   std::string title = text::BytesFromUtf8(texts::kUntitled);
   port_.AppendTitle(title);
@@ -204,6 +209,7 @@ Result RecordPresenter::ImportTextFiles(std::vector<std::string> paths,
 
 Result RecordPresenter::BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
                                     TextImportRequest& request) {
+  if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   request = ImportRequestFor(book_, std::move(paths), encoding);
   import_book_path_ = book_path_;
@@ -213,6 +219,7 @@ Result RecordPresenter::BeginImport(std::vector<std::string> paths, text::Encodi
 Result RecordPresenter::FinishImport(TextImports imported) {
   // Locked meanwhile: the records wait for the key.
   if (book_.Locked()) return Result::kLocked;
+  if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready() || book_path_ != import_book_path_ || !imported.cipher) return Result::kNoBook;
   for (std::size_t i = 0; i < imported.records.size(); ++i) {
     ImportedRecord& record = imported.records[i];
@@ -248,6 +255,7 @@ void RecordPresenter::NInsSourceClick() {
 }
 
 void RecordPresenter::PasteFromClip() {
+  if (RefusedInBackupView()) return;
   if (!RecordSelected()) return;
   if (std::optional<std::string> clip = port_.ClipboardText()) {
     port_.SetEditorText(*clip);
@@ -257,6 +265,7 @@ void RecordPresenter::PasteFromClip() {
 }
 
 void RecordPresenter::NewSourceFromClip(bool automatic_title) {
+  if (RefusedInBackupView()) return;
   if (!book_.Ready()) return;
   NewSource();
   const int row = static_cast<int>(book_.Titles().size()) - 1;
@@ -286,6 +295,7 @@ void RecordPresenter::SetCurrentTitle(std::string title) {
 }
 
 void RecordPresenter::NAppendClick() {
+  if (RefusedInBackupView()) return;
   if (!RecordSelected()) return;
   std::string text = port_.EditorText();
   port_.SetEditorCaret(text.size());
@@ -298,6 +308,7 @@ void RecordPresenter::NAppendClick() {
 }
 
 void RecordPresenter::DelSource() {
+  if (RefusedInBackupView()) return;
   if (!RecordSelected()) return;
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.Delete(index);
@@ -317,6 +328,7 @@ void RecordPresenter::ShowNoRecord() {
 }
 
 void RecordPresenter::MoveRecord(int direction) {
+  if (RefusedInBackupView()) return;
   if (modified_) CommitRecordBody();
   const int i = selected_title_row_;
   const int j = i + (direction < 0 ? -1 : 1);
@@ -333,12 +345,14 @@ void RecordPresenter::MoveRecord(int direction) {
 }
 
 void RecordPresenter::NIncludeBookClick() {
+  if (RefusedInBackupView()) return;
   if (!book_.Ready()) return;
   const std::string path = port_.AskBookToEmbed();
   if (!path.empty()) (void)IncludeBookFile(path);
 }
 
 Result RecordPresenter::IncludeBookFile(const std::string& path) {
+  if (RefusedInBackupView()) return Result::kRefused;
   std::string bytes;
   if (Result read = ReadRecordSource(path, bytes); read != Result::kOk) return read;
   std::string body = FlattenLineBreaks(format::JoinLines(format::SplitLines(bytes)));
@@ -349,6 +363,7 @@ Result RecordPresenter::IncludeBookFile(const std::string& path) {
 }
 
 void RecordPresenter::CommitTitleEdit() {
+  if (RefusedInBackupView()) return;
   if (cur_header_.empty() || !RecordSelected()) return;
   if (TitleBoxPending()) {
     SetCurrentTitle(std::string(TrimLowBytes(port_.TitleBoxText())));
@@ -358,6 +373,7 @@ void RecordPresenter::CommitTitleEdit() {
 }
 
 void RecordPresenter::EditInfoExit() {
+  if (RefusedInBackupView()) return;
   if (cur_header_.empty() || !RecordSelected()) return;
   if (InfoBoxPending()) {
     const std::string info(TrimLowBytes(port_.InfoBoxText()));
@@ -369,6 +385,7 @@ void RecordPresenter::EditInfoExit() {
 }
 
 void RecordPresenter::NSetHeadClick() {
+  if (RefusedInBackupView()) return;
   const std::vector<std::string> lines = port_.EditorLines();
   auto line = std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) { return !TrimLowBytes(l).empty(); });
@@ -382,6 +399,7 @@ void RecordPresenter::NSetHeadClick() {
 }
 
 void RecordPresenter::SetRecordWrap(bool on) {
+  if (RefusedInBackupView()) return;
   format::SetTagValue(cur_header_, "WRAP", on ? "ON" : "OFF");
   CommitRecordHeader();
   ApplyWordWrap(on);
@@ -390,6 +408,7 @@ void RecordPresenter::SetRecordWrap(bool on) {
 // The mark is written with the next save, but a moved caret alone is no change worth a
 // question before quitting.
 void RecordPresenter::SetMark() {
+  if (RefusedInBackupView()) return;
   const bool lines_changed = book_.Changed();
   const std::uint64_t lines_version = book_.Version();
   const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);

@@ -1,8 +1,6 @@
-// Unsaved changes kept beside the book while the window runs, and earlier versions of the book
-// opened again.
+// Unsaved changes kept beside the book while the window runs.
 #include <unistd.h>
 
-#include "engine/book_backups.h"
 #include "engine/book_file.h"
 #include "engine/record_presenter.h"
 #include "engine/status_texts.h"
@@ -40,7 +38,8 @@ format::Lines RecordPresenter::LinesAsSaved() const {
 }
 
 Result RecordPresenter::WriteRecoveryFile() {
-  if (!book_.Ready()) return Result::kOk;
+  // The book behind a backup's view cannot change; its file was written when the view opened.
+  if (!book_.Ready() || ViewingBackup()) return Result::kOk;
   if (!HasUnsavedChanges()) {
     RemoveRecoveryFile();
     return Result::kOk;
@@ -80,30 +79,6 @@ void RecordPresenter::OfferRecovery() {
   port_.ShowTitles(book_.Titles());
   SelectAndShow(first_shown && book_.RecordCount() > 0 ? 0 : -1);
   Status(texts::kRecovered);
-}
-
-std::vector<RecordPresenter::Backup> RecordPresenter::Backups() const {
-  std::vector<Backup> backups;
-  if (book_path_.empty()) return backups;
-  for (const BackupEntry& entry : ListBackups(book_path_)) {
-    format::Lines lines;
-    const std::size_t records =
-        ReadBookLines(entry.path, lines) ? format::RecordCountOf(lines.size()) : 0;
-    backups.push_back({entry.path, entry.file_name, entry.time, entry.size, records});
-  }
-  return backups;
-}
-
-Result RecordPresenter::OpenBackup(const std::string& backup_path) {
-  if (Busy()) return Result::kBusy;
-  const std::string book = book_path_;
-  const Result opened = LoadBook(backup_path);
-  if (opened != Result::kOk) return opened;
-  book_path_ = book;
-  store_.AdoptVersionOnDisk(book);
-  book_.MarkChanged();
-  Status(std::string(texts::kBackupOpened) + backup_path.substr(backup_path.rfind('/') + 1));
-  return Result::kOk;
 }
 
 }  // namespace vev::engine

@@ -8,6 +8,7 @@ namespace vev::engine {
 
 Result RecordPresenter::ReKey(std::string_view new_password) {
   if (Busy()) return Result::kBusy;
+  if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   CommitPending();
   return ReportReKey(ReKeyBook(book_, ReKeyJobFor(book_, new_password)), ReKeyOutcome::kDone, {});
@@ -38,6 +39,7 @@ Result RecordPresenter::ChangePassword(std::string_view current, std::string_vie
 Result RecordPresenter::BeginChangePassword(std::string_view current, std::string_view fresh,
                                             BookReKey& rekey) {
   if (Busy()) return Result::kBusy;
+  if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   if (fresh.size() > kMaxPasswordBytes) {
     Status(texts::kPasswordTooLong);
@@ -53,6 +55,7 @@ Result RecordPresenter::BeginChangePassword(std::string_view current, std::strin
 
 Result RecordPresenter::BeginUpgrade(BookReKey& rekey) {
   if (Busy()) return Result::kBusy;
+  if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   if (book_.Kind() == BookKind::kStrong) return Result::kWrongKind;
   CommitPending();

@@ -180,9 +180,22 @@ class RecordPresenter {
     std::size_t records = 0;
   };
   std::vector<Backup> Backups() const;
-  // Opens a backup in the book's place: read as any book, it is saved back under the book's own
-  // name, where it becomes the newest version.
-  [[nodiscard]] Result OpenBackup(const std::string& backup_path);
+  // Shows the backup at backup_path in the open book's place as a view of that version: read on
+  // its own, with password (the key in force when none), and read-only. The open book waits
+  // behind it as it is, unsaved changes included; its path and file stay the book's. kLocked
+  // when the key does not open the backup (ask for its password and call again); a backup that
+  // does not open leaves everything as it was.
+  [[nodiscard]] Result OpenBackup(const std::string& backup_path,
+                                  std::optional<std::string_view> password = std::nullopt);
+  // The backup shown as a view, or empty.
+  const std::string& ViewedBackup() const { return viewed_backup_; }
+  bool ViewingBackup() const { return !viewed_backup_.empty(); }
+  // The open book comes back in place of the view, with the record that was current.
+  void CloseBackupView();
+  // The version viewed becomes the open book's records, enciphered under the book's own key (its
+  // password stays), unsaved changes of the book included; the view closes. Nothing is written:
+  // the next save makes it the newest version and keeps the one it replaces as a backup.
+  [[nodiscard]] Result RestoreViewedBackup();
   // While there are unsaved changes, writes the book as it would be saved to its recovery file
   // ".NAME.vev.recovery" beside it (same format and key, readable by its owner only); without
   // any, removes it, so that changes undone are never offered.
@@ -345,6 +358,8 @@ class RecordPresenter {
   void ShowRecordEditable();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
   [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
+  bool RefusedInBackupView();
+  void ShowLiveBook();
   format::Lines LinesAsSaved() const;
 
   WindowPort& port_;
@@ -369,6 +384,12 @@ class RecordPresenter {
   bool loading_ = false;       // between BeginLoadBook and FinishLoadBook
   bool book_deleted_ = false;  // the open book's file was deleted here
   std::optional<text::FindPattern> title_filter_;
+
+  // While a backup is viewed: the open book behind it, and where it was.
+  std::string viewed_backup_;
+  std::unique_ptr<Book> live_book_;
+  int live_index_ = -1;
+  std::size_t live_caret_ = 0;
 };
 
 }  // namespace vev::engine

@@ -51,6 +51,11 @@ inline constexpr const char* kExportOverBookRefused = "不能把资料保存为�
 inline constexpr const char* kRecovered = "已恢复未保存的修改，请保存!";
 // Followed by the backup's file name.
 inline constexpr const char* kBackupOpened = "已打开备份: ";
+inline constexpr const char* kBackupKeyRejected = "密码不正确，未打开备份!";
+inline constexpr const char* kBackupReadOnly = "备份只读: 可恢复此版本或关闭备份!";
+inline constexpr const char* kBackupClosed = "已关闭备份!";
+// Followed by the backup's file name.
+inline constexpr const char* kBackupRestored = "已恢复备份，保存后成为最新版本: ";
 inline constexpr const char* kNewRecordHint = "右键资料列表可新建资料";
 inline constexpr const char* kKeyFingerprint = "当前的密钥指纹: ";
 inline constexpr const char* kBookFingerprint = "当前电子书指纹: ";

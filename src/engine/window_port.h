@@ -80,6 +80,9 @@ class WindowPort {
   // can be typed that has nowhere to be stored. hint is shown in an empty read-only editor.
   virtual void SetRecordEditable(bool editable, std::string_view hint) = 0;
 
+  // A backup is shown in the book's place, read-only (its file name, GBK), or no longer (empty).
+  virtual void ShowBackupView(std::string_view backup_name) { (void)backup_name; }
+
   // Panel 0 of the status bar.
   virtual void SetStatusText(std::string_view text) = 0;
 

@@ -1,0 +1,114 @@
+// 打开备份… shows an earlier version read-only, marked in the title; only 恢复此版本 writes it
+// back, after a question that names what it replaces.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/form_main.h"
+#include "app/main_widgets.h"
+#include "app/safety_questions.h"
+#include "app_fixture.h"
+
+namespace vev::app::testing {
+namespace {
+
+class BackupViewWindow : public WindowTest {
+ protected:
+  // Book "a" with record 0 saved as "first" and then as "second": one backup.
+  FormMain& MakeBookWithABackup() {
+    WriteBook(folder_ + "a.vev", "", {{"甲", "first"}});
+    FormMain& window = MakeShownWindow();
+    window.Presenter().ListCapClick(0);
+    C().memo_source->setPlainText(U("second"));
+    Item("NSaveBook")->trigger();
+    EXPECT_EQ(window.Presenter().Backups().size(), 1u);
+    DialogHooks& hooks = window.Hooks();
+    hooks.ask_backup_to_open = [](const std::vector<engine::RecordPresenter::Backup>& backups) {
+      return static_cast<int>(backups.size()) - 1;  // the oldest
+    };
+    hooks.ask_backup_password = [this](const QString&) {
+      ++password_questions_;
+      return std::optional<QString>(backup_password_);
+    };
+    hooks.ask_restore_backup = [this](const QString& question) {
+      restore_questions_ << question;
+      return restore_answer_;
+    };
+    return window;
+  }
+  QByteArray BookFile() const {
+    QFile file(folder_ + "a.vev");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
+  bool Viewing(FormMain& window) const {
+    return window.windowTitle().contains(U("只读")) && Item("NRestoreBackup")->isVisible() &&
+           Item("NCloseBackup")->isVisible();
+  }
+
+  int password_questions_ = 0;
+  QString backup_password_;
+  QStringList restore_questions_;
+  bool restore_answer_ = false;
+};
+
+TEST_F(BackupViewWindow, TheSaveQuestionNeverWritesAViewOverTheBook) {
+  FormMain& window = MakeBookWithABackup();
+  const QByteArray saved = BookFile();
+  Item("NOpenBackup")->trigger();
+  ASSERT_TRUE(Viewing(window));
+  EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
+  EXPECT_TRUE(C().memo_source->isReadOnly());
+  QTest::keyClicks(C().memo_source, "typed");
+  EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(BookFile(), saved);
+
+  unsaved_answer_ = UnsavedAnswer::kSave;
+  EXPECT_TRUE(window.close());
+  EXPECT_EQ(unsaved_questions_, 0);
+  EXPECT_EQ(BookFile(), saved);
+  EXPECT_FALSE(Viewing(window));
+  EXPECT_EQ(C().memo_source->toPlainText(), U("second")) << "closing the view shows the book";
+}
+
+TEST_F(BackupViewWindow, AnOlderPasswordIsAskedForAndRestoringNamesWhatItReplaces) {
+  FormMain& window = MakeBookWithABackup();
+  ASSERT_EQ(window.Presenter().ChangePassword("", "new"), engine::Result::kOk);
+  const QByteArray current = BookFile();
+
+  Item("NOpenBackup")->trigger();  // the oldest: "first", under the empty password
+  EXPECT_EQ(password_questions_, 1);
+  ASSERT_TRUE(Viewing(window));
+  EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
+
+  Item("NRestoreBackup")->trigger();  // answered 取消
+  ASSERT_EQ(restore_questions_.size(), 1);
+  EXPECT_TRUE(restore_questions_[0].contains(U("a.vev")));
+  EXPECT_TRUE(Viewing(window));
+  EXPECT_EQ(BookFile(), current);
+
+  restore_answer_ = true;
+  Item("NRestoreBackup")->trigger();
+  EXPECT_FALSE(Viewing(window));
+  EXPECT_FALSE(window.Presenter().HasUnsavedChanges());
+  EXPECT_EQ(ReadBodies(folder_, U("a"), "new"), std::vector<std::string>{"first"});
+  EXPECT_EQ(window.Presenter().Backups().size(), 3u) << "the version replaced is kept";
+
+  Item("NCloseBackup")->trigger();  // nothing to close
+  EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
+}
+
+TEST(RestoreBackupBox, DefaultsToCancel) {
+  TestApp();
+  const std::unique_ptr<QMessageBox> box = MakeRestoreBackupBox(nullptr, U("?"));
+  EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+  EXPECT_EQ(box->button(QMessageBox::No)->text(), U("取消"));
+}
+
+}  // namespace
+}  // namespace vev::app::testing
