@@ -104,7 +104,7 @@ void RecordPresenter::ShowLiveBook() {
   port_.ShowTitles(book_.Titles());
   ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
   const bool same_row = live_index_ >= 0 && TitleVisible(static_cast<std::size_t>(live_index_));
-  SelectAndShow(same_row ? live_index_ : FirstVisibleFrom(0));
+  SelectAndShow(same_row ? live_index_ : -1);
   if (same_row) port_.SetEditorCaret(live_caret_);
 }
 
@@ -136,6 +136,7 @@ Result RecordPresenter::RestoreViewedBackup() {
   const std::string name = FileNameOf(viewed_backup_);
   live_index_ = -1;
   ShowLiveBook();
+  SelectAndShow(FirstVisibleFrom(0));
   Status(std::string(texts::kBackupRestored) + name);
   return Result::kOk;
 }

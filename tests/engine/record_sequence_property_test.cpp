@@ -35,6 +35,15 @@ struct Model {
   bool disk_changed = false;  // the file is no longer the version read or saved here
   bool locked = false;
   std::string password = "pw";
+  // The newest backup: the version the last write replaced, and its password.
+  std::optional<std::vector<ModelRecord>> backup;
+  std::string backup_password;
+
+  // A write of the book over the file keeps the version it replaces.
+  void KeepBackup() {
+    backup = saved;
+    backup_password = password;
+  }
 };
 
 // In memory where the machine allows: thousands of saves must not wait for the disk each time.
@@ -243,6 +252,7 @@ struct Delete : Command {
 struct Save : Command {
   void apply(Model& m) const override {
     if (m.locked && m.disk_changed) return;
+    if (!m.locked || m.dirty) m.KeepBackup();
     m.saved = m.records;
     m.dirty = false;
     m.disk_changed = false;
@@ -267,6 +277,7 @@ struct Save : Command {
 struct ChangeOnDisk : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
+    m.KeepBackup();
     m.saved.push_back({"ext", "", "outside"});
     if (m.dirty) {
       m.disk_changed = true;
@@ -333,6 +344,7 @@ struct ChangePassword : Command {
   std::string fresh = "p" + Word();
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
+    m.KeepBackup();
     m.password = fresh;
     m.saved = m.records;
     m.dirty = false;
@@ -348,6 +360,43 @@ struct ChangePassword : Command {
   void show(std::ostream& os) const override { os << "ChangePassword(" << fresh << ")"; }
 };
 
+// The newest backup is opened as a read-only view under its own password: the book and its
+// unsaved changes wait behind it; closing returns to them, restoring makes the version the
+// book's records, unsaved.
+struct ViewBackup : Command {
+  bool restore = *rc::gen::arbitrary<bool>();
+  void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked && m.backup); }
+  void apply(Model& m) const override {
+    if (!restore) return;
+    m.records = *m.backup;
+    m.current = m.records.empty() ? -1 : 0;
+    m.dirty = true;
+  }
+  void run(const Model& m, Sut& s) const override {
+    const std::vector<RecordPresenter::Backup> backups = s.engine->Backups();
+    RC_ASSERT(!backups.empty());
+    RC_ASSERT(s.engine->OpenBackup(backups[0].path, m.backup_password) == Result::kOk);
+    RC_ASSERT(s.engine->BookPath() == s.Path());
+    RC_ASSERT(!s.port->record_editable);
+    RC_ASSERT(s.engine->HasUnsavedChanges() == m.dirty);
+    std::vector<std::string> titles;
+    for (const ModelRecord& r : *m.backup) titles.push_back(r.title);
+    RC_ASSERT(s.port->titles == titles);
+    s.engine->MemoSourceChange();
+    RC_ASSERT(s.engine->SaveBook() == Result::kRefused);
+    if (restore) {
+      RC_ASSERT(s.engine->RestoreViewedBackup() == Result::kOk);
+    } else {
+      s.engine->CloseBackupView();
+    }
+    RC_ASSERT(!s.engine->ViewingBackup());
+    Model after = m;
+    apply(after);
+    CheckShown(after, s);
+  }
+  void show(std::ostream& os) const override { os << (restore ? "Restore" : "ViewBackup"); }
+};
+
 RC_GTEST_PROP(RecordSequence, TheShownRecordAndTheFileFollowTheModel, ()) {
   Model model;
   model.records = {{"one", "", "first"}, {"two", "i", "second"}, {"three", "", ""}};
@@ -359,10 +408,11 @@ RC_GTEST_PROP(RecordSequence, TheShownRecordAndTheFileFollowTheModel, ()) {
   WriteFile(sut.Path(), format::JoinLines(MakeBookLines(model.password, specs)));
   ::chmod(sut.Path().c_str(), 0600);
   sut.Start(model.password);
-  rc::state::check(model, sut,
-                   rc::state::gen::execOneOfWithArgs<NewRecord, Select, Type, Retitle, Move, Delete,
-                                                     Save, ChangeOnDisk, LockAndUnlock,
-                                                     RecoverAfterRestart, ChangePassword>());
+  rc::state::check(
+      model, sut,
+      rc::state::gen::execOneOfWithArgs<NewRecord, Select, Type, Retitle, Move, Delete, Save,
+                                        ChangeOnDisk, LockAndUnlock, RecoverAfterRestart,
+                                        ChangePassword, ViewBackup>());
 }
 
 }  // namespace
