@@ -11,6 +11,7 @@
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
 #include "engine/book_file.h"
+#include "engine/book_search.h"
 #include "engine/book_session.h"
 #include "engine/headless_port.h"
 #include "format/book_layout.h"
@@ -319,6 +320,22 @@ void BM_SearchSnapshot(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * ManyRecordBook().size());
 }
 VEV_BENCHMARK(BM_SearchSnapshot);
+
+// What vev grep does with a record of 20 MB whose every line matches: each line found once, with
+// its number, in one walk over the text.
+void BM_LinesWithMatches(benchmark::State& state) {
+  const std::string text = TextOf(kLargeText, 0);
+  const vev::text::FindPattern pattern(TextOf(4, 0), {.case_sensitive = false, .variants = false});
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    lines = 0;
+    vev::engine::ForEachLineWithMatch(text, pattern,
+                                      [&](std::size_t, std::string_view) { ++lines; });
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+VEV_BENCHMARK(BM_LinesWithMatches);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // vev grep: the lines of every record of one or more books that hold a text.
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@ namespace vev::cli {
 namespace {
 
 enum GrepExit : int { kMatched = 0, kNoMatch = 1, kBookNotOpened = 2 };
+constexpr std::size_t kFlushBytes = 1u << 16;
 
 std::string OneLine(std::string text) {
   std::replace_if(
@@ -37,8 +39,9 @@ struct BookGrep {
   bool json;
   std::string out;
   bool matched = false;
-  std::string text;  // the record searched, its storage reused from record to record
-  std::vector<engine::SearchHit> hits;
+  bool write_failed = false;
+  std::string text{};  // the record searched, its storage reused from record to record
+  std::vector<engine::SearchHit> hits{};
 
   ~BookGrep() { crypto::Wipe(text); }
 
@@ -47,10 +50,27 @@ struct BookGrep {
     if (json) {
       out += "{\"book\":" + JsonName(book) + ",\"record\":" + std::to_string(record + 1) +
              ",\"line\":" + std::to_string(line) + ",\"text\":" + JsonText(text) + "}\n";
-      return;
+    } else {
+      out += shown_book;
+      AppendNumber(record + 1);
+      out += ':';
+      AppendNumber(line);
+      out += ':';
+      out += ToOutput(text, form);
+      out += '\n';
     }
-    out += shown_book + std::to_string(record + 1) + ":" + std::to_string(line) + ":" +
-           ToOutput(text, form) + "\n";
+    // A record of many matching lines is written as it is searched, not held whole.
+    if (out.size() > kFlushBytes) Flush();
+  }
+
+  void AppendNumber(std::size_t n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  }
+
+  void Flush() {
+    if (!out.empty() && !WriteStdout(out)) write_failed = true;
+    out.clear();
   }
 
   void Record(const engine::Book& book, std::size_t i) {
@@ -62,13 +82,8 @@ struct BookGrep {
     }
     if (!engine::BodyIsText(book.Header(i))) return;
     book.TextInto(i, text);
-    engine::FindInText(text, pattern, i, engine::HitField::kBody, hits);
-    std::size_t last_line = 0;
-    for (const engine::SearchHit& hit : hits) {
-      if (hit.line == last_line) continue;
-      last_line = hit.line;
-      Add(i, hit.line, std::string_view(text).substr(hit.line_offset, hit.line_length));
-    }
+    engine::ForEachLineWithMatch(
+        text, pattern, [&](std::size_t line, std::string_view bytes) { Add(i, line, bytes); });
   }
 };
 
@@ -122,13 +137,11 @@ int RunGrep(const Invocation& invocation) {
                   .json = invocation.Has("--json"),
                   .out = {},
                   .matched = false};
-    for (std::size_t i = 0; i < opened_book.RecordCount(); ++i) {
+    for (std::size_t i = 0; i < opened_book.RecordCount() && !grep.write_failed; ++i) {
       grep.Record(opened_book, i);
-      if (grep.out.size() > (1u << 16) || i + 1 == opened_book.RecordCount()) {
-        if (!WriteStdout(grep.out)) return Fail("could not write to standard output");
-        grep.out.clear();
-      }
     }
+    grep.Flush();
+    if (grep.write_failed) return Fail("could not write to standard output");
     matched = matched || grep.matched;
   }
   if (!all_opened) return kBookNotOpened;

@@ -65,10 +65,37 @@ std::size_t EscapeOne(std::string_view text, std::size_t i, bool utf8, bool keep
   return length;
 }
 
+// Bytes from i that pass unchanged, taken in one step: printable ASCII and, in UTF-8 text,
+// well-formed three-byte characters (all of Chinese), which EscapeOne would keep one by one.
+std::size_t PlainRun(std::string_view text, std::size_t i, bool utf8) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t from = i;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c >= 0x20 && c < 0x7F) {
+      ++i;
+      continue;
+    }
+    if (!utf8 || c < 0xE0 || c > 0xEF || i + 2 >= n) break;
+    // No overlong forms (E0 needs A0..BF) and no surrogates (ED needs 80..9F).
+    const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = c == 0xED ? 0x9F : 0xBF;
+    if (p[i + 1] < low || p[i + 1] > high || (p[i + 2] & 0xC0) != 0x80) break;
+    i += 3;
+  }
+  return i - from;
+}
+
 std::string Escape(std::string_view text, bool utf8, bool keep_breaks) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) i += EscapeOne(text, i, utf8, keep_breaks, out);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t run = PlainRun(text, i, utf8);
+    out.append(text.substr(i, run));
+    i += run;
+    if (i < text.size()) i += EscapeOne(text, i, utf8, keep_breaks, out);
+  }
   return out;
 }
 

@@ -131,8 +131,12 @@ std::string Book::Text(std::size_t index) const {
 }
 
 void Book::TextInto(std::size_t index, std::string& text) const {
-  text.clear();
-  if (index >= titles_.size() || !HasBody(index)) return;
+  // Not cleared first when there is a body: the cipher writes over the bytes held, so a buffer
+  // reused from record to record is not filled with zeros before each text.
+  if (index >= titles_.size() || !HasBody(index)) {
+    text.clear();
+    return;
+  }
   (void)cipher_->OpenInto(lines_[BodyLineOf(index)], index, FieldKind::kBody, text);
 }
 

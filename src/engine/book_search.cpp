@@ -6,6 +6,7 @@
 #include "crypto/mseq.h"
 #include "crypto/secure_bytes.h"
 #include "format/book_layout.h"
+#include "format/line_breaks.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
 
@@ -21,24 +22,22 @@ constexpr std::size_t kProgressSteps = 100;
 // forward to the line that holds a position.
 class LineWalker {
  public:
-  explicit LineWalker(std::string_view text) : text_(text), end_(FindBreak(0)) {}
+  explicit LineWalker(std::string_view text) : text_(text), end_(format::FindBreak(text, 0)) {}
 
   void MoveTo(std::size_t offset) {
     while (end_ < text_.size() && offset >= NextStart()) {
       start_ = NextStart();
-      end_ = FindBreak(start_);
+      end_ = format::FindBreak(text_, start_);
       ++number_;
     }
   }
   std::size_t number() const { return number_; }
   std::size_t start() const { return start_; }
   std::size_t length() const { return end_ - start_; }
+  // Where the line after this one starts; past the text's end when this is the last.
+  std::size_t next_start() const { return end_ < text_.size() ? NextStart() : text_.size() + 1; }
 
  private:
-  std::size_t FindBreak(std::size_t from) const {
-    const std::size_t at = text_.find_first_of("\r\n", from);
-    return at == std::string_view::npos ? text_.size() : at;
-  }
   std::size_t NextStart() const {
     const bool crlf = text_[end_] == '\r' && end_ + 1 < text_.size() && text_[end_ + 1] == '\n';
     return end_ + (crlf ? 2 : 1);
@@ -113,6 +112,20 @@ void FindInText(std::string_view text, const text::FindPattern& pattern, std::si
     hit.line_length = lines.length();
     hits.push_back(std::move(hit));
     return hits.size() < max_hits;
+  });
+}
+
+void ForEachLineWithMatch(
+    std::string_view text, const text::FindPattern& pattern,
+    const std::function<void(std::size_t number, std::string_view line)>& line) {
+  LineWalker lines(text);
+  std::size_t next_line = 0;  // where the line after the last one reported starts
+  pattern.ForEach(text, [&](const text::TextMatch& match) {
+    if (match.offset < next_line) return true;
+    lines.MoveTo(match.offset);
+    line(lines.number(), text.substr(lines.start(), lines.length()));
+    next_line = lines.next_start();
+    return true;
   });
 }
 

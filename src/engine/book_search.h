@@ -86,4 +86,10 @@ void FindInText(std::string_view text, const text::FindPattern& pattern, std::si
                 HitField field, std::vector<SearchHit>& hits,
                 std::size_t max_hits = std::numeric_limits<std::size_t>::max());
 
+// Each line of a body text that holds a match, once and in order: its number from 1 and its bytes
+// without the line break. The text is walked once, however many lines and matches it has.
+void ForEachLineWithMatch(
+    std::string_view text, const text::FindPattern& pattern,
+    const std::function<void(std::size_t number, std::string_view line)>& line);
+
 }  // namespace vev::engine

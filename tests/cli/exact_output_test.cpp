@@ -111,6 +111,10 @@ TEST(TerminalEscape, ControlCharactersBecomeVisible) {
       {"\x81\x9b\x7f", false, "\x81\x9b\\x7F"},
       {"\x9b\x32J\x81\x30\x81\x30", false, "\\x9B2J\x81\x30\x81\x30"},
       {"中文", true, "中文"},
+      // Three-byte forms that are not characters: overlong, a surrogate, cut short at the end.
+      {"\xe0\x9f\xbf\xe0\xa0\x80", true, "\\xE0\\x9F\\xBF\xe0\xa0\x80"},
+      {"\xed\xa0\x80\xed\x9f\xbf", true, "\\xED\\xA0\\x80\xed\x9f\xbf"},
+      {"\xef\xbf\xbf\xe4\xb8", true, "\xef\xbf\xbf\\xE4\\xB8"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.in, c.utf8), c.out) << c.in;
   EXPECT_EQ(EscapeName("a\nb\tc\r\n"), "a\\x0Ab\\x09c\\r\\x0A");

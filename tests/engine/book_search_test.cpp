@@ -1,6 +1,8 @@
 // Finding text in every record of the open book.
 #include "engine/book_search.h"
 
+#include <random>
+
 #include "book_fixture.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
@@ -50,6 +52,35 @@ TEST_F(Search, CountsLinesAtCrLfLoneCrAndLoneLf) {
   std::vector<std::size_t> lines;
   for (const SearchHit& hit : SearchAll(engine, "x").hits) lines.push_back(hit.line);
   EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 5}));
+}
+
+// Random texts of short and long lines under every kind of break, searched for patterns that
+// occur several times a line, hold a break, or start at one: each line holding a match is
+// reported once, with the number and bytes the matches' own lines have.
+TEST(LinesWithMatches, AgreeWithTheLinesOfEveryMatch) {
+  std::mt19937 rng(3);
+  const char* const pieces[] = {
+      "a", "b", "ab", "\r", "\n", "\r\n", "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"};
+  for (const std::string_view word : {"a", "ab", "b\nb", "\na", "\r"}) {
+    const text::FindPattern pattern(word, {});
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      for (std::size_t n = rng() % 40; n > 0; --n) text += pieces[rng() % std::size(pieces)];
+      std::vector<std::pair<std::size_t, std::string_view>> expected;
+      std::vector<SearchHit> hits;
+      FindInText(text, pattern, 0, HitField::kBody, hits);
+      for (const SearchHit& hit : hits) {
+        if (!expected.empty() && expected.back().first == hit.line) continue;
+        expected.emplace_back(hit.line,
+                              std::string_view(text).substr(hit.line_offset, hit.line_length));
+      }
+      std::vector<std::pair<std::size_t, std::string_view>> reported;
+      ForEachLineWithMatch(text, pattern, [&](std::size_t line, std::string_view bytes) {
+        reported.emplace_back(line, bytes);
+      });
+      ASSERT_EQ(reported, expected) << word << " in " << text;
+    }
+  }
 }
 
 TEST_F(Search, ReadsAPendingEdit) {
