@@ -199,6 +199,36 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   }
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t limit) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string bytes(limit, '\0');
+  std::size_t held = 0;
+  while (held < limit) {
+    const ssize_t n = ReadSome(fd.get(), bytes.data() + held, limit - held);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    held += static_cast<std::size_t>(n);
+  }
+  bytes.resize(held);
+  return bytes;
+}
+
+std::optional<std::size_t> CountFileLines(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string piece(1 << 16, '\0');
+  format::LineCounter counter;
+  for (;;) {
+    const ssize_t n = ReadSome(fd.get(), piece.data(), piece.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) return counter.Count();
+    counter.Add(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+  }
+}
+
 bool FileSink::Write(std::string_view bytes) {
   hasher_.Add(bytes);
   return WriteAll(fd_, bytes);

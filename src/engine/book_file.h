@@ -26,6 +26,14 @@ namespace vev::engine {
 
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);
 
+// The first bytes of a regular file, at most limit of them (fewer only when the file is shorter);
+// nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> ReadFileStart(const std::string& path, std::size_t limit);
+
+// How many lines the regular file at path has, as format::CountLines counts them, read in pieces
+// without holding the file; nothing when it cannot be read.
+[[nodiscard]] std::optional<std::size_t> CountFileLines(const std::string& path);
+
 // True when path names a regular file (a symbolic link to one included).
 [[nodiscard]] bool IsRegularFile(const std::string& path);
 

@@ -6,6 +6,9 @@
 namespace vev::engine {
 namespace {
 
+// Bytes read first to find the header line: far more than any header this program writes.
+constexpr std::size_t kHeaderReadLimit = 64 << 10;
+
 // The identity of the version just read, its hash taken from the bytes in hand rather than from
 // a second read of the file.
 std::optional<FileIdentity> IdentityOfBytes(const std::string& path,
@@ -21,23 +24,54 @@ std::optional<FileIdentity> IdentityOfBytes(const std::string& path,
   return after;
 }
 
+// The header line when start, the first bytes of a file, holds it whole.
+std::optional<std::string_view> WholeHeader(std::string_view start) {
+  const std::string_view header = format::FirstLine(start);
+  if (header.size() == start.size() && start.size() == kHeaderReadLimit) return std::nullopt;
+  return header;
+}
+
 }  // namespace
 
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) {
   BookRead out;
   out.path = request.path;
   out.password_generation = request.password_generation;
+  const std::optional<FileIdentity> before = StatOfFile(request.path);
+  // The key is derived from the header before the rest of the file is read, so that a strong
+  // book's derivation never holds its memory beside the whole file, and a wrong password is
+  // refused before the rest is read for more than its line count.
+  const std::optional<std::string> start = ReadFileStart(request.path, kHeaderReadLimit);
+  if (!start) return out;
+  const std::optional<std::string_view> early_header = WholeHeader(*start);
+  std::optional<OpenedCipher> opened;
+  if (early_header) {
+    opened = CipherForBook(*early_header, request.password.view(), request.allow_costly_key);
+  }
+  if (opened && opened->verdict != Verdict::kOk) {
+    const std::optional<std::size_t> line_count = CountFileLines(request.path);
+    if (!line_count) return out;
+    out.read = true;
+    out.cipher = std::move(opened->cipher);
+    out.verdict = opened->verdict;
+    out.line_count = *line_count;
+    if (!start->empty()) out.lines = format::Lines{*early_header};
+    return out;
+  }
   std::shared_ptr<format::LineBuffer> buffer;
   std::size_t size = 0;
-  const std::optional<FileIdentity> before = StatOfFile(request.path);
   if (!ReadFileBuffer(request.path, buffer, size, progress)) return out;
   out.read = true;
   std::string_view bytes(buffer->data(), size);
   if (request.identify) out.identity = IdentityOfBytes(request.path, before, bytes);
   const std::string_view header = format::FirstLine(bytes);
-  OpenedCipher opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
-  out.cipher = std::move(opened.cipher);
-  out.verdict = opened.verdict;
+  // A header too long to read first, or one that changed between the two reads, is taken from
+  // the whole file.
+  if (!opened || header != *early_header) {
+    opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
+  }
+  out.cipher = std::move(opened->cipher);
+  out.verdict = opened->verdict;
   if (out.verdict != Verdict::kOk) {
     out.line_count = format::CountLines(bytes.substr(0, bytes.find('\0')));
     if (!bytes.empty()) out.lines = format::Lines{header};

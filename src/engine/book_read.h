@@ -34,9 +34,9 @@ struct BookRead {
   bool read = false;  // the file could be read
   Verdict verdict = Verdict::kDamaged;
   std::shared_ptr<const BookCipher> cipher;  // null when the header itself is damaged
-  format::Lines lines;              // all lines; only the header line when the key does not open it
-  std::size_t line_count = 0;       // lines of the file, also when they were not split
-  format::Lines titles;             // deciphered, when the book verified
+  format::Lines lines;         // all lines; only the header line when the key does not open it
+  std::size_t line_count = 0;  // lines of the file, also when they were not split
+  format::Lines titles;        // deciphered, when the book verified
   // The version of the file read; unknown (all zero) when it changed while it was read, so that
   // a save asks first.
   std::optional<FileIdentity> identity;
@@ -45,13 +45,12 @@ struct BookRead {
 // done of total bytes read.
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// Reads the book file into one buffer and checks the header line against the password before
-// anything else is split: a wrong password costs one read of the file, whatever it holds. With
-// the right one the lines are verified and the titles deciphered.
+// Checks the header line against the password before the rest of the file is read: a wrong
+// password costs the key's derivation and a count of the file's lines, whatever it holds. With
+// the right one the file is read into one buffer, its lines verified and the titles deciphered.
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
 
 // The deciphered titles of the book lines; nothing when one does not open.
-std::optional<format::Lines> OpenTitles(const BookCipher& cipher,
-                                                   const format::Lines& lines);
+std::optional<format::Lines> OpenTitles(const BookCipher& cipher, const format::Lines& lines);
 
 }  // namespace vev::engine

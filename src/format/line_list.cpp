@@ -409,20 +409,31 @@ std::string JoinLines(const Lines& lines) {
 }
 
 std::size_t CountLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  std::size_t count = 0;
-  bool open = false;  // bytes of a line not yet ended by a break
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
+  LineCounter counter;
+  counter.Add(bytes);
+  return counter.Count();
+}
+
+void LineCounter::Add(std::string_view piece) {
+  if (ended_) return;
+  const std::size_t nul = piece.find('\0');
+  if (nul != std::string_view::npos) {
+    piece = piece.substr(0, nul);
+    ended_ = true;
+  }
+  for (const char c : piece) {
+    if (c == '\n' && after_cr_) {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == '\r';
     if (c == '\n' || c == '\r') {
-      ++count;
-      open = false;
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      ++count_;
+      open_ = false;
     } else {
-      open = true;
+      open_ = true;
     }
   }
-  return count + (open ? 1 : 0);
 }
 
 std::string_view FirstLine(std::string_view bytes) {

@@ -200,6 +200,19 @@ std::string JoinLines(const Lines& lines);
 // How many lines SplitLines(bytes) would give, counted without making them.
 std::size_t CountLines(std::string_view bytes);
 
+// The same count over bytes handed in pieces, one after another.
+class LineCounter {
+ public:
+  void Add(std::string_view piece);
+  std::size_t Count() const { return count_ + (open_ ? 1 : 0); }
+
+ private:
+  std::size_t count_ = 0;  // breaks seen
+  bool open_ = false;      // bytes of a line not yet ended by a break
+  bool after_cr_ = false;  // the last byte was a CR, whose LF would end the same line
+  bool ended_ = false;     // a NUL was seen: nothing after it counts
+};
+
 // The first line of bytes (up to its first CR, LF or NUL): a book's header, read before
 // anything else is split.
 std::string_view FirstLine(std::string_view bytes);

@@ -301,5 +301,21 @@ TEST_F(ReadingApart, AWrongKeyIsRefusedBeforeTheRestOfTheFileIsSplit) {
   EXPECT_EQ(engine.Document().LineCount(), (std::size_t{4} << 20) + 1);
 }
 
+// The key is checked against the header before the rest is read; a header longer than that
+// first read is taken from the whole file, with either key.
+TEST_F(ReadingApart, AHeaderOfAnyLengthOpensWithItsKeyOnly) {
+  for (const std::size_t padding : {std::size_t{0}, std::size_t{200'000}}) {
+    format::Lines lines = MakeBookLines("pw", {{"T", "text"}});
+    lines.Set(0, std::string(lines[0]) + "<PAD>" + std::string(padding, 'x') + "<>");
+    WriteFile(PathOf("book"), format::JoinLines(lines));
+    engine.SetPassword("wrong");
+    EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked) << padding;
+    EXPECT_EQ(engine.Document().LineCount(), 3u) << padding;
+    engine.SetPassword("pw");
+    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk) << padding;
+    EXPECT_EQ(engine.Document().Lines(), lines) << padding;
+  }
+}
+
 }  // namespace
 }  // namespace vev::engine

@@ -141,6 +141,13 @@ TEST(LineList, CountAndFirstLineFollowTheSplittingRules) {
   for (std::string_view bytes : {""sv, "a"sv, "a\r\n"sv, "\r\n"sv, "a\r\rb"sv, "a\n\rb\r"sv,
                                  "x\0y\n"sv, "h\r\nr\r\n\r\n"sv, "\n\n\n"sv}) {
     EXPECT_EQ(CountLines(bytes), SplitLines(bytes).size()) << bytes;
+    // Counted in two pieces cut anywhere, a CR LF or a NUL at the cut included.
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      LineCounter counter;
+      counter.Add(bytes.substr(0, cut));
+      counter.Add(bytes.substr(cut));
+      EXPECT_EQ(counter.Count(), SplitLines(bytes).size()) << bytes << " cut at " << cut;
+    }
   }
   EXPECT_EQ(FirstLine("<KEYHASH>1<>\r\nrest"), "<KEYHASH>1<>");
   EXPECT_EQ(FirstLine("only"), "only");
