@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text/chinese_convert.h"
+#include "text/convert_in_pieces.h"
 #include "text/gb_codec.h"
 #include "text/line_cleanup.h"
 
@@ -71,8 +72,24 @@ void BM_Convert(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Convert(text));
   SetBytes(state, text.size());
 }
-BENCHMARK(BM_Convert<vev::text::GbToTraditional>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Convert<vev::text::GbToBig5>)->Unit(benchmark::kMillisecond);
+// Real time: a long text is converted on two threads.
+BENCHMARK(BM_Convert<vev::text::GbToTraditional>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Convert<vev::text::GbToBig5>)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window's conversion: pieces of a quarter MiB, two at a time.
+void BM_ConvertInPieces(benchmark::State& state) {
+  const std::string& text = GbkText();
+  if (!vev::text::GbToTraditional("a")) {
+    state.SkipWithError("conversion data not installed");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vev::text::ConvertInPieces(
+        text, vev::text::GbToTraditional, [](std::size_t, std::size_t) { return true; }));
+  }
+  SetBytes(state, text.size());
+}
+BENCHMARK(BM_ConvertInPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

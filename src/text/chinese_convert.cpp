@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -181,15 +182,22 @@ enum class Direction { kToSimplified, kToTraditional };
 
 // Maps UTF-8 text with OpenCC and keeps, where a mapped character cannot be stored in the target
 // code page, the original one. Towards traditional, text already traditional stays as it is.
+// ties_convert: the tie rule of ConvertSimplifiedParts when utf8 is a piece of a larger text.
 std::optional<std::string> MapUtf8(const opencc::SimpleConverter* converter, std::string_view utf8,
-                                   const HoldsFn& holds, Direction direction) {
+                                   const HoldsFn& holds, Direction direction,
+                                   std::optional<bool> ties_convert = std::nullopt) {
   if (converter == nullptr) return std::nullopt;
   auto convert = [converter](std::string_view part) {
     return converter->Convert(part.data(), part.size());
   };
-  const std::string mapped = direction == Direction::kToTraditional
-                                 ? ConvertSimplifiedParts(utf8, convert)
-                                 : convert(utf8);
+  std::string mapped;
+  if (direction == Direction::kToSimplified) {
+    mapped = convert(utf8);
+  } else if (ties_convert) {
+    mapped = ConvertSimplifiedParts(utf8, convert, *ties_convert);
+  } else {
+    mapped = ConvertSimplifiedParts(utf8, convert);
+  }
   if (mapped == utf8) return mapped;
   // OpenCC keeps line breaks; should a text ever come back with other ones, align it as a whole.
   const bool by_line =
@@ -240,16 +248,56 @@ std::string EncodeGbk(std::string_view utf8) {
   return out;
 }
 
+// Texts from this size are converted in two halves at once, the second on another core.
+constexpr std::size_t kTwoHalvesFrom = std::size_t{1} << 20;
+
+// Where the second half of a text begins: after the first line break past its middle; the text's
+// size when there is none. No conversion looks across a line break, so halves cut there convert
+// apart as they do together.
+std::size_t SecondHalf(std::string_view gbk) {
+  const std::size_t lf = gbk.find('\n', gbk.size() / 2);
+  return lf == std::string_view::npos ? gbk.size() : lf + 1;
+}
+
 // Simplified/traditional mapping within GBK. Bytes that are not GBK pass through the lossless
 // codec unchanged, and OpenCC leaves the private-use characters that stand for them alone.
 std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk,
                                   Direction direction) {
   gbk = UpToFirstNul(gbk);
   if (gbk.empty()) return std::string();
-  const std::optional<std::string> mapped =
-      MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds, direction);
-  if (!mapped) return std::nullopt;
-  return BytesFromUtf8(*mapped);
+  if (converter == nullptr) return std::nullopt;
+  const std::size_t half = gbk.size() >= kTwoHalvesFrom ? SecondHalf(gbk) : gbk.size();
+  if (half == gbk.size()) {
+    const std::optional<std::string> mapped =
+        MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds, direction);
+    if (!mapped) return std::nullopt;
+    return BytesFromUtf8(*mapped);
+  }
+  // Each half is read on its own thread, then the script of the whole text is known, then each
+  // half is mapped on its own thread. The second's future joins its thread whatever happens here.
+  std::string second_utf8;
+  ScriptBalance second_balance;
+  const bool by_script = direction == Direction::kToTraditional;
+  auto read_second = std::async(std::launch::async, [&] {
+    second_utf8 = Utf8FromBytes(gbk.substr(half));
+    if (by_script) second_balance = ScriptBalanceOf(second_utf8);
+  });
+  const std::string first_utf8 = Utf8FromBytes(gbk.substr(0, half));
+  ScriptBalance balance = by_script ? ScriptBalanceOf(first_utf8) : ScriptBalance{};
+  read_second.get();
+  balance += second_balance;
+  const bool ties_convert = balance.TiesConvert();
+  auto map = [&](const std::string& utf8) -> std::optional<std::string> {
+    std::optional<std::string> mapped = MapUtf8(converter, utf8, GbkHolds, direction, ties_convert);
+    if (mapped) mapped = BytesFromUtf8(*mapped);
+    return mapped;
+  };
+  auto map_second = std::async(std::launch::async, map, std::cref(second_utf8));
+  std::optional<std::string> out = map(first_utf8);
+  const std::optional<std::string> second = map_second.get();
+  if (!out || !second) return std::nullopt;
+  *out += *second;
+  return out;
 }
 
 }  // namespace

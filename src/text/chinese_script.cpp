@@ -114,8 +114,8 @@ std::vector<Char> CharsOf(std::string_view s) {
 
 // How many simplified-only and traditional-only characters a stretch holds.
 struct Votes {
-  int simplified = 0;
-  int traditional = 0;
+  std::size_t simplified = 0;
+  std::size_t traditional = 0;
   void Add(char32_t cp) {
     if (!IsHan(cp)) return;
     const Script script = Scripts().Of(cp);
@@ -186,10 +186,20 @@ Script ScriptOf(char32_t code_point) {
   return Scripts().Of(code_point);
 }
 
+ScriptBalance ScriptBalanceOf(std::string_view utf8) {
+  const Votes votes = VotesOf(utf8);
+  return {votes.simplified, votes.traditional};
+}
+
 std::string ConvertSimplifiedParts(std::string_view utf8,
                                    const std::function<std::string(std::string_view)>& convert) {
-  const Votes text_votes = VotesOf(utf8);
-  const bool text_converts = text_votes.simplified >= text_votes.traditional;
+  return ConvertSimplifiedParts(utf8, convert, ScriptBalanceOf(utf8).TiesConvert());
+}
+
+std::string ConvertSimplifiedParts(std::string_view utf8,
+                                   const std::function<std::string(std::string_view)>& convert,
+                                   bool ties_convert) {
+  const bool text_converts = ties_convert;
   std::string out;
   out.reserve(utf8.size() + utf8.size() / 8);
   // Whole lines to convert are gathered and converted together.

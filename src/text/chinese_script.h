@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,27 @@ enum class Script {
 // neither is converted. `convert` gets whole lines or parts of one and must keep line breaks.
 std::string ConvertSimplifiedParts(std::string_view utf8,
                                    const std::function<std::string(std::string_view)>& convert);
+
+// How many simplified-only and traditional-only characters a text holds; a text cut into pieces
+// holds the sum of its pieces'.
+struct ScriptBalance {
+  std::size_t simplified = 0;
+  std::size_t traditional = 0;
+  // Whether a line showing neither script is converted in a text of this balance.
+  bool TiesConvert() const { return simplified >= traditional; }
+  ScriptBalance& operator+=(const ScriptBalance& other) {
+    simplified += other.simplified;
+    traditional += other.traditional;
+    return *this;
+  }
+};
+[[nodiscard]] ScriptBalance ScriptBalanceOf(std::string_view utf8);
+
+// The same for a piece of whole lines of a larger text, whose balance decides the ties: the
+// pieces of a text cut at line breaks, converted apart and put together, give what converting it
+// whole gives.
+std::string ConvertSimplifiedParts(std::string_view utf8,
+                                   const std::function<std::string(std::string_view)>& convert,
+                                   bool ties_convert);
 
 }  // namespace vev::text

@@ -123,6 +123,26 @@ TEST_F(ChineseConvert, TextAlreadyTraditionalStaysAsItIsInBothConversionsToTradi
   EXPECT_EQ(GbToTraditional(Gb("说明\n才有用\n")), Gb("說明\n纔有用\n"));
 }
 
+// A text long enough to be converted in two halves at once: its second half alone would be
+// simplified, but the text as a whole is traditional, so its lines of neither script stay.
+TEST_F(ChineseConvert, ALongTextConvertsAsOneWholeText) {
+  std::string text;
+  std::string traditional;
+  std::string simplified;
+  for (int i = 0; i < 150'000; ++i) {
+    text += Gb("說明\n");
+    traditional += Gb("說明\n");
+    simplified += Gb("说明\n");
+  }
+  for (int i = 0; i < 60'000; ++i) {
+    text += Gb("说明\n才有用\r\n");
+    traditional += Gb("說明\n才有用\r\n");
+    simplified += Gb("说明\n才有用\r\n");
+  }
+  EXPECT_EQ(GbToTraditional(text), traditional);
+  EXPECT_EQ(GbToSimplified(text), simplified);
+}
+
 TEST_F(ChineseConvert, SimplifiedTextIsStillConvertedAroundTraditionalText) {
   const struct {
     const char* simplified;
