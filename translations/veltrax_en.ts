@@ -323,6 +323,10 @@ The classic file is kept as %1.</translation>
         <source>已恢复备份，保存后成为最新版本: </source>
         <translation>Backup restored; saving makes it the newest version: </translation>
     </message>
+    <message>
+        <source>电子书文件已改变，未保存的修改无法恢复，已保留为: </source>
+        <translation>The book's file has changed; the unsaved changes cannot be recovered and are kept as: </translation>
+    </message>
 </context>
 <context>
     <name>MainLayout</name>

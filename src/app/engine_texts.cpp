@@ -77,6 +77,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "已另存为副本: "),
     QT_TRANSLATE_NOOP("EngineText", "已打开备份: "),
     QT_TRANSLATE_NOOP("EngineText", "已恢复备份，保存后成为最新版本: "),
+    QT_TRANSLATE_NOOP("EngineText", "电子书文件已改变，未保存的修改无法恢复，已保留为: "),
 };
 
 // Said after a fingerprint: the kind of the book's cipher.

@@ -34,7 +34,7 @@ void RemoveLeftovers(const std::string& path) {
 }  // namespace
 
 void BookStore::PrepareRead(const std::string& path) {
-  identity_.reset();
+  Adopt(std::nullopt);
   if (held_.Held() && held_.Path() == path) {
     RemoveLeftovers(path);
   } else if (BookLock lock = BookLock::TryAcquire(path); lock.Held()) {
@@ -108,7 +108,7 @@ bool BookStore::ChangedOnDisk(const std::string& path) const {
 }
 
 void BookStore::AdoptVersionOnDisk(const std::string& path) {
-  identity_ = IdentityOfFile(path);
+  Adopt(IdentityOfFile(path));
 }
 
 void BookStore::HoldLock(const std::string& path) {

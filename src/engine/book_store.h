@@ -16,6 +16,18 @@ namespace vev::engine {
 class Book;
 struct BookSaveJob;
 
+// What a book's recovery file holds for the version of the book just read.
+struct FoundRecovery {
+  enum class Kind {
+    kNone,   // no recovery file, or none the program wrote whole for this book and key
+    kFound,  // lines: the book with the unsaved changes
+    kKept,   // made from another version of the file: moved aside to kept_as, not applied
+  };
+  Kind kind = Kind::kNone;
+  format::Lines lines;
+  std::string kept_as;
+};
+
 // The open book's file: it reads the book, remembers which version of the file it read or last
 // wrote, and writes the book back only over that version, under the book's lock, keeping the
 // version it replaces as a backup and removing temporary files that killed writers left.
@@ -27,9 +39,13 @@ class BookStore {
   // Readies the book at path for reading: when no other program holds its lock, temporary
   // files that killed writers left beside it go.
   void PrepareRead(const std::string& path);
-  // The version of the file that was read (see ReadBook) becomes the one known; nothing when
-  // the book could not be read.
-  void Adopt(std::optional<FileIdentity> identity) { identity_ = identity; }
+  // The version of the file that was read (see ReadBook) or written becomes the one known, with
+  // its lines when they are at hand (a recovery file then holds only what differs from them);
+  // nothing when the book could not be read.
+  void Adopt(std::optional<FileIdentity> identity, format::Lines lines = {}) {
+    identity_ = identity;
+    lines_ = std::move(lines);
+  }
 
   // A write of the book over path, or of a new book at path (which must not exist yet), for
   // RunSaveJob, which may run on another thread: the job says what to write and which version
@@ -57,12 +73,20 @@ class BookStore {
   // saved, its recovery file goes), kChanged (the file changed on disk; nothing written) or
   // kWriteFailed.
   [[nodiscard]] Result Write(Book& book, const std::string& path);
+  // Writes the recovery file of the book at book_path (see RecoveryPathOf): what turns the
+  // version known into lines, the book as it would be saved now.
+  [[nodiscard]] bool WriteRecovery(const std::string& book_path, const format::Lines& lines) const;
+  // The recovery file of the book at book_path, looked at after the book was read under book's
+  // key: see FoundRecovery.
+  FoundRecovery FindRecovery(const std::string& book_path, const Book& book) const;
+
   // Why the last save through Save or Write kept no backup of the version it replaced; nothing
   // when it kept one.
   std::optional<NoBackup> LastSaveNoBackup() const { return no_backup_; }
 
  private:
   std::optional<FileIdentity> identity_;
+  format::Lines lines_;  // the lines of that version, when known
   std::optional<NoBackup> no_backup_;
   BookLock held_;
 };
@@ -94,9 +118,8 @@ struct BookSaveDone {
 // ".NAME.vev.recovery" beside the book at book_path: unsaved changes kept while the window runs.
 std::string RecoveryPathOf(const std::string& book_path);
 
-// The lines of the recovery file of the book at book_path when it is newer than the book's file
-// and a book under book's key, intact; nothing otherwise. Asks nothing.
-std::optional<format::Lines> FindRecovery(const std::string& book_path, const Book& book);
+// Where a recovery file that cannot be applied is kept: beside it, its name followed by the time.
+std::string KeptRecoveryPathOf(const std::string& book_path, std::time_t now);
 
 // NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
 // book's file changed on disk and the user keeps both.

@@ -42,21 +42,4 @@ std::string RecoveryPathOf(const std::string& book_path) {
   return book_path.substr(0, name) + "." + book_path.substr(name) + ".recovery";
 }
 
-// Only a file as the program writes it counts: a private regular file of this user, not a link
-// someone planted at its name.
-std::optional<format::Lines> FindRecovery(const std::string& book_path, const Book& book) {
-  const std::string path = RecoveryPathOf(book_path);
-  struct stat own {};
-  if (::lstat(path.c_str(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid() ||
-      (own.st_mode & 077) != 0) {
-    return std::nullopt;
-  }
-  const std::optional<FileIdentity> recovery = StatOfFile(path);
-  const std::optional<FileIdentity> file = StatOfFile(book_path);
-  if (!recovery || !file || recovery->mtime_ns <= file->mtime_ns) return std::nullopt;
-  format::Lines lines;
-  if (!ReadBookLines(path, lines) || !book.Verifies(lines)) return std::nullopt;
-  return lines;
-}
-
 }  // namespace vev::engine

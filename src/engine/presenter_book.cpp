@@ -116,7 +116,8 @@ Result RecordPresenter::FinishLoadBook(BookRead read, bool select_first) {
   if (read.password_generation != book_.PasswordGeneration()) {
     read = ReadBook(ReadRequestFor(book_, read.path, identify_reads_, allow_costly_key_));
   }
-  store_.Adopt(read.identity);
+  // A book that did not open keeps only its header line: its lines are not the file's.
+  store_.Adopt(read.identity, read.verdict == Verdict::kOk ? read.lines : format::Lines());
   const Result adopted = book_.Adopt(std::move(read));
   if (adopted == Result::kReadFailed) {
     Status(texts::kLoadFailed);

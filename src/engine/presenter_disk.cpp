@@ -31,7 +31,7 @@ SaveStep RecordPresenter::FinishSaveBook(const BookSave& save, const BookSaveDon
   saving_ = false;
   switch (done.outcome) {
     case BookStore::SaveOutcome::kSaved:
-      store_.Adopt(done.written);
+      store_.Adopt(done.written, save.job.lines);
       no_backup_ = done.no_backup;
       if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
       book_.MarkSaved(save.lines_version);

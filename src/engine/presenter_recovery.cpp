@@ -7,6 +7,7 @@
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
+#include "text/gb_codec.h"
 
 namespace vev::engine {
 // The book's lines as a save would write them now, without committing anything.
@@ -44,13 +45,8 @@ Result RecordPresenter::WriteRecoveryFile() {
     RemoveRecoveryFile();
     return Result::kOk;
   }
-  // Never through a link: anyone who can write to the book's folder could have planted one.
-  const WriteOptions private_file{
-      .new_file_mode = 0600, .keep_private = true, .replace_link = true};
-  if (!WriteBookLines(RecoveryPathOf(book_path_), LinesAsSaved(), private_file)) {
-    return Result::kWriteFailed;
-  }
-  return Result::kOk;
+  // Only what differs from the version of the file known, never through a link.
+  return store_.WriteRecovery(book_path_, LinesAsSaved()) ? Result::kOk : Result::kWriteFailed;
 }
 
 void RecordPresenter::RemoveRecoveryFile() {
@@ -58,11 +54,16 @@ void RecordPresenter::RemoveRecoveryFile() {
 }
 
 // The store finds the recovery file; the question comes after the load, and taking it makes its
-// lines the open book's, unsaved, shown as any book's.
+// lines the open book's, unsaved, shown as any book's. One made from another version of the file
+// cannot be applied: it is kept aside, and the status bar says where.
 void RecordPresenter::OfferRecovery() {
   if (!book_.Ready() || Busy()) return;
-  std::optional<format::Lines> found = FindRecovery(book_path_, book_);
-  if (!found) return;
+  FoundRecovery found = store_.FindRecovery(book_path_, book_);
+  if (found.kind == FoundRecovery::Kind::kKept) {
+    Status(std::string(texts::kRecoveryKept) +
+           text::Utf8FromBytes(found.kept_as.substr(found.kept_as.rfind('/') + 1)));
+  }
+  if (found.kind != FoundRecovery::Kind::kFound) return;
   switch (port_.AskRecover()) {
     case RecoverAnswer::kRecover:
       break;
@@ -75,7 +76,7 @@ void RecordPresenter::OfferRecovery() {
   // The first record is shown as the load showed it, or as it would have had the book on disk
   // held any.
   const bool first_shown = cur_index_ >= 0 || book_.RecordCount() == 0;
-  if (!book_.AdoptUnsaved(std::move(*found))) return;
+  if (!book_.AdoptUnsaved(std::move(found.lines))) return;
   port_.ShowTitles(book_.Titles());
   SelectAndShow(first_shown && book_.RecordCount() > 0 ? 0 : -1);
   Status(texts::kRecovered);

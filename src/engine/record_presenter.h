@@ -80,8 +80,8 @@ class RecordPresenter {
   // OfferRecovery comes after.
   BookReadRequest BeginLoadBook(const std::string& path);
   Result FinishLoadBook(BookRead read, bool select_first = true);
-  // After a load: unsaved changes that an earlier run left for the open book (newer than its
-  // file and under the key in force) are offered, and taken as its unsaved lines when the user
+  // After a load: unsaved changes that an earlier run left for the open book (made from the
+  // version of its file just read, and under the key in force) are offered, and taken as its unsaved lines when the user
   // wants them. LoadBook does it itself.
   void OfferRecovery();
   // Opens the book chosen on the shelf.
@@ -196,9 +196,10 @@ class RecordPresenter {
   // password stays), unsaved changes of the book included; the view closes. Nothing is written:
   // the next save makes it the newest version and keeps the one it replaces as a backup.
   [[nodiscard]] Result RestoreViewedBackup();
-  // While there are unsaved changes, writes the book as it would be saved to its recovery file
-  // ".NAME.vev.recovery" beside it (same format and key, readable by its owner only); without
-  // any, removes it, so that changes undone are never offered.
+  // While there are unsaved changes, writes what turns the version of the book's file known into
+  // the book as it would be saved to its recovery file ".NAME.vev.recovery" beside it (the
+  // changed lines sealed as in the book, readable by its owner only); without any, removes it,
+  // so that changes undone are never offered.
   [[nodiscard]] Result WriteRecoveryFile();
   // Deletes the recovery file (a save does it, and dropping the changes).
   void RemoveRecoveryFile();

@@ -49,6 +49,8 @@ inline constexpr const char* kNotBig5 = "文件不是有效的BIG5文本，请�
 // A record's text is never saved over a book file.
 inline constexpr const char* kExportOverBookRefused = "不能把资料保存为电子书文件，请另选文件名!";
 inline constexpr const char* kRecovered = "已恢复未保存的修改，请保存!";
+// Followed by the file name the recovery file is kept under.
+inline constexpr const char* kRecoveryKept = "电子书文件已改变，未保存的修改无法恢复，已保留为: ";
 // Followed by the backup's file name.
 inline constexpr const char* kBackupOpened = "已打开备份: ";
 inline constexpr const char* kBackupKeyRejected = "密码不正确，未打开备份!";

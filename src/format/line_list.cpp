@@ -342,6 +342,39 @@ void Lines::Truncate(std::size_t n) {
   }
 }
 
+void Lines::AppendFrom(const Lines& source, std::size_t first, std::size_t count) {
+  assert(first <= source.size() && count <= source.size() - first);
+  // Without an index every line is held on its own, so source's index can be taken.
+  if (!index_) {
+    buffer_ = source.buffer_;
+    index_ = source.index_;
+  }
+  const bool shared = SharesIndexWith(source);
+  const std::size_t end = first + count;
+  while (first < end) {
+    const Place place = source.Find(first);
+    const Piece& piece = source.pieces_[place.piece];
+    const std::size_t take = std::min(piece.count - place.offset, end - first);
+    if (shared && !piece.owned) {
+      pieces_.push_back({false, piece.first + place.offset, take, size_ + take});
+      size_ += take;
+      Mend(pieces_.size() - 1);
+    } else {
+      for (std::size_t k = 0; k < take; ++k) push_back(std::string(source[first + k]));
+    }
+    first += take;
+  }
+}
+
+std::vector<Lines::Run> Lines::Runs() const {
+  std::vector<Run> runs;
+  runs.reserve(pieces_.size());
+  for (const Piece& piece : pieces_) {
+    runs.push_back({piece.end - piece.count, piece.count, !piece.owned, piece.first});
+  }
+  return runs;
+}
+
 bool operator==(const Lines& a, const Lines& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }

@@ -92,6 +92,22 @@ class Lines {
   void Swap(std::size_t a, std::size_t b);
   // Keeps the first n lines (n <= size()).
   void Truncate(std::size_t n);
+  // Appends count lines of source from line first on: those that lie in an index this shares
+  // (or takes, when this has none yet) are shared, not copied.
+  void AppendFrom(const Lines& source, std::size_t first, std::size_t count);
+
+  // Where the lines come from, run by run: count lines from line `at` on are the index's lines
+  // from `index_line` on (from_index), or lines held on their own.
+  struct Run {
+    std::size_t at = 0;
+    std::size_t count = 0;
+    bool from_index = false;
+    std::size_t index_line = 0;
+  };
+  std::vector<Run> Runs() const;
+  // Whether this and other read their unchanged lines from the same index (so equal index
+  // lines are equal lines, unread).
+  bool SharesIndexWith(const Lines& other) const { return index_ && index_ == other.index_; }
 
   friend bool operator==(const Lines& a, const Lines& b);
   friend bool operator==(const Lines& a, const std::vector<std::string>& b);

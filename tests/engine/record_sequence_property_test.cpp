@@ -321,9 +321,16 @@ struct LockAndUnlock : Command {
 
 // The window writes its recovery file now and then; the program ends without saving, starts
 // again on the book and takes the recovered changes, then shows the record it showed last.
+// Changes made from a version of the file that another program replaced since cannot be
+// applied: the book opens as that program saved it, and the recovery file is kept aside.
 struct RecoverAfterRestart : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
+    if (m.dirty && m.disk_changed) {
+      m.records = m.saved;
+      m.dirty = false;
+      if (m.current >= static_cast<int>(m.records.size())) m.current = -1;
+    }
     m.disk_changed = false;  // the version read at the start is the one known
     if (m.current >= 0) return;
     m.current = m.records.empty() ? -1 : 0;
@@ -332,10 +339,14 @@ struct RecoverAfterRestart : Command {
     RC_ASSERT(s.engine->WriteRecoveryFile() == Result::kOk);
     CheckShown(m, s);
     s.Start(m.password);
-    if (m.current > 0) s.engine->ListCapClick(m.current);
+    const bool kept = m.dirty && m.disk_changed;
+    RC_ASSERT(s.port->status.starts_with(
+                  Gbk("电子书文件已改变，未保存的修改无法恢复，已保留为: ")) == kept);
     Model after = m;
     apply(after);
+    if (after.current > 0) s.engine->ListCapClick(after.current);
     CheckShown(after, s);
+    RC_ASSERT(FileExists(RecoveryPathOf(s.Path())) == after.dirty);
   }
   void show(std::ostream& os) const override { os << "RecoverAfterRestart"; }
 };
@@ -397,17 +408,38 @@ struct ViewBackup : Command {
   void show(std::ostream& os) const override { os << (restore ? "Restore" : "ViewBackup"); }
 };
 
-RC_GTEST_PROP(RecordSequence, TheShownRecordAndTheFileFollowTheModel, ()) {
+Model StartModel() {
   Model model;
   model.records = {{"one", "", "first"}, {"two", "i", "second"}, {"three", "", ""}};
   model.saved = model.records;
   model.current = 0;
-  Sut sut;
+  return model;
+}
+
+void StartSut(const Model& model, Sut& sut) {
   std::vector<RecordSpec> specs;
   for (const ModelRecord& r : model.records) specs.emplace_back(r.title, r.text, "NO", r.info);
   WriteFile(sut.Path(), format::JoinLines(MakeBookLines(model.password, specs)));
   ::chmod(sut.Path().c_str(), 0600);
   sut.Start(model.password);
+}
+
+// Changes made before another program saved the book were once applied to its new version when
+// the recovery file looked newer than it, and refused when both had the same time.
+TEST(RecordSequence, ChangesFromAVersionReplacedOnDiskAreKeptAsideAfterARestart) {
+  const Model model = StartModel();
+  Sut sut;
+  StartSut(model, sut);
+  const rc::state::Commands<Command> commands = {
+      std::make_shared<NewRecord>(), std::make_shared<ChangeOnDisk>(),
+      std::make_shared<RecoverAfterRestart>(), std::make_shared<Save>()};
+  rc::state::runAll(commands, model, sut);
+}
+
+RC_GTEST_PROP(RecordSequence, TheShownRecordAndTheFileFollowTheModel, ()) {
+  const Model model = StartModel();
+  Sut sut;
+  StartSut(model, sut);
   rc::state::check(
       model, sut,
       rc::state::gen::execOneOfWithArgs<NewRecord, Select, Type, Retitle, Move, Delete, Save,

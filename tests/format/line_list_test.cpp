@@ -137,6 +137,30 @@ TEST(LineList, ACopyKeepsItsLinesWhenTheOriginalChanges) {
   EXPECT_EQ(original, (Lines{"new", "again"}));
 }
 
+// Lines put together from another's (a recovery file applied to the book read) share its buffer
+// where they lie in it, and say so run by run.
+TEST(LineList, LinesAppendedFromAnotherShareItsBufferWhereTheyLieInIt) {
+  Lines source = SplitLines("zero\none\ntwo\nthree\nfour\n");
+  source.Set(2, "changed");
+  Lines lines;
+  lines.push_back("first");
+  lines.AppendFrom(source, 3, 2);
+  lines.AppendFrom(source, 0, 3);
+  EXPECT_EQ(lines, (Lines{"first", "three", "four", "zero", "one", "changed"}));
+  EXPECT_TRUE(lines.SharesIndexWith(source));
+  EXPECT_EQ(lines[1].data(), source[3].data()) << "not copied";
+  EXPECT_NE(lines[5].data(), source[2].data()) << "a line held on its own is copied";
+  const auto runs = lines.Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_FALSE(runs[0].from_index);
+  EXPECT_TRUE(runs[1].from_index && runs[1].at == 1 && runs[1].count == 2 &&
+              runs[1].index_line == 3);
+  EXPECT_TRUE(runs[2].from_index && runs[2].at == 3 && runs[2].count == 2 &&
+              runs[2].index_line == 0);
+  EXPECT_FALSE(runs[3].from_index);
+  EXPECT_FALSE(lines.SharesIndexWith(SplitLines("zero\n")));
+}
+
 TEST(LineList, CountAndFirstLineFollowTheSplittingRules) {
   for (std::string_view bytes : {""sv, "a"sv, "a\r\n"sv, "\r\n"sv, "a\r\rb"sv, "a\n\rb\r"sv,
                                  "x\0y\n"sv, "h\r\nr\r\n\r\n"sv, "\n\n\n"sv}) {
