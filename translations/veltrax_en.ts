@@ -402,17 +402,17 @@ The classic file is kept as %1.</translation>
         <source>使用说明：点击打开用户指南</source>
         <translation>Help: click to open the user guide</translation>
     </message>
+    <message>
+        <source>上移资料</source>
+        <translation>Move the record up</translation>
+    </message>
+    <message>
+        <source>下移资料</source>
+        <translation>Move the record down</translation>
+    </message>
 </context>
 <context>
     <name>MainMenus</name>
-    <message>
-        <source>新建空白资料</source>
-        <translation>New blank record</translation>
-    </message>
-    <message>
-        <source>新建资料从剪贴板</source>
-        <translation>New record from the clipboard</translation>
-    </message>
     <message>
         <source>新建资料从剪贴板(自动取标题并换行)</source>
         <translation>New record from the clipboard (titled, wrapped)</translation>
@@ -420,66 +420,6 @@ The classic file is kept as %1.</translation>
     <message>
         <source>新建资料从文本文件...</source>
         <translation>New records from text files...</translation>
-    </message>
-    <message>
-        <source>将该资料另存为文本文件...</source>
-        <translation>Save this record as a text file...</translation>
-    </message>
-    <message>
-        <source>【删除该资料】</source>
-        <translation>[Delete this record]</translation>
-    </message>
-    <message>
-        <source>复制到剪贴板</source>
-        <translation>Copy to the clipboard</translation>
-    </message>
-    <message>
-        <source>粘贴自剪贴板</source>
-        <translation>Paste from the clipboard</translation>
-    </message>
-    <message>
-        <source>首行作标题</source>
-        <translation>First line as title</translation>
-    </message>
-    <message>
-        <source>合并资料中的连续空白行</source>
-        <translation>Merge runs of blank lines</translation>
-    </message>
-    <message>
-        <source>删除资料中的所有空白行</source>
-        <translation>Delete all blank lines</translation>
-    </message>
-    <message>
-        <source>删除每行首尾全部空格</source>
-        <translation>Trim spaces at both ends of every line</translation>
-    </message>
-    <message>
-        <source>删除全部空格</source>
-        <translation>Delete all spaces</translation>
-    </message>
-    <message>
-        <source>内码转换</source>
-        <translation>Code conversion</translation>
-    </message>
-    <message>
-        <source>简体转繁体</source>
-        <translation>Simplified to traditional</translation>
-    </message>
-    <message>
-        <source>繁体转简体</source>
-        <translation>Traditional to simplified</translation>
-    </message>
-    <message>
-        <source>国标转BIG5</source>
-        <translation>GB to BIG5</translation>
-    </message>
-    <message>
-        <source>BIG5转国标</source>
-        <translation>BIG5 to GB</translation>
-    </message>
-    <message>
-        <source>转到上次光标处</source>
-        <translation>Go to the last caret position</translation>
     </message>
     <message>
         <source>内嵌电子书</source>
@@ -490,28 +430,8 @@ The classic file is kept as %1.</translation>
         <translation>Embed a book...</translation>
     </message>
     <message>
-        <source>展开电子书</source>
-        <translation>Open the embedded book</translation>
-    </message>
-    <message>
-        <source>返回上层电子书</source>
-        <translation>Back to the outer book</translation>
-    </message>
-    <message>
-        <source>当前电子书内容更新到上级电子书里</source>
-        <translation>Update the outer book with this one</translation>
-    </message>
-    <message>
-        <source>资料自动换行</source>
-        <translation>Word wrap</translation>
-    </message>
-    <message>
         <source>其它命令</source>
         <translation>Other commands</translation>
-    </message>
-    <message>
-        <source>重置托盘图标</source>
-        <translation>Reset the tray icon</translation>
     </message>
     <message>
         <source>从剪贴板追加到当前资料尾</source>
@@ -524,10 +444,6 @@ The classic file is kept as %1.</translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
-    </message>
-    <message>
-        <source>最小化窗口</source>
-        <translation>Minimize the window</translation>
     </message>
     <message>
         <source>恢复窗口</source>
@@ -578,84 +494,244 @@ The classic file is kept as %1.</translation>
         <translation>Simplified (&amp;J)</translation>
     </message>
     <message>
-        <source>用资源管理器或IE打开</source>
-        <translation>Open with the desktop&apos;s program</translation>
-    </message>
-    <message>
         <source>电子书(&amp;F)</source>
         <translation>&amp;Book</translation>
     </message>
     <message>
-        <source>新建电子书文件...</source>
-        <translation>New book file...</translation>
+        <source>新建空白资料(&amp;N)</source>
+        <translation>&amp;New blank record</translation>
     </message>
     <message>
-        <source>保存当前电子书</source>
-        <translation>Save the current book</translation>
+        <source>新建资料从剪贴板(&amp;C)</source>
+        <translation>New record from the &amp;clipboard</translation>
     </message>
     <message>
-        <source>删除当前电子书</source>
-        <translation>Delete the current book</translation>
+        <source>新建资料从剪贴板(自动取标题并换行)(&amp;A)</source>
+        <translation>New record from the clipboard (titled, wr&amp;apped)</translation>
     </message>
     <message>
-        <source>选项(&amp;O)</source>
-        <translation>&amp;Options</translation>
+        <source>新建资料从文本文件(&amp;I)...</source>
+        <translation>New records from text f&amp;iles...</translation>
     </message>
     <message>
-        <source>文件拖拽添加</source>
-        <translation>Dropped files</translation>
+        <source>将该资料另存为文本文件(&amp;E)...</source>
+        <translation>Save this record as a t&amp;ext file...</translation>
     </message>
     <message>
-        <source>文本文件</source>
-        <translation>Text files</translation>
+        <source>【删除该资料】(&amp;D)</source>
+        <translation>[&amp;Delete this record]</translation>
     </message>
     <message>
-        <source>电子书文件</source>
-        <translation>Book files</translation>
+        <source>复制到剪贴板(&amp;Y)</source>
+        <translation>Cop&amp;y to the clipboard</translation>
     </message>
     <message>
-        <source>新建电子书使用强加密</source>
-        <translation>New books use strong encryption</translation>
+        <source>粘贴自剪贴板(&amp;P)</source>
+        <translation>&amp;Paste from the clipboard</translation>
     </message>
     <message>
-        <source>升级为强加密...</source>
-        <translation>Upgrade to strong encryption...</translation>
+        <source>首行作标题(&amp;H)</source>
+        <translation>&amp;First line as title</translation>
     </message>
     <message>
-        <source>修改密码...</source>
-        <translation>Change password...</translation>
+        <source>合并资料中的连续空白行(&amp;M)</source>
+        <translation>&amp;Merge runs of blank lines</translation>
     </message>
     <message>
-        <source>打开电子书...</source>
-        <translation>Open a book...</translation>
+        <source>删除资料中的所有空白行(&amp;B)</source>
+        <translation>Delete all &amp;blank lines</translation>
     </message>
     <message>
-        <source>最近打开</source>
-        <translation>Recent books</translation>
+        <source>删除每行首尾全部空格(&amp;T)</source>
+        <translation>&amp;Trim spaces at both ends of every line</translation>
     </message>
     <message>
-        <source>打开备份…</source>
-        <translation>Open Backup…</translation>
+        <source>删除全部空格(&amp;S)</source>
+        <translation>Delete all &amp;spaces</translation>
     </message>
     <message>
-        <source>立即锁定</source>
-        <translation>Lock now</translation>
+        <source>内码转换(&amp;V)</source>
+        <translation>Code con&amp;version</translation>
     </message>
     <message>
-        <source>自动锁定时间...</source>
-        <translation>Auto-lock time...</translation>
+        <source>简体转繁体(&amp;T)</source>
+        <translation>Simplified to &amp;traditional</translation>
     </message>
     <message>
-        <source>最小化时锁定</source>
-        <translation>Lock when minimized</translation>
+        <source>繁体转简体(&amp;S)</source>
+        <translation>Traditional to &amp;simplified</translation>
     </message>
     <message>
-        <source>恢复此版本…</source>
-        <translation>Restore This Version…</translation>
+        <source>国标转BIG5(&amp;B)</source>
+        <translation>GB to &amp;BIG5</translation>
     </message>
     <message>
-        <source>关闭备份</source>
-        <translation>Close Backup</translation>
+        <source>BIG5转国标(&amp;G)</source>
+        <translation>BIG5 to &amp;GB</translation>
+    </message>
+    <message>
+        <source>转到上次光标处(&amp;L)</source>
+        <translation>Go to the &amp;last caret position</translation>
+    </message>
+    <message>
+        <source>资料自动换行(&amp;W)</source>
+        <translation>&amp;Word wrap</translation>
+    </message>
+    <message>
+        <source>重置托盘图标(&amp;R)</source>
+        <translation>&amp;Reset the tray icon</translation>
+    </message>
+    <message>
+        <source>最小化窗口(&amp;M)</source>
+        <translation>&amp;Minimize the window</translation>
+    </message>
+    <message>
+        <source>用资源管理器或IE打开(&amp;O)</source>
+        <translation>&amp;Open with the desktop&apos;s program</translation>
+    </message>
+    <message>
+        <source>打开电子书(&amp;O)...</source>
+        <translation>&amp;Open a book...</translation>
+    </message>
+    <message>
+        <source>最近打开(&amp;R)</source>
+        <translation>&amp;Recent books</translation>
+    </message>
+    <message>
+        <source>保存当前电子书(&amp;S)</source>
+        <translation>&amp;Save the current book</translation>
+    </message>
+    <message>
+        <source>删除当前电子书(&amp;D)</source>
+        <translation>&amp;Delete the current book</translation>
+    </message>
+    <message>
+        <source>打开备份(&amp;B)…</source>
+        <translation>Open &amp;Backup…</translation>
+    </message>
+    <message>
+        <source>恢复此版本(&amp;V)…</source>
+        <translation>Restore This &amp;Version…</translation>
+    </message>
+    <message>
+        <source>关闭备份(&amp;C)</source>
+        <translation>&amp;Close Backup</translation>
+    </message>
+    <message>
+        <source>新建电子书使用强加密(&amp;N)</source>
+        <translation>&amp;New books use strong encryption</translation>
+    </message>
+    <message>
+        <source>升级为强加密(&amp;G)...</source>
+        <translation>Up&amp;grade to strong encryption...</translation>
+    </message>
+    <message>
+        <source>修改密码(&amp;P)...</source>
+        <translation>Change &amp;password...</translation>
+    </message>
+    <message>
+        <source>立即锁定(&amp;L)</source>
+        <translation>&amp;Lock now</translation>
+    </message>
+    <message>
+        <source>自动锁定时间(&amp;T)...</source>
+        <translation>Auto-lock &amp;time...</translation>
+    </message>
+    <message>
+        <source>最小化时锁定(&amp;M)</source>
+        <translation>Lock when &amp;minimized</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>资料(&amp;R)</source>
+        <translation>&amp;Record</translation>
+    </message>
+    <message>
+        <source>上移(&amp;U)</source>
+        <translation>Move &amp;up</translation>
+    </message>
+    <message>
+        <source>下移(&amp;O)</source>
+        <translation>M&amp;ove down</translation>
+    </message>
+    <message>
+        <source>查找(&amp;S)</source>
+        <translation>F&amp;ind</translation>
+    </message>
+    <message>
+        <source>查找(&amp;F)...</source>
+        <translation>&amp;Find...</translation>
+    </message>
+    <message>
+        <source>替换(&amp;R)...</source>
+        <translation>&amp;Replace...</translation>
+    </message>
+    <message>
+        <source>查找下一个(&amp;N)</source>
+        <translation>Find &amp;next</translation>
+    </message>
+    <message>
+        <source>查找上一个(&amp;P)</source>
+        <translation>Find &amp;previous</translation>
+    </message>
+    <message>
+        <source>全书搜索(&amp;B)</source>
+        <translation>Search the whole &amp;book</translation>
+    </message>
+    <message>
+        <source>筛选标题(&amp;T)</source>
+        <translation>Filter the &amp;titles</translation>
+    </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>总在最前(&amp;T)</source>
+        <translation>Always on &amp;top</translation>
+    </message>
+    <message>
+        <source>切换字号(&amp;Z)</source>
+        <translation>Small or large font si&amp;ze</translation>
+    </message>
+    <message>
+        <source>切换粗细(&amp;B)</source>
+        <translation>&amp;Bold or regular font</translation>
+    </message>
+    <message>
+        <source>显示/隐藏左栏(&amp;L)</source>
+        <translation>Show or hide the &amp;left column</translation>
+    </message>
+    <message>
+        <source>只显示列表/恢复宽度(&amp;O)</source>
+        <translation>List &amp;only or full width</translation>
+    </message>
+    <message>
+        <source>显示/隐藏密码栏(&amp;P)</source>
+        <translation>Show or hide the &amp;password row</translation>
+    </message>
+    <message>
+        <source>显示/隐藏标题栏(&amp;I)</source>
+        <translation>Show or hide the t&amp;itle row</translation>
+    </message>
+    <message>
+        <source>隐藏指纹行(&amp;H)</source>
+        <translation>&amp;Hide the fingerprints</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>开发商(&amp;A)...</source>
+        <translation>&amp;About...</translation>
     </message>
 </context>
 <context>
@@ -829,6 +905,10 @@ The classic file is kept as %1.</translation>
         <source>正在解锁...</source>
         <translation>Unlocking...</translation>
     </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::BackgroundTasks</name>
@@ -890,6 +970,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>替换当前资料中的每一处</source>
         <translation>Replace every match in this record</translation>
+    </message>
+    <message>
+        <source>全书搜索结果</source>
+        <translation>Results in the whole book</translation>
     </message>
 </context>
 <context>

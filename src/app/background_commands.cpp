@@ -9,6 +9,7 @@
 #include "app/editor_positions.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
+#include "app/main_menus.h"
 #include "app/main_widgets.h"
 #include "app/text_commands.h"
 #include "app/tray_icon.h"
@@ -43,7 +44,7 @@ void FormMain::BindBackgroundTasks() {
 void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name) {
   if (tasks_->Running()) return;
   auto before = std::make_shared<const std::string>(EditorBytes(*c_.memo_source));
-  const QString done = tr("%1完成!").arg(QString(name).remove(QLatin1Char('&')));
+  const QString done = tr("%1完成!").arg(PlainCaption(name));
   if (before->size() < background_from_bytes_) {
     if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
       ReportConversionFailure(convert, *before, BytesFromQString(c_.edit_cap->text()));

@@ -1,10 +1,8 @@
 // Menus, buttons and keys bound to engine operations and to the text tools.
 #include <QAction>
 #include <QComboBox>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
-#include <QShortcut>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -42,6 +40,7 @@ void FormMain::BindCommands() {
 void FormMain::BindRecordMenu() {
   connect(menus_.pop_list, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
   connect(menus_.pop_tray, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
+  connect(menus_.Item("NRecordBar")->menu(), &QMenu::aboutToShow, this, &FormMain::PopListPopup);
   c_.list_cap->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(c_.list_cap, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (port_->RecordMenuAutoPopup()) menus_.pop_list->popup(c_.list_cap->mapToGlobal(pos));
@@ -79,6 +78,8 @@ void FormMain::BindRecordMenu() {
   OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
   OnTriggered(menus_, "NWrap", this, [&e](bool checked) { e.SetRecordWrap(checked); });
   OnTriggered(menus_, "NReSetTray", this, [this] { tray_->Reset(); });
+  OnTriggered(menus_, "NMoveUp", this, [&e] { e.MoveRecord(-1); });
+  OnTriggered(menus_, "NMoveDown", this, [&e] { e.MoveRecord(+1); });
 }
 
 void FormMain::BindTrayAndMainMenu() {
@@ -183,12 +184,6 @@ void FormMain::BindButtonsAndKeys() {
           [this, undone](bool) {
             if (!port_->FillingEditor() && undone()) engine_->MemoSourceClean();
           });
-
-  // Shortcuts a desktop user expects, beyond the keys of the controls.
-  auto* save = new QShortcut(QKeySequence::Save, this);
-  connect(save, &QShortcut::activated, this, [this] { SaveBook(); });
-  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-  connect(quit, &QShortcut::activated, this, [this] { close(); });
 }
 
 void FormMain::PopListPopup() {

@@ -1,11 +1,11 @@
 // Finding: the find bar in the current record, the whole book's results and the title filter.
+#include <QAction>
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -134,23 +134,26 @@ void FormMain::BindFind() {
     book_search_running_ = false;
   });
 
-  const auto shortcut = [this](const QKeySequence& keys, auto f) {
-    auto* s = new QShortcut(keys, this);
-    connect(s, &QShortcut::activated, this, f);
+  const auto command = [this](const char* name, auto f) {
+    connect(menus_.Item(QString::fromLatin1(name)), &QAction::triggered, this, f);
   };
-  shortcut(QKeySequence::Find, [this] { find_bar_->Open(false); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { find_bar_->Open(true); });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+  command("NFind", [this] { find_bar_->Open(false); });
+  command("NReplace", [this] { find_bar_->Open(true); });
+  command("NFindInBook", [this] {
     find_bar_->Open(find_bar_->ReplaceShown());
     FindInBook();
   });
-  shortcut(QKeySequence(Qt::Key_F3), [this] {
+  command("NFindNext", [this] {
     if (!find_bar_->isVisible()) find_bar_->Open(false);
     record_find_->Next();
   });
-  shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
+  command("NFindPrevious", [this] {
     if (!find_bar_->isVisible()) find_bar_->Open(false);
     record_find_->Previous();
+  });
+  command("NFilterTitles", [this] {
+    filter_box_->setFocus(Qt::ShortcutFocusReason);
+    filter_box_->selectAll();
   });
 }
 

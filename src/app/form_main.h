@@ -99,6 +99,9 @@ class FormMain : public QMainWindow {
 
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();
+  void BindViewMenu();
+  // Kept above other windows, as at the first start, or not.
+  void SetStayOnTop(bool on);
   void SetTabOrder();
   // window_title.cpp: the book's name in the title, "*" while anything is unsaved.
   void BindWindowTitle();

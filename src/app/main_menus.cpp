@@ -1,10 +1,15 @@
 #include "app/main_menus.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <cassert>
+#include <initializer_list>
+#include <utility>
 
 namespace vev::app {
 namespace {
@@ -23,6 +28,22 @@ class MenuBuilder {
   }
   QAction* Separator(QMenu* menu, const char* name) {
     return Register(menu->addSeparator(), name, 0);
+  }
+  // A menu of the menu bar, its menu action registered under name.
+  QMenu* BarMenu(QMenuBar* bar, const char* name, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name) + "Menu");
+    Register(menu->menuAction(), name, 0);
+    return menu;
+  }
+  // Shows an item already built for another menu here as well: one action, one handler.
+  void Place(QMenu* menu, const char* name) {
+    QAction* action = menus_.items.value(QString::fromLatin1(name));
+    assert(action != nullptr);
+    menu->addAction(action);
+  }
+  void Place(QMenu* menu, std::initializer_list<const char*> names) {
+    for (const char* name : names) Place(menu, name);
   }
   QMenu* Submenu(QMenu* menu, const char* name, const QString& caption) {
     QMenu* sub = menu->addMenu(caption);
@@ -44,38 +65,38 @@ class MenuBuilder {
 };
 
 void BuildPopList(MenuBuilder& b, QMenu* m) {
-  b.Add(m, "NNewSource", MenuText::tr("新建空白资料"));
-  b.Add(m, "NNewFromClip", MenuText::tr("新建资料从剪贴板"));
-  b.Add(m, "NNewFromClipCapWrap", MenuText::tr("新建资料从剪贴板(自动取标题并换行)"), 1);
-  b.Add(m, "NInsSource", MenuText::tr("新建资料从文本文件..."));
-  b.Add(m, "NSaveToFile", MenuText::tr("将该资料另存为文本文件..."));
+  b.Add(m, "NNewSource", MenuText::tr("新建空白资料(&N)"));
+  b.Add(m, "NNewFromClip", MenuText::tr("新建资料从剪贴板(&C)"));
+  b.Add(m, "NNewFromClipCapWrap", MenuText::tr("新建资料从剪贴板(自动取标题并换行)(&A)"), 1);
+  b.Add(m, "NInsSource", MenuText::tr("新建资料从文本文件(&I)..."));
+  b.Add(m, "NSaveToFile", MenuText::tr("将该资料另存为文本文件(&E)..."));
   b.Separator(m, "N3");
-  b.Add(m, "NDelSource", MenuText::tr("【删除该资料】"));
+  b.Add(m, "NDelSource", MenuText::tr("【删除该资料】(&D)"));
   b.Separator(m, "N2");
-  b.Add(m, "NCopyToClip", MenuText::tr("复制到剪贴板"));
-  b.Add(m, "NFromClip", MenuText::tr("粘贴自剪贴板"));
+  b.Add(m, "NCopyToClip", MenuText::tr("复制到剪贴板(&Y)"));
+  b.Add(m, "NFromClip", MenuText::tr("粘贴自剪贴板(&P)"));
   b.Separator(m, "N5");
-  b.Add(m, "NSetHead", MenuText::tr("首行作标题"));
-  b.Add(m, "NBindSpaceLine", MenuText::tr("合并资料中的连续空白行"));
-  b.Add(m, "NDelSpaceLine", MenuText::tr("删除资料中的所有空白行"));
-  b.Add(m, "NTrimAllLines", MenuText::tr("删除每行首尾全部空格"));
-  b.Add(m, "NDelSpace", MenuText::tr("删除全部空格"));
-  QMenu* code = b.Submenu(m, "NCode", MenuText::tr("内码转换"));
-  b.Add(code, "N7", MenuText::tr("简体转繁体"));
-  b.Add(code, "N8", MenuText::tr("繁体转简体"));
-  b.Add(code, "BIG51", MenuText::tr("国标转BIG5"));
-  b.Add(code, "BIG52", MenuText::tr("BIG5转国标"));
+  b.Add(m, "NSetHead", MenuText::tr("首行作标题(&H)"));
+  b.Add(m, "NBindSpaceLine", MenuText::tr("合并资料中的连续空白行(&M)"));
+  b.Add(m, "NDelSpaceLine", MenuText::tr("删除资料中的所有空白行(&B)"));
+  b.Add(m, "NTrimAllLines", MenuText::tr("删除每行首尾全部空格(&T)"));
+  b.Add(m, "NDelSpace", MenuText::tr("删除全部空格(&S)"));
+  QMenu* code = b.Submenu(m, "NCode", MenuText::tr("内码转换(&V)"));
+  b.Add(code, "N7", MenuText::tr("简体转繁体(&T)"));
+  b.Add(code, "N8", MenuText::tr("繁体转简体(&S)"));
+  b.Add(code, "BIG51", MenuText::tr("国标转BIG5(&B)"));
+  b.Add(code, "BIG52", MenuText::tr("BIG5转国标(&G)"));
   b.Separator(m, "N13");
-  b.Add(m, "NUseMark", MenuText::tr("转到上次光标处"));
+  b.Add(m, "NUseMark", MenuText::tr("转到上次光标处(&L)"));
   b.Separator(m, "N4");
   QMenu* book = b.Submenu(m, "NBook", MenuText::tr("内嵌电子书"));
   book->menuAction()->setVisible(false);
   b.Add(book, "NIncludeBook", MenuText::tr("嵌入电子书..."));
   b.Separator(m, "N9");
-  b.Add(m, "NWrap", MenuText::tr("资料自动换行"))->setCheckable(true);
+  b.Add(m, "NWrap", MenuText::tr("资料自动换行(&W)"))->setCheckable(true);
   b.Separator(m, "N1");
   QMenu* other = b.Submenu(m, "NOther", MenuText::tr("其它命令"));
-  b.Add(other, "NReSetTray", MenuText::tr("重置托盘图标"));
+  b.Add(other, "NReSetTray", MenuText::tr("重置托盘图标(&R)"));
 }
 
 void BuildPopTray(MenuBuilder& b, QMenu* m) {
@@ -87,7 +108,7 @@ void BuildPopTray(MenuBuilder& b, QMenu* m) {
   b.Separator(m, "N10");
   b.Add(m, "NExit", MenuText::tr("退出"));
   b.Separator(m, "N6");
-  b.Add(m, "NMinimize", MenuText::tr("最小化窗口"));
+  b.Add(m, "NMinimize", MenuText::tr("最小化窗口(&M)"));
   b.Add(m, "NRestore", MenuText::tr("恢复窗口"));
 }
 
@@ -107,31 +128,136 @@ void BuildPopEdit(MenuBuilder& b, QMenu* m) {
   b.Add(m, "NSJTOF", MenuText::tr("繁体(&F)"));
   b.Add(m, "NSFTOJ", MenuText::tr("简体(&J)"));
   b.Separator(m, "N16");
-  b.Add(m, "NShell", MenuText::tr("用资源管理器或IE打开"));
+  b.Add(m, "NShell", MenuText::tr("用资源管理器或IE打开(&O)"));
 }
 
 void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   QMenu* file = bar->addMenu(MenuText::tr("电子书(&F)"));
   file->setObjectName("N19Menu");
   file->menuAction()->setObjectName("N19");
-  b.Add(file, "NOpenBook", MenuText::tr("打开电子书..."));
-  b.Submenu(file, "NRecentBooks", MenuText::tr("最近打开"))->setToolTipsVisible(true);
+  b.Add(file, "NOpenBook", MenuText::tr("打开电子书(&O)..."));
+  b.Submenu(file, "NRecentBooks", MenuText::tr("最近打开(&R)"))->setToolTipsVisible(true);
   b.Separator(file, "NOpenBookEnd");
-  b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书"));
-  b.Add(file, "NDelBook", MenuText::tr("删除当前电子书"));
-  b.Add(file, "NOpenBackup", MenuText::tr("打开备份…"));
+  b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书(&S)"));
+  b.Add(file, "NDelBook", MenuText::tr("删除当前电子书(&D)"));
+  b.Add(file, "NOpenBackup", MenuText::tr("打开备份(&B)…"));
   // Only while a backup is viewed.
-  b.Add(file, "NRestoreBackup", MenuText::tr("恢复此版本…"))->setVisible(false);
-  b.Add(file, "NCloseBackup", MenuText::tr("关闭备份"))->setVisible(false);
+  b.Add(file, "NRestoreBackup", MenuText::tr("恢复此版本(&V)…"))->setVisible(false);
+  b.Add(file, "NCloseBackup", MenuText::tr("关闭备份(&C)"))->setVisible(false);
   b.Separator(file, "N28");
-  b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密"));
-  b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密..."));
-  b.Add(file, "NChangePassword", MenuText::tr("修改密码..."));
-  b.Add(file, "NLockNow", MenuText::tr("立即锁定"));
-  b.Add(file, "NLockIdle", MenuText::tr("自动锁定时间..."));
-  b.Add(file, "NLockOnMinimize", MenuText::tr("最小化时锁定"));
+  b.Add(file, "NNewStrong", MenuText::tr("新建电子书使用强加密(&N)"));
+  b.Add(file, "NUpgradeBook", MenuText::tr("升级为强加密(&G)..."));
+  b.Add(file, "NChangePassword", MenuText::tr("修改密码(&P)..."));
+  b.Add(file, "NLockNow", MenuText::tr("立即锁定(&L)"));
+  b.Add(file, "NLockIdle", MenuText::tr("自动锁定时间(&T)..."));
+  b.Add(file, "NLockOnMinimize", MenuText::tr("最小化时锁定(&M)"));
   b.Separator(file, "N27");
-  b.Add(file, "NQuit", MenuText::tr("退出"));
+  b.Add(file, "NQuit", MenuText::tr("退出(&X)"));
+}
+
+// The menu bar beyond 电子书 gathers the commands of the other menus, the buttons and the keys,
+// so that each can be found and its key read.
+void BuildEditBar(MenuBuilder& b, QMenuBar* bar) {
+  QMenu* m = b.BarMenu(bar, "NEditBar", MenuText::tr("编辑(&E)"));
+  b.Place(m, "NUndo");
+  m->addSeparator();
+  b.Place(m, {"NCut", "NCopy", "NPaste", "NDel", "NSelAll"});
+  m->addSeparator();
+  b.Place(m, {"NDelSpaceLineInSel", "NUpCase", "NLowerCase", "NSJTOF", "NSFTOJ"});
+  m->addSeparator();
+  b.Place(m, "NShell");
+}
+
+void BuildRecordBar(MenuBuilder& b, QMenuBar* bar) {
+  QMenu* m = b.BarMenu(bar, "NRecordBar", MenuText::tr("资料(&R)"));
+  b.Place(m, {"NNewSource", "NNewFromClip", "NNewFromClipCapWrap", "NInsSource", "NSaveToFile"});
+  m->addSeparator();
+  b.Place(m, "NDelSource");
+  b.Add(m, "NMoveUp", MenuText::tr("上移(&U)"));
+  b.Add(m, "NMoveDown", MenuText::tr("下移(&O)"));
+  m->addSeparator();
+  b.Place(m, {"NCopyToClip", "NFromClip"});
+  m->addSeparator();
+  b.Place(m,
+          {"NSetHead", "NBindSpaceLine", "NDelSpaceLine", "NTrimAllLines", "NDelSpace", "NCode"});
+  m->addSeparator();
+  b.Place(m, {"NUseMark", "NWrap"});
+}
+
+void BuildFindBar(MenuBuilder& b, QMenuBar* bar) {
+  QMenu* m = b.BarMenu(bar, "NFindBar", MenuText::tr("查找(&S)"));
+  b.Add(m, "NFind", MenuText::tr("查找(&F)..."));
+  b.Add(m, "NReplace", MenuText::tr("替换(&R)..."));
+  b.Add(m, "NFindNext", MenuText::tr("查找下一个(&N)"));
+  b.Add(m, "NFindPrevious", MenuText::tr("查找上一个(&P)"));
+  m->addSeparator();
+  b.Add(m, "NFindInBook", MenuText::tr("全书搜索(&B)"));
+  b.Add(m, "NFilterTitles", MenuText::tr("筛选标题(&T)"));
+}
+
+void BuildViewBar(MenuBuilder& b, QMenuBar* bar) {
+  QMenu* m = b.BarMenu(bar, "NViewBar", MenuText::tr("视图(&V)"));
+  b.Add(m, "NStayOnTop", MenuText::tr("总在最前(&T)"))->setCheckable(true);
+  m->addSeparator();
+  b.Add(m, "NFontSize", MenuText::tr("切换字号(&Z)"));
+  b.Add(m, "NFontBold", MenuText::tr("切换粗细(&B)"));
+  m->addSeparator();
+  b.Add(m, "NShowList", MenuText::tr("显示/隐藏左栏(&L)"));
+  b.Add(m, "NListOnly", MenuText::tr("只显示列表/恢复宽度(&O)"));
+  b.Add(m, "NShowPassword", MenuText::tr("显示/隐藏密码栏(&P)"));
+  b.Add(m, "NShowTitleRow", MenuText::tr("显示/隐藏标题栏(&I)"));
+  b.Add(m, "NHideHash", MenuText::tr("隐藏指纹行(&H)"));
+  m->addSeparator();
+  b.Place(m, {"NMinimize", "NReSetTray"});
+}
+
+void BuildHelpBar(MenuBuilder& b, QMenuBar* bar) {
+  QMenu* m = b.BarMenu(bar, "NHelpBar", MenuText::tr("帮助(&H)"));
+  b.Add(m, "NAbout", MenuText::tr("开发商(&A)..."));
+}
+
+// Keys the window acts on wherever the focus is.
+void SetWindowKeys(const MainMenus& menus) {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"NOpenBook", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"NSaveBook", QKeySequence::Save},
+      {"NLockNow", QKeySequence(Qt::CTRL | Qt::Key_L)},
+      {"NQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+      {"NNewSource", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"NCopyToClip", QKeySequence(Qt::Key_F8)},
+      {"NMoveUp", QKeySequence(Qt::ALT | Qt::Key_Up)},
+      {"NMoveDown", QKeySequence(Qt::ALT | Qt::Key_Down)},
+      {"NFind", QKeySequence::Find},
+      {"NReplace", QKeySequence(Qt::CTRL | Qt::Key_H)},
+      {"NFindNext", QKeySequence(Qt::Key_F3)},
+      {"NFindPrevious", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+      {"NFindInBook", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+      {"NFilterTitles", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+  };
+  for (const auto& [name, key] : keys) menus.Item(QString::fromLatin1(name))->setShortcut(key);
+}
+
+// Keys that the text boxes and the record list handle themselves (with any modifier, in the
+// list's case). The menus only show them: a widget-bound shortcut on an action that lives only
+// in menus never fires, so the key still reaches the box or the list as before.
+void ShowWidgetKeys(const MainMenus& menus) {
+  const std::pair<const char*, QKeySequence> keys[] = {
+      {"NUndo", QKeySequence::Undo},
+      {"NCut", QKeySequence::Cut},
+      {"NCopy", QKeySequence::Copy},
+      {"NPaste", QKeySequence::Paste},
+      {"NDel", QKeySequence(Qt::Key_Delete)},
+      {"NSelAll", QKeySequence::SelectAll},
+      {"NDelSource", QKeySequence(Qt::Key_Delete)},
+      {"NNewFromClipCapWrap", QKeySequence(Qt::Key_Insert)},
+      {"NBindSpaceLine", QKeySequence(Qt::Key_Space)},
+      {"NWrap", QKeySequence(Qt::Key_Return)},
+  };
+  for (const auto& [name, key] : keys) {
+    QAction* action = menus.Item(QString::fromLatin1(name));
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetShortcut);
+  }
 }
 
 }  // namespace
@@ -158,6 +284,13 @@ MainMenus BuildMenus(QMainWindow& window) {
   menus.main_menu->setObjectName("MainMenu");
   BuildMainMenu(builder, menus.main_menu);
   menus.items.insert("N19", menus.main_menu->findChild<QMenu*>("N19Menu")->menuAction());
+  BuildEditBar(builder, menus.main_menu);
+  BuildRecordBar(builder, menus.main_menu);
+  BuildFindBar(builder, menus.main_menu);
+  BuildViewBar(builder, menus.main_menu);
+  BuildHelpBar(builder, menus.main_menu);
+  SetWindowKeys(menus);
+  ShowWidgetKeys(menus);
   return menus;
 }
 
@@ -167,6 +300,11 @@ void ApplyRecordMenuRule(const MainMenus& menus, bool wrap_on, bool record_selec
                            "NDelSpaceLine", "NDelSource", "NUseMark", "NWrap"}) {
     menus.Item(QString::fromLatin1(name))->setVisible(record_selected);
   }
+}
+
+QString PlainCaption(const QString& caption) {
+  static const QRegularExpression key_in_brackets(QStringLiteral("\\(&[^&]\\)"));
+  return QString(caption).remove(key_in_brackets).remove(QLatin1Char('&'));
 }
 
 int TagOf(const QObject* sender) {

@@ -1,7 +1,6 @@
 // 电子书 → 打开电子书… and 最近打开: books opened from anywhere, and the list of recent ones.
 #include <QAction>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 
 #include "app/form_main.h"
@@ -13,9 +12,6 @@ namespace vev::app {
 
 void FormMain::BindOpenBook() {
   QAction* open = menus_.Item("NOpenBook");
-  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  open->setShortcutContext(Qt::WindowShortcut);
-  addAction(open);  // the key works while the menu bar is closed too
   connect(open, &QAction::triggered, this, [this] {
     if (!MayDropChanges()) return;
     engine_->OpenBook();

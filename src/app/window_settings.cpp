@@ -1,5 +1,6 @@
 #include "app/window_settings.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QSplitter>
 
@@ -44,6 +45,7 @@ void FormMain::RestoreViewSettings() {
   (void)restoreState(s.Bytes(kWindowStateKey));
   (void)c_.split_v->restoreState(s.Bytes(kSplitterKey));
   if (!s.Bool(kListColumnKey, true)) ExtendMemoSource();
+  menus_.Item("NStayOnTop")->setChecked(s.Bool(kStayOnTopKey, true));
   if (s.Bool(kSmallFontKey, false) != SmallFont(c_)) BtnFontSizeClick();
   if (s.Bool(kBoldFontKey, false) != c_.memo_source->font().bold()) BtnBoldClick();
 }
@@ -65,6 +67,7 @@ void FormMain::SaveSettings() {
   s.Set(kWindowStateKey, saveState());
   s.Set(kSplitterKey, c_.split_v->saveState());
   s.Set(kListColumnKey, !c_.panel_list->isHidden());
+  s.Set(kStayOnTopKey, menus_.Item("NStayOnTop")->isChecked());
   s.Set(kSmallFontKey, SmallFont(c_));
   s.Set(kBoldFontKey, c_.memo_source->font().bold());
   if (!engine_->BookPath().empty() && QFileInfo(PathFromNative(engine_->BookPath())).isFile()) {

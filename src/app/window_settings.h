@@ -12,6 +12,7 @@ inline constexpr char kGeometryKey[] = "window/geometry";
 inline constexpr char kWindowStateKey[] = "window/state";
 inline constexpr char kSplitterKey[] = "window/splitter";
 inline constexpr char kListColumnKey[] = "window/list_column";
+inline constexpr char kStayOnTopKey[] = "window/stay_on_top";
 inline constexpr char kSmallFontKey[] = "font/small";
 inline constexpr char kBoldFontKey[] = "font/bold";
 inline constexpr char kLastBookKey[] = "book/last";

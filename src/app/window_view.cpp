@@ -1,5 +1,6 @@
 // Behaviour that belongs to the window alone: resizing, showing and hiding areas, the font
 // toggles, the caret position, whole-line selection, the panel buttons and the links.
+#include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QEvent>
@@ -54,6 +55,32 @@ void FormMain::BindViewEvents() {
           [this] { SelectCurrentLine(*c_.memo_source); });
   connect(c_.edit_key, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
   connect(c_.edit_book_name, &QLineEdit::textChanged, this, &FormMain::EditKeyChange);
+  BindViewMenu();
+}
+
+// 视图 and 帮助 run what the panel buttons and the double-clicks on the headers run.
+void FormMain::BindViewMenu() {
+  const auto command = [this](const char* name, auto f) {
+    connect(menus_.Item(QString::fromLatin1(name)), &QAction::triggered, this, f);
+  };
+  command("NFontSize", [this] { BtnFontSizeClick(); });
+  command("NFontBold", [this] { BtnBoldClick(); });
+  command("NShowList", [this] { ExtendMemoSource(); });
+  command("NListOnly", [this] { SwitchSouceShow(); });
+  command("NShowPassword", [this] { ToggleVisible(c_.panel_pwd); });
+  command("NShowTitleRow", [this] { ToggleVisible(c_.panel_top); });
+  command("NHideHash", [this] { PanelKeyHashClick(); });
+  command("NAbout", [this] { BtnAboutClick(); });
+  QAction* on_top = menus_.Item("NStayOnTop");
+  on_top->setChecked(true);
+  connect(on_top, &QAction::toggled, this, &FormMain::SetStayOnTop);
+}
+
+void FormMain::SetStayOnTop(bool on) {
+  if (on == bool(windowFlags() & Qt::WindowStaysOnTopHint)) return;
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (shown) show();  // a change of the window's flags hides it
 }
 
 // Tab follows the reading order: the list column top to bottom, then the record's title and text.

@@ -1,6 +1,10 @@
 #include "app_fixture.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QTest>
 #include <cassert>
 
@@ -82,6 +86,44 @@ FormMain& WindowTest::MakeShownWindow() {
   window.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   return window;
+}
+
+namespace {
+
+// The letter after '&', upper-cased, or a null character when the caption has none.
+QChar AccessKey(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] == '&' && caption[i + 1] != '&') return caption[i + 1].toUpper();
+    if (caption[i] == '&') ++i;
+  }
+  return QChar();
+}
+
+}  // namespace
+
+void ExpectDistinctAccessKeys(const QMenuBar& bar) {
+  QSet<QChar> titles;
+  for (const QAction* title : bar.actions()) {
+    const QChar key = AccessKey(title->text());
+    EXPECT_FALSE(key.isNull()) << title->text().toStdString();
+    EXPECT_FALSE(titles.contains(key)) << title->text().toStdString();
+    titles.insert(key);
+    QList<const QMenu*> menus{title->menu()};
+    while (!menus.isEmpty()) {
+      const QMenu* menu = menus.takeFirst();
+      QSet<QChar> keys;
+      for (const QAction* item : menu->actions()) {
+        // Separators and the books of 最近打开, which the program names by their titles.
+        if (item->isSeparator() || item->objectName().isEmpty()) continue;
+        if (item->menu() != nullptr) menus << item->menu();
+        const QChar key = AccessKey(item->text());
+        EXPECT_FALSE(key.isNull()) << item->text().toStdString();
+        EXPECT_FALSE(keys.contains(key))
+            << item->text().toStdString() << " in " << title->text().toStdString();
+        keys.insert(key);
+      }
+    }
+  }
 }
 
 }  // namespace vev::app::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -37,6 +38,10 @@ std::vector<std::string> ReadBodies(const QString& folder, const QString& book_n
 inline QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
 }
+
+// Expects every menu of bar and every item in it to have an access key ('&'), none twice in
+// one menu, so that each letter picks one item.
+void ExpectDistinctAccessKeys(const QMenuBar& bar);
 
 // A test of the main window over a book folder of its own, with settings at their defaults.
 class WindowTest : public ::testing::Test {

@@ -31,8 +31,9 @@ TEST_F(EnglishWindow, CaptionsAndMenusAreEnglish) {
   EXPECT_EQ(c.panel_pwd_head->text(), "Book password");
   EXPECT_EQ(c.btn_save->text(), "Save the book");
   EXPECT_EQ(c.speed_del->text(), "Del");
-  EXPECT_EQ(window.Menus().Item("NSaveBook")->text(), "Save the current book");
+  EXPECT_EQ(window.Menus().Item("NSaveBook")->text(), "&Save the current book");
   EXPECT_EQ(window.Menus().Item("NSelAll")->text(), "Select &all");
+  testing::ExpectDistinctAccessKeys(*window.Menus().main_menu);
 }
 
 TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -51,6 +52,11 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
     QTest::mouseClick(c.btn_bold, Qt::LeftButton);
     emit c.panel_head_source->DoubleClicked();  // hides the list column
     ASSERT_TRUE(c.panel_list->isHidden());
+    QAction* on_top = window->Menus().Item("NStayOnTop");
+    ASSERT_TRUE(on_top->isChecked()) << "on top until told otherwise";
+    on_top->trigger();
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isVisible()) << "a change of the window's flags hides it for a moment";
     QTest::qWait(20);  // the splitter lays out the hidden column
     window->close();
   }
@@ -68,6 +74,8 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
   EXPECT_TRUE(c.memo_source->font().bold());
   EXPECT_EQ(c.btn_font->text(), U("大字體"));
   EXPECT_EQ(c.btn_bold->text(), U("細字體"));
+  EXPECT_FALSE(window->Menus().Item("NStayOnTop")->isChecked());
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {
