@@ -85,24 +85,49 @@ inline __m128i BytesOfPairs(__m128i first, __m128i second) {
 #endif
 
 #if defined(VEV_AVX2_AT_RUN_TIME)
-// The same three steps on 32 bytes at a time, up to the last whole 32; returns how far it went.
-VEV_AVX2 inline std::size_t EncodeHexPairsAvx2(const Byte* __restrict in, std::size_t count,
-                                               Byte* __restrict out) {
+// The digits of 32 bytes, in two vectors of 32 in order: the three steps above.
+VEV_AVX2 inline void DigitsOf32(const Byte* in, __m256i& a, __m256i& b) {
   const __m256i nibble = _mm256_set1_epi8(15);
   const __m256i digits = _mm256_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A',
                                           'B', 'C', 'D', 'E', 'F', '0', '1', '2', '3', '4', '5',
                                           '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i high =
+      _mm256_shuffle_epi8(digits, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+  const __m256i low = _mm256_shuffle_epi8(digits, _mm256_and_si256(bytes, nibble));
+  // Interleaving works within each 128-bit half: the halves are put back in order.
+  const __m256i first = _mm256_unpacklo_epi8(high, low);
+  const __m256i second = _mm256_unpackhi_epi8(high, low);
+  a = _mm256_permute2x128_si256(first, second, 0x20);
+  b = _mm256_permute2x128_si256(first, second, 0x31);
+}
+
+// From this many bytes the digits go around the caches, which cannot hold them anyway: a
+// streaming store does not first read each line of memory it fills.
+constexpr std::size_t kStreamFrom = std::size_t{1} << 20;
+
+// 32 bytes at a time, up to the last whole 32; returns how far it went.
+VEV_AVX2 inline std::size_t EncodeHexPairsAvx2(const Byte* __restrict in, std::size_t count,
+                                               Byte* __restrict out) {
   std::size_t i = 0;
+  __m256i a;
+  __m256i b;
+  if (count >= kStreamFrom && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
+    // Streaming stores need 32-byte aligned addresses: the first few bytes are done one by one.
+    for (; reinterpret_cast<std::uintptr_t>(out + 2 * i) % 32 != 0; ++i) {
+      out[2 * i] = DigitOf(in[i] >> 4);
+      out[2 * i + 1] = DigitOf(in[i] & 15);
+    }
+    for (; i + 32 <= count; i += 32) {
+      DigitsOf32(in + i, a, b);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 2 * i), a);
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32), b);
+    }
+    _mm_sfence();
+    return i;
+  }
   for (; i + 32 <= count; i += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-    const __m256i high =
-        _mm256_shuffle_epi8(digits, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
-    const __m256i low = _mm256_shuffle_epi8(digits, _mm256_and_si256(bytes, nibble));
-    // Interleaving works within each 128-bit half: the halves are put back in order.
-    const __m256i first = _mm256_unpacklo_epi8(high, low);
-    const __m256i second = _mm256_unpackhi_epi8(high, low);
-    const __m256i a = _mm256_permute2x128_si256(first, second, 0x20);
-    const __m256i b = _mm256_permute2x128_si256(first, second, 0x31);
+    DigitsOf32(in + i, a, b);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), a);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 32), b);
   }

@@ -57,6 +57,8 @@ TEST(SimdPaths, EveryPathGivesTheScalarPathsBytes) {
   for (std::size_t edge : {4096u, 2 * 4096u}) {
     for (std::size_t d = 0; d <= 40; d += 7) lengths.insert(lengths.end(), {edge - d, edge + d});
   }
+  // From this size the digits bypass the caches, after a few bytes one by one.
+  lengths.insert(lengths.end(), {1u << 20, (1u << 20) + 45});
   const std::string key = RandomBytes(rng, 32);
   for (std::size_t n : lengths) {
     const std::string bytes = RandomBytes(rng, n);
