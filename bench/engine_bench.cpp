@@ -13,6 +13,7 @@
 #include "engine/book_file.h"
 #include "engine/book_search.h"
 #include "engine/book_session.h"
+#include "engine/book_store.h"
 #include "engine/headless_port.h"
 #include "format/book_layout.h"
 #include "format/tag_fields.h"
@@ -172,6 +173,35 @@ void BM_SelectLargeRecord(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeText));
 }
 VEV_BENCHMARK(BM_SelectLargeRecord);
+
+// The window's recovery write after one character typed into a record of the 100 MB book (0),
+// against the whole book written to the same private file (1), as the recovery file once held.
+// Counters: the bytes of the file written, and the book's.
+void BM_RecoveryWriteAfterTypedCharacter(benchmark::State& state) {
+  const BigBook& book = Book();
+  HeadlessPort port;
+  BookSession session(port, "/tmp/");
+  RecordPresenter& engine = session.presenter;
+  engine.SetPassword("");
+  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
+  engine.ListCapClick(1);
+  port.editor_text += "x";
+  engine.MemoSourceChange();
+  const std::string recovery = vev::engine::RecoveryPathOf(book.path());
+  const vev::engine::WriteOptions own{
+      .new_file_mode = 0600, .keep_private = true, .replace_link = true};
+  for (auto _ : state) {
+    const bool written =
+        state.range(0) == 0 ? engine.WriteRecoveryFile() == Result::kOk
+                            : vev::engine::WriteBookLines(recovery, engine.Document().Lines(), own);
+    if (!written) state.SkipWithError("not written");
+  }
+  const std::optional<std::string> bytes = vev::engine::ReadWholeFile(recovery);
+  state.counters["file_bytes"] = bytes ? static_cast<double>(bytes->size()) : -1.0;
+  state.counters["book_bytes"] = static_cast<double>(book.size());
+  (void)vev::engine::RemoveFile(recovery);
+}
+VEV_BENCHMARK(BM_RecoveryWriteAfterTypedCharacter)->Arg(0)->Arg(1);
 
 // Every title, information and body enciphered again under another key, in memory; each pass
 // switches between two passwords so that the book stays readable.
