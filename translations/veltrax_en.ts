@@ -327,6 +327,34 @@ The classic file is kept as %1.</translation>
         <source>电子书文件已改变，未保存的修改无法恢复，已保留为: </source>
         <translation>The book's file has changed; the unsaved changes cannot be recovered and are kept as: </translation>
     </message>
+    <message>
+        <source>已合并磁盘上的版本并保存!</source>
+        <translation>Merged with the version on disk and saved!</translation>
+    </message>
+    <message>
+        <source>已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!</source>
+        <translation>Merged and saved; records changed on both sides were kept twice: see the titles ending in “(conflict)”!</translation>
+    </message>
+    <message>
+        <source>磁盘上的版本无法用当前密码打开，未合并，未保存!</source>
+        <translation>The version on disk does not open with the current password; nothing was merged or saved!</translation>
+    </message>
+    <message>
+        <source>此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!</source>
+        <translation>This book has conflict copies beside it; merge them with “Book → Merge conflict copies…”!</translation>
+    </message>
+    <message>
+        <source>已合并冲突副本，保存后副本移入备份文件夹!</source>
+        <translation>Conflict copy merged; saving moves it into the backups folder!</translation>
+    </message>
+    <message>
+        <source>冲突副本无法用当前密码打开，未合并!</source>
+        <translation>The conflict copy does not open with the current password; it was not merged!</translation>
+    </message>
+    <message>
+        <source>冲突副本已损坏，未合并!</source>
+        <translation>The conflict copy is damaged; it was not merged!</translation>
+    </message>
 </context>
 <context>
     <name>MainLayout</name>
@@ -733,6 +761,10 @@ The classic file is kept as %1.</translation>
         <source>开发商(&amp;A)...</source>
         <translation>&amp;About...</translation>
     </message>
+    <message>
+        <source>合并冲突副本(&amp;H)…</source>
+        <translation>Merge con&amp;flict copies…</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>
@@ -842,6 +874,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>恢复此版本</source>
         <translation>Restore This Version</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>Merge</translation>
+    </message>
+    <message>
+        <source>合并冲突副本</source>
+        <translation>Merge Conflict Copies</translation>
+    </message>
+    <message>
+        <source>当前密码打不开此冲突副本，请输入它的密码:</source>
+        <translation>The current password does not open this conflict copy; enter its password:</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1200,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>备份 %1 (只读)</source>
         <translation>Backup %1 (read-only)</translation>
+    </message>
+    <message>
+        <source> (冲突)</source>
+        <translation> (conflict)</translation>
+    </message>
+    <message>
+        <source>当前电子书没有冲突副本!</source>
+        <translation>The current book has no conflict copies!</translation>
+    </message>
+    <message>
+        <source>已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，%5条两边都改过的资料保留了两份；保存后副本移入备份文件夹!</source>
+        <translation>Merged %1 conflict copies: they added %2, deleted %3 and changed %4 records; %5 records changed on both sides were kept twice; saving moves the copies into the backups folder!</translation>
     </message>
 </context>
 <context>

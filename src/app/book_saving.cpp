@@ -52,10 +52,17 @@ void FormMain::WriteSave(engine::BookSave save) {
 // question about a book changed on disk is asked, and the answer's write is a save again.
 void FormMain::WriteUnderLock(engine::BookSave save, std::shared_ptr<const engine::BookLock> lock) {
   auto job = std::make_shared<const engine::BookSave>(std::move(save));
-  auto adopt = [this, job](const engine::BookSaveDone& done) {
+  auto adopt = [this, job, lock](const engine::BookSaveDone& done) {
     engine::SaveStep step = engine_->FinishSaveBook(*job, done);
     if (step.changed_on_disk) step = engine_->AskChangedOnDisk(*job);
-    if (step.next) WriteSave(std::move(*step.next));
+    if (!step.next) return;
+    // The answer's write over the same book (a merge, an overwrite) goes under the lock held
+    // here: taking it again would wait for this very save.
+    if (!job->job.as_new && step.next->job.path == job->job.path) {
+      WriteUnderLock(std::move(*step.next), lock);
+    } else {
+      WriteSave(std::move(*step.next));
+    }
   };
   auto write = [job, lock] { return engine::RunSaveJob(job->job, *lock); };
   if (!LinesReach(job->job.lines, background_from_bytes_)) {

@@ -94,6 +94,7 @@ class FormMain : public QMainWindow {
   void BindSafetyNets();
   void EndBySignal();
   void OpenBackup();
+  void MergeConflictCopies();
   void RestoreBackup();
   void ShowBackupView(const QString& backup_name);
 

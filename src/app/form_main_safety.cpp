@@ -33,6 +33,11 @@ void FormMain::BindSafetyNets() {
   connect(menus_.Item(QStringLiteral("NCloseBackup")), &QAction::triggered, this,
           [this] { engine_->CloseBackupView(); });
   port_->backup_view_shown = [this](const QString& name) { ShowBackupView(name); };
+  connect(menus_.Item(QStringLiteral("NMergeConflictCopies")), &QAction::triggered, this,
+          &FormMain::MergeConflictCopies);
+  // A merge marks the other side's version of a record changed on both sides in the window's
+  // language: the user reads it in the record list.
+  engine_->SetConflictSuffix(BytesFromQString(tr(" (冲突)")));
 }
 
 // Nobody is there to answer a question: the changes go to the recovery file, offered at the
@@ -60,6 +65,45 @@ void FormMain::OpenBackup() {
   const std::optional<QString> password =
       hooks_.ask_backup_password(PathFromNative(backup.file_name));
   if (password) (void)engine_->OpenBackup(backup.path, BytesFromQString(*password));
+}
+
+// Each conflict copy beside the book is merged into it as unsaved changes, a copy under another
+// password once its password is given; the status then adds up what the copies brought.
+void FormMain::MergeConflictCopies() {
+  if (tasks_->Running()) return;
+  const std::vector<std::string> copies = engine_->ConflictCopies();
+  if (copies.empty()) {
+    c_.bar_panels[kStatusCell]->setText(tr("当前电子书没有冲突副本!"));
+    return;
+  }
+  engine::MergeSummary total;
+  int merged = 0;
+  for (const std::string& copy : copies) {
+    engine::MergeSummary summary;
+    engine::Result result = engine_->MergeConflictCopy(copy, std::nullopt, summary);
+    if (result == engine::Result::kLocked) {
+      const std::optional<QString> password =
+          hooks_.ask_copy_password(PathFromNative(copy.substr(copy.rfind('/') + 1)));
+      if (!password) continue;
+      result = engine_->MergeConflictCopy(copy, BytesFromQString(*password), summary);
+    }
+    if (result != engine::Result::kOk) continue;
+    ++merged;
+    total.theirs.added += summary.theirs.added;
+    total.theirs.deleted += summary.theirs.deleted;
+    total.theirs.changed += summary.theirs.changed;
+    total.kept_twice += summary.kept_twice;
+  }
+  // A copy that was not merged has said why; the summary is for those that were.
+  if (merged == 0) return;
+  c_.bar_panels[kStatusCell]->setText(
+      tr("已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，"
+         "%5条两边都改过的资料保留了两份；保存后副本移入备份文件夹!")
+          .arg(merged)
+          .arg(total.theirs.added)
+          .arg(total.theirs.deleted)
+          .arg(total.theirs.changed)
+          .arg(total.kept_twice));
 }
 
 void FormMain::RestoreBackup() {

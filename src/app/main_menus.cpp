@@ -141,6 +141,7 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NSaveBook", MenuText::tr("保存当前电子书(&S)"));
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书(&D)"));
   b.Add(file, "NOpenBackup", MenuText::tr("打开备份(&B)…"));
+  b.Add(file, "NMergeConflictCopies", MenuText::tr("合并冲突副本(&H)…"));
   // Only while a backup is viewed.
   b.Add(file, "NRestoreBackup", MenuText::tr("恢复此版本(&V)…"))->setVisible(false);
   b.Add(file, "NCloseBackup", MenuText::tr("关闭备份(&C)"))->setVisible(false);

@@ -36,18 +36,20 @@ QString NameOfClicked(const QMessageBox& box) {
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner) {
+std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner, bool merge_is_default) {
   auto box = std::make_unique<QMessageBox>(
       QMessageBox::Warning, owner == nullptr ? QString() : owner->windowTitle(),
       SafetyText::tr("电子书文件已被其他程序修改，如何保存当前的修改？"), QMessageBox::NoButton,
       owner);
+  auto* merge = static_cast<QPushButton*>(
+      AddButton(*box, "merge", SafetyText::tr("合并"), QMessageBox::AcceptRole));
   AddButton(*box, "reload", SafetyText::tr("重新加载"), QMessageBox::DestructiveRole);
   auto* copy = static_cast<QPushButton*>(
       AddButton(*box, "copy", SafetyText::tr("另存为副本"), QMessageBox::AcceptRole));
   AddButton(*box, "overwrite", SafetyText::tr("覆盖"), QMessageBox::DestructiveRole);
   QAbstractButton* cancel =
       AddButton(*box, "cancel", SafetyText::tr("取消"), QMessageBox::RejectRole);
-  box->setDefaultButton(copy);
+  box->setDefaultButton(merge_is_default ? merge : copy);
   box->setEscapeButton(cancel);
   return box;
 }
@@ -57,6 +59,7 @@ engine::ChangedOnDiskAnswer ChangedOnDiskAnswerOf(const QMessageBox& box) {
   if (name == QLatin1String("reload")) return engine::ChangedOnDiskAnswer::kReload;
   if (name == QLatin1String("copy")) return engine::ChangedOnDiskAnswer::kSaveCopy;
   if (name == QLatin1String("overwrite")) return engine::ChangedOnDiskAnswer::kOverwrite;
+  if (name == QLatin1String("merge")) return engine::ChangedOnDiskAnswer::kMerge;
   return engine::ChangedOnDiskAnswer::kCancel;
 }
 
@@ -120,6 +123,17 @@ std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_n
       owner, SafetyText::tr("打开备份"),
       SafetyText::tr("当前密码打不开此备份，请输入它的密码:") + QStringLiteral("\n") + backup_name,
       QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return password;
+}
+
+std::optional<QString> AskCopyPassword(QWidget* owner, const QString& copy_name) {
+  bool ok = false;
+  const QString password =
+      QInputDialog::getText(owner, SafetyText::tr("合并冲突副本"),
+                            SafetyText::tr("当前密码打不开此冲突副本，请输入它的密码:") +
+                                QStringLiteral("\n") + copy_name,
+                            QLineEdit::Password, QString(), &ok);
   if (!ok) return std::nullopt;
   return password;
 }

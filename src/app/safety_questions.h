@@ -14,8 +14,9 @@ class QWidget;
 // can inspect, and read back as an answer.
 namespace vev::app {
 
-// The book's file changed on disk: 重新加载 / 另存为副本 (default) / 覆盖 / 取消.
-std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner);
+// The book's file changed on disk: 合并 / 重新加载 / 另存为副本 / 覆盖 / 取消; the default is 合并
+// when the version both started from is known, else 另存为副本.
+std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner, bool merge_is_default = false);
 engine::ChangedOnDiskAnswer ChangedOnDiskAnswerOf(const QMessageBox& box);
 
 // Unsaved changes were found from a run that ended without saving: 恢复 (default) / 放弃.
@@ -28,6 +29,9 @@ int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::B
 
 // The password of the backup backup_name; nothing when cancelled.
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);
+
+// The password of the conflict copy copy_name; nothing when cancelled.
+std::optional<QString> AskCopyPassword(QWidget* owner, const QString& copy_name);
 
 // 恢复此版本: question names what is replaced; 恢复 / 取消 (default).
 std::unique_ptr<QMessageBox> MakeRestoreBackupBox(QWidget* owner, const QString& question);

@@ -115,8 +115,11 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     box->exec();
     return box->clickedButton() == box->button(QMessageBox::Yes);
   };
-  hooks.ask_changed_on_disk = [owner] {
-    const std::unique_ptr<QMessageBox> box = MakeChangedOnDiskBox(owner);
+  hooks.ask_copy_password = [owner](const QString& copy_name) {
+    return AskCopyPassword(owner, copy_name);
+  };
+  hooks.ask_changed_on_disk = [owner](bool merge_is_default) {
+    const std::unique_ptr<QMessageBox> box = MakeChangedOnDiskBox(owner, merge_is_default);
     box->exec();
     return ChangedOnDiskAnswerOf(*box);
   };
@@ -320,8 +323,8 @@ text::EncodingChoice MainWindowPort::ImportEncodingChoice() const {
   return hooks_.import_encoding ? hooks_.import_encoding() : text::EncodingChoice::kAuto;
 }
 
-engine::ChangedOnDiskAnswer MainWindowPort::AskBookChangedOnDisk() {
-  return hooks_.ask_changed_on_disk();
+engine::ChangedOnDiskAnswer MainWindowPort::AskBookChangedOnDisk(bool merge_is_default) {
+  return hooks_.ask_changed_on_disk(merge_is_default);
 }
 
 engine::RecoverAnswer MainWindowPort::AskRecover() {

@@ -29,13 +29,15 @@ struct DialogHooks {
   std::function<std::optional<PasswordChange>()> ask_password_change;
   // The encoding chosen with the files of the last ask_text_files_to_import.
   std::function<text::EncodingChoice()> import_encoding;
-  std::function<engine::ChangedOnDiskAnswer()> ask_changed_on_disk;
+  std::function<engine::ChangedOnDiskAnswer(bool merge_is_default)> ask_changed_on_disk;
   std::function<engine::RecoverAnswer()> ask_recover;
   // The index of the backup to open (rows: time, size, records), or -1.
   std::function<int(const std::vector<engine::RecordPresenter::Backup>& backups)>
       ask_backup_to_open;
   // The password of a backup that the key in force does not open; nothing when cancelled.
   std::function<std::optional<QString>(const QString& backup_name)> ask_backup_password;
+  // The password of a conflict copy that the key in force does not open; nothing when cancelled.
+  std::function<std::optional<QString>(const QString& copy_name)> ask_copy_password;
   // Whether to restore the viewed version: question names what it replaces (default: no).
   std::function<bool(const QString& question)> ask_restore_backup;
 
@@ -96,7 +98,7 @@ class MainWindowPort : public engine::WindowPort {
   std::string AskBookToEmbed() override;
   std::string AskTextFileToSave(std::string_view suggested_name) override;
   bool AskYesNo(std::string_view text, std::string_view caption) override;
-  engine::ChangedOnDiskAnswer AskBookChangedOnDisk() override;
+  engine::ChangedOnDiskAnswer AskBookChangedOnDisk(bool merge_is_default) override;
   engine::RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override;
 

@@ -112,6 +112,7 @@ BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
   RecordMerge records = base ? MergeRecords(RecordKeysOf(*base), ours_keys, theirs_keys)
                              : MergeRecords(ours_keys, theirs_keys);
   merge.summary = records.summary;
+  merge.records = records.records;
 
   bool same = records.records.size() == ours.RecordCount();
   for (std::size_t i = 0; same && i < records.records.size(); ++i) {

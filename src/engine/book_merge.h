@@ -22,7 +22,8 @@ std::vector<RecordKey> RecordKeysOf(const Book& book);
 struct BookMerge {
   Result result = Result::kOk;  // kDamaged when a record of theirs does not open
   MergeSummary summary;
-  bool changed = false;  // ours' records changed
+  bool changed = false;               // ours' records changed
+  std::vector<MergedRecord> records;  // where each record of the result came from
 };
 
 // Merges theirs into ours record by record (three-way over base when given, two-way without);

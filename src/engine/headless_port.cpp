@@ -87,8 +87,9 @@ bool HeadlessPort::AskYesNo(std::string_view text, std::string_view) {
   return answer_yes;
 }
 
-ChangedOnDiskAnswer HeadlessPort::AskBookChangedOnDisk() {
+ChangedOnDiskAnswer HeadlessPort::AskBookChangedOnDisk(bool merge_is_default) {
   ++changed_on_disk_questions;
+  merge_was_default = merge_is_default;
   return changed_on_disk_answer;
 }
 

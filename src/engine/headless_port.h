@@ -52,7 +52,7 @@ class HeadlessPort : public WindowPort {
   std::string AskBookToEmbed() override { return book_to_embed; }
   std::string AskTextFileToSave(std::string_view suggested_name) override;
   bool AskYesNo(std::string_view text, std::string_view caption) override;
-  ChangedOnDiskAnswer AskBookChangedOnDisk() override;
+  ChangedOnDiskAnswer AskBookChangedOnDisk(bool merge_is_default) override;
   RecoverAnswer AskRecover() override;
   void ShowError(std::string_view message) override { errors.emplace_back(message); }
 
@@ -93,6 +93,7 @@ class HeadlessPort : public WindowPort {
   // Unless told otherwise, a changed book is never overwritten: the answer cancels.
   ChangedOnDiskAnswer changed_on_disk_answer = ChangedOnDiskAnswer::kCancel;
   int changed_on_disk_questions = 0;
+  bool merge_was_default = false;  // as the last changed-on-disk question offered it
   // Unless told otherwise, a recovery file is left for later.
   RecoverAnswer recover_answer = RecoverAnswer::kLater;
   int recover_questions = 0;

@@ -104,6 +104,7 @@ BookReadRequest RecordPresenter::BeginLoadBook(const std::string& path) {
     book_deleted_ = false;
     Status(texts::kLoading);
     book_path_ = path;
+    merged_copies_.clear();
     store_.PrepareRead(path);
   }
   return ReadRequestFor(book_, path, identify_reads_, allow_costly_key_);
@@ -125,11 +126,13 @@ Result RecordPresenter::FinishLoadBook(BookRead read, bool select_first) {
     return adopted;
   }
   if (adopted != Result::kOk) return RejectBook(adopted);
+  KeepBase(book_.Lines());
   ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
   SetBookReady(true);
   Status(texts::kLoaded);
   port_.ShowTitles(book_.Titles());
   if (!book_.Titles().empty() && select_first) SelectAndShow(0);
+  if (!ConflictCopies().empty()) Status(texts::kConflictCopiesFound);
   return Result::kOk;
 }
 

@@ -33,9 +33,11 @@ SaveStep RecordPresenter::FinishSaveBook(const BookSave& save, const BookSaveDon
     case BookStore::SaveOutcome::kSaved:
       store_.Adopt(done.written, save.job.lines);
       no_backup_ = done.no_backup;
+      KeepBase(save.job.lines);
       if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
       book_.MarkSaved(save.lines_version);
       RemoveRecoveryFile();
+      PutAwayMergedCopies();
       if (done.no_backup) {
         Status(NoBackupKept(*done.no_backup));
       } else {
@@ -56,8 +58,8 @@ SaveStep RecordPresenter::FinishSaveBook(const BookSave& save, const BookSaveDon
 
 // Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
 SaveStep RecordPresenter::AskChangedOnDisk(const BookSave& save) {
-  return AnswerChangedOnDisk(
-      save, book_.Locked() ? ChangedOnDiskAnswer::kCancel : port_.AskBookChangedOnDisk());
+  return AnswerChangedOnDisk(save, book_.Locked() ? ChangedOnDiskAnswer::kCancel
+                                                  : port_.AskBookChangedOnDisk(BaseKnown()));
 }
 
 // The write the answer leads to is the next step.
@@ -77,6 +79,8 @@ SaveStep RecordPresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDis
       next.job.overwrite = true;
       saving_ = true;
       return {Result::kOk, std::move(next)};
+    case ChangedOnDiskAnswer::kMerge:
+      return MergeVersionOnDisk();
     case ChangedOnDiskAnswer::kCancel:
       break;
   }

@@ -12,6 +12,7 @@
 #include "crypto/sodium_box.h"
 #include "engine/book.h"
 #include "engine/book_cipher.h"
+#include "engine/book_merge.h"
 #include "engine/book_read.h"
 #include "engine/book_rekey.h"
 #include "engine/book_search.h"
@@ -204,6 +205,22 @@ class RecordPresenter {
   // Deletes the recovery file (a save does it, and dropping the changes).
   void RemoveRecoveryFile();
 
+  // ---- Merging other versions of the book ----
+
+  // What a merge appends to the title of the other side's version of a record both sides
+  // changed (GBK; " (冲突)" unless the window's language wants another).
+  void SetConflictSuffix(std::string suffix) { conflict_suffix_ = std::move(suffix); }
+  // The conflict copies that sync programs left beside the open book, those merged and waiting
+  // for the save left out.
+  std::vector<std::string> ConflictCopies() const;
+  // Merges the conflict copy at copy_path into the book as unsaved changes, with password (the
+  // key in force when none), over the backup both started from; the next save moves the copy
+  // into the backups folder. kLocked when the key does not open it (ask for its password and
+  // call again); nothing changes unless it is kOk.
+  [[nodiscard]] Result MergeConflictCopy(const std::string& copy_path,
+                                         std::optional<std::string_view> password,
+                                         MergeSummary& summary);
+
   // ---- Record creation, removal and order ----
 
   // Appends a blank record titled "无标题".
@@ -360,6 +377,16 @@ class RecordPresenter {
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
   [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
   bool RefusedInBackupView();
+  // The version of the file read or last written, kept (enciphered) as the base of a merge with
+  // a version another program wrote meanwhile.
+  void KeepBase(const format::Lines& lines) { base_lines_ = lines; }
+  bool BaseKnown() const;
+  // Merges the version on disk into the book, record by record, and hands back its save.
+  [[nodiscard]] SaveStep MergeVersionOnDisk();
+  // Shows the merged book, the record that was current still current where it went.
+  void ShowMerged(const BookMerge& merge);
+  // Once saved, the merged conflict copies go into the backups folder.
+  void PutAwayMergedCopies();
   void ShowLiveBook();
   format::Lines LinesAsSaved() const;
 
@@ -385,6 +412,10 @@ class RecordPresenter {
   bool loading_ = false;       // between BeginLoadBook and FinishLoadBook
   bool book_deleted_ = false;  // the open book's file was deleted here
   std::optional<text::FindPattern> title_filter_;
+
+  format::Lines base_lines_;
+  std::vector<std::string> merged_copies_;  // moved into the backups by the next save
+  std::string conflict_suffix_{kConflictSuffix};
 
   // While a backup is viewed: the open book behind it, and where it was.
   std::string viewed_backup_;

@@ -36,6 +36,15 @@ inline constexpr const char* kChangedNotSaved = "电子书文件已被其他程�
 inline constexpr const char* kReloaded = "电子书文件已被其他程序修改，已重新加载!";
 // Followed by the copy's name.
 inline constexpr const char* kSavedAsCopy = "已另存为副本: ";
+inline constexpr const char* kMergedAndSaved = "已合并磁盘上的版本并保存!";
+inline constexpr const char* kMergedWithConflicts =
+    "已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!";
+inline constexpr const char* kMergeFailed = "磁盘上的版本无法用当前密码打开，未合并，未保存!";
+inline constexpr const char* kConflictCopiesFound =
+    "此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!";
+inline constexpr const char* kConflictCopyMerged = "已合并冲突副本，保存后副本移入备份文件夹!";
+inline constexpr const char* kConflictCopyNotOpened = "冲突副本无法用当前密码打开，未合并!";
+inline constexpr const char* kConflictCopyDamaged = "冲突副本已损坏，未合并!";
 inline constexpr const char* kImportedAsUtf8 = "已按UTF-8编码导入!";
 inline constexpr const char* kImportedAsGbk = "已按GBK编码导入!";
 inline constexpr const char* kImportedAsUtf16 = "已按UTF-16编码导入!";

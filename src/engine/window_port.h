@@ -25,6 +25,7 @@ enum class ChangedOnDiskAnswer {
   kReload,     // read the book again, dropping the changes made here
   kSaveCopy,   // write the changes here as a new book beside it
   kOverwrite,  // replace the file anyway
+  kMerge,      // merge the version on disk into the changes here, record by record, then save
   kCancel,     // write nothing
 };
 
@@ -113,8 +114,9 @@ class WindowPort {
   // Modal question with Yes and No, question icon, above all windows. True for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
   // Modal question: the book's file changed on disk since it was read here. The default button
-  // is kSaveCopy, which loses nothing.
-  virtual ChangedOnDiskAnswer AskBookChangedOnDisk() = 0;
+  // is kMerge when the version both started from is known (merge_is_default), else kSaveCopy;
+  // both lose nothing.
+  virtual ChangedOnDiskAnswer AskBookChangedOnDisk(bool merge_is_default) = 0;
   // Modal question: unsaved changes of an earlier run were found for the book being opened.
   // The default button is kRecover.
   virtual RecoverAnswer AskRecover() = 0;

@@ -118,7 +118,7 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   EXPECT_EQ(C().memo_source->toPlainText(), U("typed here")) << "unsaved typing is not reloaded";
 
   int asked = 0;
-  window_->Hooks().ask_changed_on_disk = [&asked] {
+  window_->Hooks().ask_changed_on_disk = [&asked](bool) {
     ++asked;
     return engine::ChangedOnDiskAnswer::kSaveCopy;
   };
@@ -134,18 +134,79 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
 }
 
+TEST_F(SafeText, MergingABookChangedElsewhereKeepsTheEditsOfBothSides) {
+  const QString book = folder_ + "a.vev";
+  testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "two"}});
+  Open();
+  window_->Presenter().ListCapClick(1);
+  C().memo_source->setPlainText(U("typed here"));
+  testing::WriteBook(book, "", {{"甲", "changed elsewhere"}, {"乙", "two"}});
+  bool merge_offered_first = false;
+  window_->Hooks().ask_changed_on_disk = [&merge_offered_first](bool merge_is_default) {
+    merge_offered_first = merge_is_default;
+    return engine::ChangedOnDiskAnswer::kMerge;
+  };
+  Item("NSaveBook")->trigger();
+  EXPECT_TRUE(merge_offered_first) << "the version read is known";
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
+            (std::vector<std::string>{"changed elsewhere", "typed here"}));
+  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_EQ(window_->Presenter().CurIndex(), 1);
+  EXPECT_EQ(C().memo_source->toPlainText(), U("typed here"));
+  EXPECT_EQ(window_->StatusText(3), U("已合并磁盘上的版本并保存!"));
+}
+
+// Copies that sync programs set aside are noticed on opening and merged from the book menu, one
+// under another password once it is given; the save moves them into the backups folder.
+TEST_F(SafeText, SyncConflictCopiesAreFoundMergedAndPutAway) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "one"}, {"乙", "two"}});
+  const QString synced = U("a.sync-conflict-20261216-101010-ABCDEFG.vev");
+  testing::WriteBook(folder_ + synced, "", {{"甲", "one"}, {"乙", "two"}, {"丙", "three"}});
+  const QString other = U("a (Host's conflicted copy 2026-12-16).vev");
+  testing::WriteBook(folder_ + other, "other",
+                     {{"甲", "one"}, {"乙", "two"}, {"丙", "three"}, {"丁", "four"}});
+  Open();
+  ASSERT_EQ(window_->Presenter().LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
+  EXPECT_EQ(window_->StatusText(3), U("此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!"));
+  QStringList asked;
+  window_->Hooks().ask_copy_password = [&asked](const QString& name) {
+    asked << name;
+    return std::optional<QString>(U("other"));
+  };
+  Item("NMergeConflictCopies")->trigger();
+  EXPECT_EQ(asked, QStringList{other});
+  EXPECT_EQ(window_->StatusText(3), U("已合并2个冲突副本：副本新增2、删除0、修改0条资料，"
+                                      "0条两边都改过的资料保留了两份；保存后副本移入备份文件夹!"));
+  EXPECT_EQ(C().list_cap->count(), 4);
+  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
+            (std::vector<std::string>{"one", "two", "three", "four"}));
+  for (const QString& copy : {synced, other}) {
+    EXPECT_FALSE(QFile::exists(folder_ + copy)) << copy.toStdString();
+    EXPECT_TRUE(QFile::exists(folder_ + U(".veltrax-backups/") + copy)) << copy.toStdString();
+  }
+  Item("NMergeConflictCopies")->trigger();
+  EXPECT_EQ(window_->StatusText(3), U("当前电子书没有冲突副本!"));
+}
+
 TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
   testing::TestApp();
   const std::unique_ptr<QMessageBox> changed = MakeChangedOnDiskBox(nullptr);
   QStringList buttons;
   for (QAbstractButton* button : changed->buttons()) buttons << button->text();
-  EXPECT_EQ(buttons.size(), 4);
-  for (const char* text : {"重新加载", "另存为副本", "覆盖", "取消"}) {
+  EXPECT_EQ(buttons.size(), 5);
+  for (const char* text : {"合并", "重新加载", "另存为副本", "覆盖", "取消"}) {
     EXPECT_TRUE(buttons.contains(U(text))) << text;
   }
   EXPECT_EQ(changed->defaultButton()->text(), U("另存为副本"));
   changed->defaultButton()->click();
   EXPECT_EQ(ChangedOnDiskAnswerOf(*changed), engine::ChangedOnDiskAnswer::kSaveCopy);
+  // With the version both started from known, merging loses nothing either and keeps both.
+  const std::unique_ptr<QMessageBox> mergeable = MakeChangedOnDiskBox(nullptr, true);
+  EXPECT_EQ(mergeable->defaultButton()->text(), U("合并"));
+  mergeable->defaultButton()->click();
+  EXPECT_EQ(ChangedOnDiskAnswerOf(*mergeable), engine::ChangedOnDiskAnswer::kMerge);
 
   const std::unique_ptr<QMessageBox> recover = MakeRecoverBox(nullptr);
   EXPECT_EQ(recover->text(), U("发现未保存的修改，是否恢复？"));

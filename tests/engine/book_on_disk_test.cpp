@@ -12,6 +12,7 @@
 #include "book_fixture.h"
 #include "engine/book_backups.h"
 #include "engine/book_lock.h"
+#include "engine/conflict_copies.h"
 #include "format/book_layout.h"
 
 namespace vev::engine::testing {
@@ -21,8 +22,18 @@ namespace fs = std::filesystem;
 
 class BookOnDisk : public EngineTest {
  protected:
-  std::string BookBytes(const std::vector<RecordSpec>& records) {
-    return format::JoinLines(MakeBookLines("", records));
+  std::string BookBytes(const std::vector<RecordSpec>& records, std::string_view password = "") {
+    return format::JoinLines(MakeBookLines(password, records));
+  }
+  // The records' texts of the book file at path, read on their own.
+  std::vector<std::string> TextsOnDisk(const std::string& path) {
+    HeadlessPort check_port;
+    BookSession check(check_port, dir.path());
+    check.presenter.SetPassword("");
+    EXPECT_EQ(check.presenter.LoadBook(path), Result::kOk);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < check.book.RecordCount(); ++i) texts.push_back(check.book.Text(i));
+    return texts;
   }
   // Changes the open book here, so that a save has something to write.
   void EditHere() {
@@ -110,6 +121,127 @@ TEST_F(BookOnDisk, EachAnswerToAChangedFileKeepsOneSideWhole) {
   ASSERT_EQ(engine.SaveBook(), Result::kOk);
   EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(engine.RecordText(1), "edited here");
+}
+
+// The version read, and then the one last written, is the base: 合并 is offered first, and the
+// record shown stays shown with what was typed into it.
+TEST_F(BookOnDisk, MergingAChangedFileKeepsTheChangesOfBothSides) {
+  OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
+  engine.ListCapClick(1);
+  EditHere();
+  WriteFile(PathOf("book"),
+            BookBytes({{"A", "theirs"}, {"B", "two"}, {"C", "three"}, {"D", "new"}}));
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kMerge;
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_TRUE(port.merge_was_default);
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_EQ(port.status, Gbk("已合并磁盘上的版本并保存!"));
+  EXPECT_EQ(TextsOnDisk(PathOf("book")),
+            (std::vector<std::string>{"theirs", "edited here", "three", "new"}));
+
+  // Both change the same record after that save: both versions stay, theirs marked.
+  port.editor_text = "mine again";
+  engine.MemoSourceChange();
+  WriteFile(PathOf("book"),
+            BookBytes({{"A", "theirs"}, {"B", "their edit"}, {"C", "three"}, {"D", "new"}}));
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(TextsOnDisk(PathOf("book")),
+            (std::vector<std::string>{"theirs", "mine again", "their edit", "three", "new"}));
+  EXPECT_EQ(engine.Document().Titles()[2], "B" + std::string(kConflictSuffix));
+  EXPECT_EQ(port.status,
+            Gbk("已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!"));
+}
+
+// A version on disk that does not open (another password) is not merged, and is still the
+// changed file the next save asks about: nothing of it is ever overwritten unasked.
+TEST_F(BookOnDisk, AVersionOnDiskThatDoesNotOpenIsNeitherMergedNorOverwritten) {
+  OpenBook({{"A", "one"}});
+  EditHere();
+  WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}}, "other"));
+  const std::string on_disk = ReadFile(PathOf("book"));
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kMerge;
+  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(port.status, Gbk("磁盘上的版本无法用当前密码打开，未合并，未保存!"));
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+  port.changed_on_disk_answer = ChangedOnDiskAnswer::kCancel;
+  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(port.changed_on_disk_questions, 2);
+  EXPECT_EQ(ReadFile(PathOf("book")), on_disk);
+}
+
+// Without the version read under the key in force (the key changed here since), 另存为副本
+// stays the first answer; a merge then keeps both sides' versions.
+TEST_F(BookOnDisk, MergeIsTheFirstAnswerOnlyWhileTheBaseOpensUnderTheKey) {
+  OpenBook({{"A", "one"}});
+  ASSERT_EQ(engine.ReKey("fresh"), Result::kOk);
+  WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}}));
+  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(port.changed_on_disk_questions, 1);
+  EXPECT_FALSE(port.merge_was_default);
+}
+
+TEST(ConflictCopies, TheNamesSyncProgramsGiveAreKnownAndNoOthers) {
+  const struct {
+    const char* name;
+    bool copy;
+  } kCases[] = {
+      {"笔记.sync-conflict-20261216-101010-ABCDEFG.vev", true},
+      {"笔记 (conflicted copy 2026-12-16 101010).vev", true},
+      {"笔记 (Host's conflicted copy 2026-12-16).vev", true},
+      {"笔记 (Host's conflicted copy 2026-12-16 (1)).vev", true},
+      {"笔记 (冲突 2026-12-16 101010).vev", true},
+      {"笔记.vev", false},
+      {"笔记2.sync-conflict-20261216-101010-ABCDEFG.vev", false},
+      {"笔记.sync-conflict-20261216-101010-ABCDEFG.txt", false},
+      {"笔记.sync-conflict-20261216-101010-ABCDEFG.vev.tmp", false},
+      {"笔记 (冲突).vev", false},
+      {"其他 (冲突 2026-12-16 101010).vev", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(IsConflictCopyName(c.name, "笔记.vev"), c.copy) << c.name;
+}
+
+// A conflict copy is merged as unsaved changes, over the backup both started from, and the save
+// moves it into the backups.
+TEST_F(BookOnDisk, AConflictCopyIsMergedAndMovedIntoTheBackupsBySaving) {
+  OpenBook({{"A", "one"}, {"B", "two"}});
+  EditHere();  // the backup of this version is the base of both
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  port.editor_text = "mine";
+  engine.MemoSourceChange();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  const std::string copy = dir.path() + "book.sync-conflict-20261216-101010-ABCDEFG.vev";
+  WriteFile(copy, BookBytes({{"A", "edited here"}, {"C", "three"}}));
+  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(port.status, Gbk("此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!"));
+  EXPECT_EQ(engine.ConflictCopies(), std::vector<std::string>{copy});
+  MergeSummary summary;
+  ASSERT_EQ(engine.MergeConflictCopy(copy, std::nullopt, summary), Result::kOk);
+  EXPECT_EQ(summary.theirs, (MergeCounts{.added = 0, .deleted = 0, .changed = 1}));
+  EXPECT_EQ(summary.kept_twice, 0u);
+  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(engine.ConflictCopies().empty()) << "merged, waiting for the save";
+  EXPECT_TRUE(FileExists(copy)) << "only a save moves it";
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(TextsOnDisk(PathOf("book")), (std::vector<std::string>{"mine", "three"}));
+  EXPECT_FALSE(FileExists(copy));
+  EXPECT_TRUE(FileExists(BackupFolderOf(PathOf("book")) +
+                         "book.sync-conflict-20261216-101010-ABCDEFG.vev"));
+}
+
+// A copy under another password changes nothing until its own password opens it.
+TEST_F(BookOnDisk, AConflictCopyUnderAnotherPasswordWaitsForIt) {
+  OpenBook({{"A", "one"}});
+  const std::string copy = dir.path() + "book (conflicted copy 2026-12-16 101010).vev";
+  WriteFile(copy, BookBytes({{"A", "one"}, {"B", "two"}}, "other"));
+  MergeSummary summary;
+  EXPECT_EQ(engine.MergeConflictCopy(copy, std::nullopt, summary), Result::kLocked);
+  EXPECT_EQ(port.status, Gbk("冲突副本无法用当前密码打开，未合并!"));
+  EXPECT_FALSE(engine.HasUnsavedChanges());
+  ASSERT_EQ(engine.MergeConflictCopy(copy, "other", summary), Result::kOk);
+  EXPECT_EQ(engine.RecordText(1), "two");
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(TextsOnDisk(PathOf("book")), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(BookOnDisk, AFocusCheckReloadsQuietlyOnlyWithoutUnsavedChanges) {

@@ -1,0 +1,74 @@
+#include "engine/conflict_copies.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+#include "engine/book_backups.h"
+
+namespace vev::engine {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name) {
+  if (!book_file_name.ends_with(".vev")) return false;
+  const std::string_view stem = book_file_name.substr(0, book_file_name.size() - 4);
+  if (!file_name.starts_with(stem) || file_name.size() == book_file_name.size()) return false;
+  static const std::regex kTails(R"(^(\.sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})"
+                                 R"(| \(conflicted copy \d{4}-\d{2}-\d{2} \d{6}\))"
+                                 R"(| \([^()]+'s conflicted copy \d{4}-\d{2}-\d{2}( \(\d+\))?\))"
+                                 R"(| \()"
+                                 "\xE5\x86\xB2\xE7\xAA\x81"  // 冲突
+                                 R"( \d{4}-\d{2}-\d{2} \d{6}\))\.vev$)");
+  const std::string tail(file_name.substr(stem.size()));
+  return std::regex_match(tail, kTails);
+}
+
+std::vector<std::string> ConflictCopiesOf(const std::string& book_path) {
+  std::vector<std::string> copies;
+  const std::string folder = FolderOf(book_path);
+  const std::string book_name = FileNameOf(book_path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return copies;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsConflictCopyName(name, book_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode)) {
+      copies.push_back(folder + name);
+    }
+  }
+  ::closedir(dir);
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+bool MoveIntoBackups(const std::string& copy_path, const std::string& book_path) {
+  const std::string folder = BackupFolderOf(book_path);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (::mkdir(folder.c_str(), 0700) != 0 || ::lstat(folder.c_str(), &st) != 0) return false;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  const std::string target = folder + FileNameOf(copy_path);
+  return ::renameat2(AT_FDCWD, copy_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+}  // namespace vev::engine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vev::engine {
+
+// Whether file_name is a conflict copy of the book named book_file_name that a sync program (or
+// this one) set aside beside it: NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.vev,
+// NAME (conflicted copy YYYY-MM-DD HHMMSS).vev, NAME (HOST's conflicted copy YYYY-MM-DD).vev or
+// NAME (冲突 YYYY-MM-DD HHMMSS).vev. Names are UTF-8, as the file system holds them.
+bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name);
+
+// The conflict copies beside the book at book_path (regular files only), sorted by name.
+std::vector<std::string> ConflictCopiesOf(const std::string& book_path);
+
+// Moves a merged conflict copy into the backups folder of the book at book_path, so that it is
+// kept but no longer beside the book; false (the copy stays) when the folder is not a real
+// folder of this user or the name is taken there.
+bool MoveIntoBackups(const std::string& copy_path, const std::string& book_path);
+
+}  // namespace vev::engine

@@ -1,0 +1,142 @@
+// Other versions of the open book merged into it record by record: the version another program
+// wrote over its file meanwhile, and the conflict copies sync programs leave beside it.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "engine/conflict_copies.h"
+#include "engine/merge_base.h"
+#include "engine/record_presenter.h"
+#include "engine/status_texts.h"
+#include "format/tag_fields.h"
+
+namespace vev::engine {
+namespace {
+
+// The kept version as a book of its own under the key in force; nothing when it is not this
+// book's under that key (the key changed since), and the merge then goes without a base.
+std::optional<Book> BaseBook(const Book& book, const format::Lines& lines) {
+  if (lines.empty() || !book.Verifies(lines)) return std::nullopt;
+  std::optional<format::Lines> titles = OpenTitles(*book.Cipher(), lines);
+  if (!titles) return std::nullopt;
+  BookRead read;
+  read.read = true;
+  read.verdict = Verdict::kOk;
+  read.cipher = book.Cipher();
+  read.lines = lines;
+  read.line_count = lines.size();
+  read.titles = std::move(*titles);
+  std::optional<Book> base(std::in_place);
+  if (base->Adopt(std::move(read)) != Result::kOk) return std::nullopt;
+  return base;
+}
+
+}  // namespace
+
+bool RecordPresenter::BaseKnown() const {
+  return !base_lines_.empty() && book_.Ready() &&
+         format::GetTagValue(base_lines_[0], "KEYHASH") == book_.KeyCheck();
+}
+
+// The version on disk becomes the one the save may replace only once it is merged: a merge that
+// fails leaves the next save asking again.
+SaveStep RecordPresenter::MergeVersionOnDisk() {
+  CommitPending();
+  Book theirs;
+  theirs.SetPassword(book_.Password());
+  BookRead read =
+      ReadBook(ReadRequestFor(theirs, book_path_, /*identify=*/true, allow_costly_key_));
+  const std::optional<FileIdentity> identity = read.identity;
+  BookMerge merge;
+  merge.result = theirs.Adopt(std::move(read));
+  if (merge.result == Result::kOk) {
+    const std::optional<Book> base = BaseBook(book_, base_lines_);
+    merge = MergeBooks(base ? &*base : nullptr, book_, theirs, conflict_suffix_);
+  }
+  if (merge.result != Result::kOk) {
+    Status(texts::kMergeFailed);
+    return {Result::kChanged, std::nullopt};
+  }
+  store_.Adopt(identity);
+  ShowMerged(merge);
+  book_.StampHeader();
+  BookSave next;
+  TakeSave(next);
+  next.saved_text =
+      merge.summary.kept_twice > 0 ? texts::kMergedWithConflicts : texts::kMergedAndSaved;
+  return {Result::kOk, std::move(next)};
+}
+
+std::vector<std::string> RecordPresenter::ConflictCopies() const {
+  if (book_path_.empty() || book_.State() == BookState::kNoBook) return {};
+  std::vector<std::string> copies = ConflictCopiesOf(book_path_);
+  std::erase_if(copies, [this](const std::string& copy) {
+    return std::find(merged_copies_.begin(), merged_copies_.end(), copy) != merged_copies_.end();
+  });
+  return copies;
+}
+
+Result RecordPresenter::MergeConflictCopy(const std::string& copy_path,
+                                          std::optional<std::string_view> password,
+                                          MergeSummary& summary) {
+  if (Busy()) return Result::kBusy;
+  if (RefusedInBackupView()) return Result::kRefused;
+  if (!book_.Ready()) return Result::kNoBook;
+  if (password && password->size() > kMaxPasswordBytes) {
+    Status(texts::kPasswordTooLong);
+    return Result::kLocked;
+  }
+  Book theirs;
+  theirs.SetPassword(password ? *password : book_.Password());
+  const Result read = theirs.Adopt(
+      ReadBook(ReadRequestFor(theirs, copy_path, /*identify=*/false, allow_costly_key_)));
+  if (read != Result::kOk) {
+    Status(read == Result::kLocked ? texts::kConflictCopyNotOpened : texts::kConflictCopyDamaged);
+    return read;
+  }
+  CommitPending();
+  std::optional<Book> base(std::in_place);
+  if (!FindMergeBase(book_path_, book_.Password(), RecordKeysOf(book_), RecordKeysOf(theirs),
+                     *base)) {
+    base.reset();
+  }
+  const BookMerge merge = MergeBooks(base ? &*base : nullptr, book_, theirs, conflict_suffix_);
+  if (merge.result != Result::kOk) {
+    Status(texts::kConflictCopyDamaged);
+    return merge.result;
+  }
+  ShowMerged(merge);
+  // Even a copy that brings nothing new is put away by the save.
+  if (!book_.Changed()) book_.MarkChanged();
+  merged_copies_.push_back(copy_path);
+  summary = merge.summary;
+  Status(texts::kConflictCopyMerged);
+  return Result::kOk;
+}
+
+void RecordPresenter::PutAwayMergedCopies() {
+  for (const std::string& copy : merged_copies_) (void)MoveIntoBackups(copy, book_path_);
+  merged_copies_.clear();
+}
+
+void RecordPresenter::ShowMerged(const BookMerge& merge) {
+  if (!merge.changed) return;
+  int current = -1;
+  for (std::size_t i = 0; i < merge.records.size(); ++i) {
+    const MergedRecord& record = merge.records[i];
+    if (record.side == MergeSide::kOurs && static_cast<int>(record.index) == cur_index_) {
+      current = static_cast<int>(i);
+    }
+  }
+  const std::size_t caret = port_.EditorCaret();
+  modified_ = false;
+  cur_index_ = -1;
+  cur_header_.clear();
+  selected_title_row_ = -1;
+  port_.ShowTitles(book_.Titles());
+  const bool shown = current >= 0 && TitleVisible(static_cast<std::size_t>(current));
+  SelectAndShow(shown ? current : -1);
+  if (shown) port_.SetEditorCaret(caret);
+}
+
+}  // namespace vev::engine
