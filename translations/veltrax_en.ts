@@ -325,7 +325,7 @@ The classic file is kept as %1.</translation>
     </message>
     <message>
         <source>电子书文件已改变，未保存的修改无法恢复，已保留为: </source>
-        <translation>The book's file has changed; the unsaved changes cannot be recovered and are kept as: </translation>
+        <translation>The book&apos;s file has changed; the unsaved changes cannot be recovered and are kept as: </translation>
     </message>
     <message>
         <source>已合并磁盘上的版本并保存!</source>
@@ -764,6 +764,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>合并冲突副本(&amp;H)…</source>
         <translation>Merge con&amp;flict copies…</translation>
+    </message>
+    <message>
+        <source>撤销删除资料(&amp;R)</source>
+        <translation>Bring back the deleted &amp;record</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,7 @@ void FormMain::BindRecordMenu() {
   OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
   OnTriggered(menus_, "NWrap", this, [&e](bool checked) { e.SetRecordWrap(checked); });
   OnTriggered(menus_, "NReSetTray", this, [this] { tray_->Reset(); });
+  OnTriggered(menus_, "NUndoDelSource", this, [&e] { e.UndoDelSource(); });
   OnTriggered(menus_, "NMoveUp", this, [&e] { e.MoveRecord(-1); });
   OnTriggered(menus_, "NMoveDown", this, [&e] { e.MoveRecord(+1); });
 }

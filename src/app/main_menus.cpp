@@ -161,6 +161,7 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
 void BuildEditBar(MenuBuilder& b, QMenuBar* bar) {
   QMenu* m = b.BarMenu(bar, "NEditBar", MenuText::tr("编辑(&E)"));
   b.Place(m, "NUndo");
+  b.Add(m, "NUndoDelSource", MenuText::tr("撤销删除资料(&R)"));
   m->addSeparator();
   b.Place(m, {"NCut", "NCopy", "NPaste", "NDel", "NSelAll"});
   m->addSeparator();
@@ -222,6 +223,8 @@ void SetWindowKeys(const MainMenus& menus) {
   const std::pair<const char*, QKeySequence> keys[] = {
       {"NOpenBook", QKeySequence(Qt::CTRL | Qt::Key_O)},
       {"NSaveBook", QKeySequence::Save},
+      // Not Ctrl+Shift+Z, which the editor takes for its own redo.
+      {"NUndoDelSource", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)},
       {"NLockNow", QKeySequence(Qt::CTRL | Qt::Key_L)},
       {"NQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
       {"NNewSource", QKeySequence(Qt::CTRL | Qt::Key_N)},

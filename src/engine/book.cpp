@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cassert>
 
 #include "crypto/fast_hash.h"
@@ -30,6 +31,7 @@ BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool i
 }
 
 void Book::Clear() {
+  ForgetDeleted();
   titles_.clear();
   lines_.clear();
   line_count_ = 0;
@@ -73,6 +75,7 @@ bool Book::AdoptUnsaved(format::Lines lines) {
   if (!Verifies(lines)) return false;
   std::optional<format::Lines> titles = OpenTitles(*cipher_, lines);
   if (!titles) return false;
+  ForgetDeleted();  // their places were those of other lines
   lines_ = std::move(lines);
   line_count_ = lines_.size();
   titles_ = std::move(*titles);
@@ -100,6 +103,7 @@ std::string Book::KeyCheck() const {
 
 void Book::MarkSaved(std::uint64_t version) {
   if (version_ == version) changed_ = false;
+  std::erase_if(deleted_, [version](const DeletedRecord& d) { return d.version <= version; });
 }
 
 void Book::StampHeader() {
@@ -204,11 +208,34 @@ bool Book::AppendResealed(std::string title, std::string_view type, std::string 
 
 void Book::Delete(std::size_t index) {
   assert(index < titles_.size());
+  DeletedRecord deleted{index, std::string(lines_[HeaderLineOf(index)]),
+                        HasBody(index) ? std::string(lines_[BodyLineOf(index)]) : std::string()};
   titles_.Erase(index);
   if (HasBody(index)) lines_.Erase(BodyLineOf(index));
   lines_.Erase(HeaderLineOf(index));
   MarkChanged();
   for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
+  deleted.version = version_;
+  deleted_.push_back(std::move(deleted));
+}
+
+std::optional<std::size_t> Book::RestoreDeleted() {
+  if (deleted_.empty() || !ready_) return std::nullopt;
+  DeletedRecord record = std::move(deleted_.back());
+  deleted_.pop_back();
+  std::string title =
+      Open(format::GetTagValue(record.header, "CAP"), record.index, FieldKind::kTitle);
+  // Appended, sealed again for the end, then moved up to its place.
+  const std::size_t end = titles_.size();
+  CompleteLastRecord();
+  lines_.push_back(std::move(record.header));
+  lines_.push_back(std::move(record.body));
+  titles_.push_back(std::move(title));
+  MarkChanged();
+  if (record.index != end) (void)ResealShifted(record.index, end, end);
+  const std::size_t index = std::min(record.index, end);
+  for (std::size_t i = end; i > index; --i) Swap(i - 1, i);
+  return index;
 }
 
 void Book::Swap(std::size_t a, std::size_t b) {
@@ -255,6 +282,7 @@ void Book::SetTitle(std::size_t index, std::string title) {
 }
 
 void Book::Lock() {
+  ForgetDeleted();
   titles_.clear();
   cipher_.reset();
   password_ = crypto::SecureBytes();
@@ -290,6 +318,7 @@ bool Book::AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& f
       password_generation_ != password_generation) {
     return false;
   }
+  ForgetDeleted();
   lines_ = std::move(done.lines);
   cipher_ = std::move(done.cipher);
   MarkChanged();

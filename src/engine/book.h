@@ -115,7 +115,13 @@ class Book {
   [[nodiscard]] bool AppendResealed(std::string title, std::string_view type,
                                     std::string stored_body, const BookCipher& sealed_with,
                                     std::size_t sealed_for);
+  // Deletes a record. Until the deletion is saved, or the book is cleared, locked or re-keyed,
+  // the record can come back with RestoreDeleted.
   void Delete(std::size_t index);
+  [[nodiscard]] bool CanRestoreDeleted() const { return !deleted_.empty(); }
+  // Puts the record deleted last back at its place (at the end when fewer records are left) and
+  // returns that place; nullopt when no deleted record can come back.
+  std::optional<std::size_t> RestoreDeleted();
   // Exchanges records a and b.
   void Swap(std::size_t a, std::size_t b);
   // Replaces a record's header line, its text, its title (CAP and list entry).
@@ -145,7 +151,18 @@ class Book {
   void SetLine(std::size_t line, std::string text);
   bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
 
+  // A deleted record's lines as they stood, sealed for its place under the cipher in force (the
+  // list is emptied whenever that cipher goes), and the version its deletion made.
+  struct DeletedRecord {
+    std::size_t index = 0;
+    std::string header;
+    std::string body;
+    std::uint64_t version = 0;
+  };
+  void ForgetDeleted() { deleted_.clear(); }
+
   format::Lines lines_;
+  std::vector<DeletedRecord> deleted_;  // the last deleted last
   std::size_t line_count_ = 0;
   std::shared_ptr<const BookCipher> cipher_;
   crypto::SecureBytes password_;

@@ -310,12 +310,25 @@ void RecordPresenter::NAppendClick() {
 void RecordPresenter::DelSource() {
   if (RefusedInBackupView()) return;
   if (!RecordSelected()) return;
+  // What comes back on undo is what was shown.
+  if (modified_) CommitRecordBody();
   const auto index = static_cast<std::size_t>(cur_index_);
   book_.Delete(index);
   port_.RemoveTitleAt(cur_index_);
   modified_ = false;
   // The next record still in the list, or none: never one the filter hides.
   SelectAndShow(FirstVisibleFrom(index));
+}
+
+void RecordPresenter::UndoDelSource() {
+  if (RefusedInBackupView()) return;
+  if (!book_.Ready() || !book_.CanRestoreDeleted()) return;
+  if (modified_) CommitRecordBody();
+  const std::optional<std::size_t> index = book_.RestoreDeleted();
+  if (!index) return;
+  port_.ShowTitles(book_.Titles());
+  // Under a filter that hides it, the record is back in the book but the next listed one shows.
+  SelectAndShow(TitleVisible(*index) ? static_cast<int>(*index) : FirstVisibleFrom(*index));
 }
 
 void RecordPresenter::ShowNoRecord() {

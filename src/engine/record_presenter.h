@@ -250,8 +250,13 @@ class RecordPresenter {
   void NewSourceFromClip(bool automatic_title);
   // Appends the clipboard's text on a new line after the editor's text and commits it.
   void NAppendClick();
-  // Deletes the selected record and selects the one that followed it.
+  // Deletes the selected record, with the edit shown in it, and selects the one that followed it.
   void DelSource();
+  // Brings back the record deleted last at its place and shows it (unless the filter hides it);
+  // records deleted before it come back one by one in turn, until the book is saved, closed,
+  // locked or re-keyed.
+  void UndoDelSource();
+  [[nodiscard]] bool CanUndoDelSource() const { return book_.CanRestoreDeleted(); }
   // Exchanges the selected record with its neighbour (direction -1 up, +1 down), then shows
   // the selected record again (SpeedMoveUpClick / SpeedMoveDownClick).
   void MoveRecord(int direction);

@@ -170,6 +170,36 @@ TEST_F(MainWindow, ClickedRecordIsShownAndItsEditIsSavedToTheFile) {
   EXPECT_EQ(bodies[1], "Xsecond");
 }
 
+TEST_F(MainWindow, DeletedRecordsComeBackWithTheirEditsUntilTheBookIsSaved) {
+  WriteBook("a", "", {{"一", "1"}, {"二", "2"}, {"三", "3"}});
+  FormMain& window = OpenShown();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  RecordList* list = C().list_cap;
+  ClickRow(1);
+  C().memo_source->moveCursor(QTextCursor::Start);
+  QTest::keyClicks(C().memo_source, "x");
+  QTest::keyClick(list, Qt::Key_Delete);
+  ClickRow(0);
+  QTest::keyClick(list, Qt::Key_Delete);
+  ASSERT_EQ(list->count(), 1);
+
+  const auto undo = [&] {
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+  };
+  undo();
+  undo();
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->item(1)->text(), U("二"));
+  EXPECT_EQ(window.Presenter().CurIndex(), 1);
+  EXPECT_EQ(EditorText(), "x2") << "the edit made before the deletion comes back with it";
+
+  QTest::keyClick(list, Qt::Key_Delete);
+  window.Menus().Item("NSaveBook")->trigger();
+  undo();
+  EXPECT_EQ(list->count(), 2) << "a saved deletion stays";
+}
+
 TEST_F(MainWindow, RecordListKeysRunTheirCommands) {
   WriteBook("a", "", {{"一", "a\r\n\r\n\r\nb"}, {"二", "two"}, {"三", "three"}});
   FormMain& window = Open();

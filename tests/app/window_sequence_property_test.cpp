@@ -28,8 +28,20 @@
 namespace vev::app {
 namespace {
 
-enum Action { kSelect, kType, kNew, kDelete, kMove, kFilter, kSave, kLock, kUndo, kRetitle };
-constexpr int kActions = kRetitle + 1;
+enum Action {
+  kSelect,
+  kType,
+  kNew,
+  kDelete,
+  kMove,
+  kFilter,
+  kSave,
+  kLock,
+  kUndo,
+  kRetitle,
+  kUndoDelete
+};
+constexpr int kActions = kUndoDelete + 1;
 
 struct Step {
   int action;
@@ -38,8 +50,8 @@ struct Step {
 
 // How a shrunk sequence is printed.
 void showValue(const Step& step, std::ostream& os) {
-  static const char* const kNames[] = {"Select", "Type", "New",  "Delete", "Move",
-                                       "Filter", "Save", "Lock", "Undo",   "Retitle"};
+  static const char* const kNames[] = {"Select", "Type", "New",  "Delete",  "Move",      "Filter",
+                                       "Save",   "Lock", "Undo", "Retitle", "UndoDelete"};
   os << kNames[step.action] << "(" << step.arg << ")";
 }
 
@@ -120,6 +132,13 @@ void Run(FormMain& window, const Step& step, const QString& path) {
     case kUndo:
       c.memo_source->undo();
       return;
+    case kUndoDelete: {
+      const bool can = window.Presenter().CanUndoDelSource();
+      const int count = c.list_cap->count();
+      window.Menus().Item(QStringLiteral("NUndoDelSource"))->trigger();
+      RC_ASSERT(c.list_cap->count() == count + (can ? 1 : 0));
+      return;
+    }
     case kRetitle:
       if (c.edit_cap->isReadOnly()) return;
       c.edit_cap->setText(QStringLiteral("T%1").arg(step.arg));

@@ -38,6 +38,8 @@ struct Model {
   // The newest backup: the version the last write replaced, and its password.
   std::optional<std::vector<ModelRecord>> backup;
   std::string backup_password;
+  // Records deleted since the last save, lock, re-key or start, each with its place.
+  std::vector<std::pair<int, ModelRecord>> deleted;
 
   // A write of the book over the file keeps the version it replaces.
   void KeepBackup() {
@@ -234,6 +236,7 @@ struct Delete : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
     if (m.current < 0) return;
+    m.deleted.emplace_back(m.current, m.records[static_cast<std::size_t>(m.current)]);
     m.records.erase(m.records.begin() + m.current);
     if (m.current >= static_cast<int>(m.records.size())) m.current = -1;
     m.dirty = true;
@@ -247,12 +250,35 @@ struct Delete : Command {
   void show(std::ostream& os) const override { os << "Delete"; }
 };
 
+// The record deleted last comes back at its place, or at the end when fewer are left, and shows.
+struct UndoDelete : Command {
+  void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
+  void apply(Model& m) const override {
+    if (m.deleted.empty()) return;
+    auto [place, record] = m.deleted.back();
+    m.deleted.pop_back();
+    place = std::min(place, static_cast<int>(m.records.size()));
+    m.records.insert(m.records.begin() + place, record);
+    m.current = place;
+    m.dirty = true;
+  }
+  void run(const Model& m, Sut& s) const override {
+    RC_ASSERT(s.engine->CanUndoDelSource() == !m.deleted.empty());
+    s.engine->UndoDelSource();
+    Model after = m;
+    apply(after);
+    CheckShown(after, s);
+  }
+  void show(std::ostream& os) const override { os << "UndoDelete"; }
+};
+
 // Unlocked, a file changed on disk is replaced (the answer given); locked, without the key to
 // reload, it is left as it is.
 struct Save : Command {
   void apply(Model& m) const override {
     if (m.locked && m.disk_changed) return;
     if (!m.locked || m.dirty) m.KeepBackup();
+    m.deleted.clear();
     m.saved = m.records;
     m.dirty = false;
     m.disk_changed = false;
@@ -304,7 +330,10 @@ struct ChangeOnDisk : Command {
 
 struct LockAndUnlock : Command {
   bool unlock_too = *rc::gen::arbitrary<bool>();
-  void apply(Model& m) const override { m.locked = !unlock_too; }
+  void apply(Model& m) const override {
+    m.locked = !unlock_too;
+    m.deleted.clear();
+  }
   void run(const Model& m, Sut& s) const override {
     if (!m.locked) s.engine->Lock();
     Model after = m;
@@ -332,6 +361,7 @@ struct RecoverAfterRestart : Command {
       if (m.current >= static_cast<int>(m.records.size())) m.current = -1;
     }
     m.disk_changed = false;  // the version read at the start is the one known
+    m.deleted.clear();
     if (m.current >= 0) return;
     m.current = m.records.empty() ? -1 : 0;
   }
@@ -356,6 +386,7 @@ struct ChangePassword : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
     m.KeepBackup();
+    m.deleted.clear();
     m.password = fresh;
     m.saved = m.records;
     m.dirty = false;
@@ -379,6 +410,7 @@ struct ViewBackup : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked && m.backup); }
   void apply(Model& m) const override {
     if (!restore) return;
+    m.deleted.clear();
     m.records = *m.backup;
     m.current = m.records.empty() ? -1 : 0;
     m.dirty = true;
@@ -442,8 +474,8 @@ RC_GTEST_PROP(RecordSequence, TheShownRecordAndTheFileFollowTheModel, ()) {
   StartSut(model, sut);
   rc::state::check(
       model, sut,
-      rc::state::gen::execOneOfWithArgs<NewRecord, Select, Type, Retitle, Move, Delete, Save,
-                                        ChangeOnDisk, LockAndUnlock, RecoverAfterRestart,
+      rc::state::gen::execOneOfWithArgs<NewRecord, Select, Type, Retitle, Move, Delete, UndoDelete,
+                                        Save, ChangeOnDisk, LockAndUnlock, RecoverAfterRestart,
                                         ChangePassword, ViewBackup>());
 }
 

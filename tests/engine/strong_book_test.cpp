@@ -301,6 +301,24 @@ TEST_F(StrongBooks, TheUsersOwnMovesAndDeletionsAreSealedAgain) {
   EXPECT_EQ(Snapshots(), expected);
 }
 
+TEST_F(StrongBooks, DeletedRecordsComeBackAtTheirPlacesSealedForThem) {
+  MakeStrongBook();
+  const std::vector<Snapshot> expected = Snapshots();
+  engine.ListCapClick(1);
+  engine.DelSource();
+  engine.ListCapClick(0);
+  engine.DelSource();
+  engine.UndoDelSource();
+  EXPECT_EQ(engine.CurIndex(), 0);
+  engine.UndoDelSource();
+  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_FALSE(engine.CanUndoDelSource());
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+
+  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  EXPECT_EQ(Snapshots(), expected);
+}
+
 // A classic book with every kind of record, a record with information and a switched wrap, and
 // a caret mark.
 class Upgrading : public StrongBooks {
