@@ -49,14 +49,6 @@ The classic file is kept as %1.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>是</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>否</source>
-        <translation>No</translation>
-    </message>
-    <message>
         <source>保存为文本文件</source>
         <translation>Save as a text file</translation>
     </message>
@@ -67,6 +59,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>询问</source>
         <translation>Question</translation>
+    </message>
+    <message>
+        <source>是(&amp;Y)</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>否(&amp;N)</source>
+        <translation>&amp;No</translation>
     </message>
 </context>
 <context>
@@ -134,10 +134,6 @@ The classic file is kept as %1.</translation>
     <message>
         <source>电子书名称无效!</source>
         <translation>Invalid book name!</translation>
-    </message>
-    <message>
-        <source>确认要删除当前电子书吗？</source>
-        <translation>Delete the current book?</translation>
     </message>
     <message>
         <source>询问</source>
@@ -354,6 +350,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>冲突副本已损坏，未合并!</source>
         <translation>The conflict copy is damaged; it was not merged!</translation>
+    </message>
+    <message>
+        <source>确认要删除电子书“%1”吗？</source>
+        <translation>Delete the book “%1”?</translation>
     </message>
 </context>
 <context>

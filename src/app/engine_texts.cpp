@@ -26,7 +26,6 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "修改附加信息完成!"),
     QT_TRANSLATE_NOOP("EngineText", "同名电子书已存在!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书名称无效!"),
-    QT_TRANSLATE_NOOP("EngineText", "确认要删除当前电子书吗？"),
     QT_TRANSLATE_NOOP("EngineText", "询问"),
     QT_TRANSLATE_NOOP("EngineText", "电子书已损坏或被篡改!"),
     QT_TRANSLATE_NOOP("EngineText", "此电子书要求很高的密钥计算成本，未打开!"),
@@ -94,6 +93,9 @@ constexpr const char* kTrailingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "  强加密"),
 };
 
+// The question before a book is deleted, naming it.
+constexpr char kConfirmDelete[] = QT_TRANSLATE_NOOP("EngineText", "确认要删除电子书“%1”吗？");
+
 // The length of a record's text: "共" n "个字节".
 constexpr char kByteCount[] = QT_TRANSLATE_NOOP("EngineText", "共%1个字节");
 
@@ -117,6 +119,10 @@ QString TranslateEngineText(const QString& text) {
       }
       return Translate(part) + rest;
     }
+  }
+  static const QRegularExpression delete_book(QStringLiteral("^确认要删除电子书“(.*)”吗？$"));
+  if (const QRegularExpressionMatch m = delete_book.match(text); m.hasMatch()) {
+    return Translate(kConfirmDelete).arg(m.captured(1));
   }
   static const QRegularExpression byte_count(QStringLiteral("^共(\\d+)个字节$"));
   if (const QRegularExpressionMatch m = byte_count.match(text); m.hasMatch()) {

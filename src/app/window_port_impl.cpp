@@ -77,16 +77,19 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.button(QMessageBox::Yes)->setText(DialogText::tr("是"));
-    box.button(QMessageBox::No)->setText(DialogText::tr("否"));
+    box.button(QMessageBox::Yes)->setText(DialogText::tr("是(&Y)"));
+    box.button(QMessageBox::No)->setText(DialogText::tr("否(&N)"));
+    // Every yes-or-no question asks before something is changed for good: Enter keeps all.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   };
   hooks.ask_costly_key = [owner](const QString& text) {
     QMessageBox box(QMessageBox::Question, DialogText::tr("询问"), text,
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.button(QMessageBox::Yes)->setText(DialogText::tr("是"));
-    box.button(QMessageBox::No)->setText(DialogText::tr("否"));
+    box.button(QMessageBox::Yes)->setText(DialogText::tr("是(&Y)"));
+    box.button(QMessageBox::No)->setText(DialogText::tr("否(&N)"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -237,8 +237,9 @@ Result RecordPresenter::NewBook(std::string_view name_box_text) {
 // The question is asked first; the shelf deletes the file.
 void RecordPresenter::DelBook() {
   if (Busy() || RefusedInBackupView()) return;
-  if (!port_.AskYesNo(text::BytesFromUtf8(texts::kConfirmDelete),
-                      text::BytesFromUtf8(texts::kAskCaption))) {
+  std::string question = text::BytesFromUtf8(texts::kConfirmDelete);
+  question.replace(question.find("%1"), 2, NameFromFileName(FileStem(shelf_.ChosenPath())));
+  if (!port_.AskYesNo(question, text::BytesFromUtf8(texts::kAskCaption))) {
     return;
   }
   const std::optional<std::string> deleted = shelf_.DeleteChosen();

@@ -179,6 +179,13 @@ void RecordPresenter::NewSource() {
   std::string title = text::BytesFromUtf8(texts::kUntitled);
   port_.AppendTitle(title);
   book_.Append(std::move(title), "SRC", {});
+  ShowAddedIfNoneCurrent(book_.RecordCount() - 1);
+}
+
+void RecordPresenter::ShowAddedIfNoneCurrent(std::size_t first_added) {
+  if (cur_index_ >= 0) return;
+  const int row = FirstVisibleFrom(first_added);
+  if (row >= 0) SelectAndShow(row);
 }
 
 // A file that is to become a record of the open book, read whole; a file that cannot be read is
@@ -221,6 +228,10 @@ Result RecordPresenter::FinishImport(TextImports imported) {
   if (book_.Locked()) return Result::kLocked;
   if (RefusedInBackupView()) return Result::kRefused;
   if (!book_.Ready() || book_path_ != import_book_path_ || !imported.cipher) return Result::kNoBook;
+  return AppendImports(std::move(imported));
+}
+
+Result RecordPresenter::AppendImports(TextImports imported) {
   for (std::size_t i = 0; i < imported.records.size(); ++i) {
     ImportedRecord& record = imported.records[i];
     if (!record.read) {
@@ -242,6 +253,8 @@ Result RecordPresenter::FinishImport(TextImports imported) {
       Status(texts::kBookDamaged);
       return Result::kDamaged;
     }
+    // Shown before the status names the encoding, which showing a record would replace.
+    if (i == 0) ShowAddedIfNoneCurrent(book_.RecordCount() - 1);
     if (const char* said = ImportedAs(record.encoding)) Status(said);
   }
   return Result::kOk;

@@ -82,8 +82,8 @@ class RecordPresenter {
   BookReadRequest BeginLoadBook(const std::string& path);
   Result FinishLoadBook(BookRead read, bool select_first = true);
   // After a load: unsaved changes that an earlier run left for the open book (made from the
-  // version of its file just read, and under the key in force) are offered, and taken as its unsaved lines when the user
-  // wants them. LoadBook does it itself.
+  // version of its file just read, and under the key in force) are offered, and taken as its
+  // unsaved lines when the user wants them. LoadBook does it itself.
   void OfferRecovery();
   // Opens the book chosen on the shelf.
   void SelBook();
@@ -223,7 +223,8 @@ class RecordPresenter {
 
   // ---- Record creation, removal and order ----
 
-  // Appends a blank record titled "无标题".
+  // Appends a blank record titled "无标题", which becomes current when none is, so that typing
+  // goes into it.
   void NewSource();
   // Appends a TXT record made from the regular text file at path, read in the encoding chosen
   // or guessed (UTF-8 becomes GB18030); the status text names the encoding read unless the
@@ -242,6 +243,7 @@ class RecordPresenter {
                                    TextImportRequest& request);
   [[nodiscard]] Result FinishImport(TextImports imported);
   // Asks for text files (and their encoding) and imports each, stopping at the first that fails.
+  // Without a current record the first record imported becomes current.
   void NInsSourceClick();
   // Replaces the editor's text with the clipboard's and commits it.
   void PasteFromClip();
@@ -365,6 +367,10 @@ class RecordPresenter {
   void TakeSave(BookSave& save);
   void RunSelection();
   void SelectAndShow(int row);
+  // The first of the records just added, from first_added on, that the filter shows becomes
+  // current when no record is.
+  void ShowAddedIfNoneCurrent(std::size_t first_added);
+  [[nodiscard]] Result AppendImports(TextImports imported);
   void ShowNoRecord();
   int FirstVisibleFrom(std::size_t index) const;
   bool RecordSelected() const;

@@ -26,7 +26,8 @@ inline constexpr const char* kBadBookName = "电子书名称无效!";
 inline constexpr const char* kNewBookFailed = "新建电子书失败: ";
 inline constexpr const char* kReadFailed = "读取文件失败: ";
 inline constexpr const char* kWriteFailed = "写入文件失败: ";
-inline constexpr const char* kConfirmDelete = "确认要删除当前电子书吗？";
+// %1: the book's name.
+inline constexpr const char* kConfirmDelete = "确认要删除电子书“%1”吗？";
 inline constexpr const char* kAskCaption = "询问";
 inline constexpr const char* kUntitled = "无标题";
 inline constexpr const char* kChangedOnDisk = "电子书文件已被其他程序修改!";

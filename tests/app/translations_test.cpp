@@ -98,6 +98,7 @@ TEST_F(InEnglish, EveryTextTheEngineShowsHasItsEnglish) {
 TEST_F(InEnglish, NamesNumbersAndFingerprintsAfterATextAreKept) {
   EXPECT_EQ(TranslateEngineText(U("加载资料库...完成!")), "Loading the book... done!");
   EXPECT_EQ(TranslateEngineText(U("共1234个字节")), "1234 bytes");
+  EXPECT_EQ(TranslateEngineText(U("确认要删除电子书“笔记”吗？")), U("Delete the book “笔记”?"));
   EXPECT_EQ(TranslateEngineText(U("读取文件失败: 笔记.txt")),
             U("Could not read the file: 笔记.txt"));
   EXPECT_EQ(TranslateEngineText(U("当前的密钥指纹: 0123ABCD")), "Fingerprint of the key: 0123ABCD");

@@ -136,7 +136,7 @@ TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
   engine.Shelf().Choose(0);
   port.answer_yes = false;
   engine.DelBook();
-  EXPECT_EQ(port.question, Gbk("确认要删除当前电子书吗？"));
+  EXPECT_EQ(port.question, Gbk("确认要删除电子书“book”吗？"));
   EXPECT_TRUE(FileExists(PathOf("book")));
 
   port.answer_yes = true;

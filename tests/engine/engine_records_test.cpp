@@ -96,6 +96,21 @@ TEST_F(Records, NewSourceAppendsAnUntitledRecordLeavingTheSelection) {
   EXPECT_TRUE(engine.Modified());
 }
 
+TEST_F(Records, ANewRecordBecomesCurrentWhenNoneIsAndTheFilterShowsIt) {
+  OpenBook({{"A", "one"}});
+  engine.FilterTitles("A", {});
+  engine.NewSource();
+  EXPECT_EQ(engine.CurIndex(), 0) << "a current record stays current";
+  engine.ListCapClick(-1);
+  engine.NewSource();
+  EXPECT_EQ(engine.CurIndex(), -1) << "the filter hides the new record";
+  engine.FilterTitles("", {});
+  engine.NewSource();
+  EXPECT_EQ(engine.CurIndex(), 3);
+  EXPECT_EQ(port.title_row, 3);
+  EXPECT_TRUE(port.record_editable) << "typing goes into it";
+}
+
 TEST_F(Records, MovingKeepsListAndLinesInStepAndTakesThePendingEditAlong) {
   OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
   engine.ListCapClick(1);
@@ -250,7 +265,8 @@ TEST_F(Records, ImportedFilesBecomeTextRecordsWithCrLfBreaks) {
   EXPECT_EQ(BodyOf(2), Gbk("中文") + "\r\n");
   EXPECT_EQ(BodyOf(3), Gbk("中文") + "\r\n");
   EXPECT_EQ(format::GetTagValue(engine.Document().Lines()[1], "TYPE"), "TXT");
-  EXPECT_EQ(engine.CurIndex(), -1) << "imports select nothing";
+  EXPECT_EQ(engine.CurIndex(), 0) << "the first import into a book without a current record";
+  EXPECT_EQ(port.editor_text, "a\r\nb\r\n");
 }
 
 TEST_F(Records, AnUnreadableImportAddsNothingAndSaysSo) {

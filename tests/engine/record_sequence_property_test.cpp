@@ -134,6 +134,7 @@ struct NewRecord : Command {
   void checkPreconditions(const Model& m) const override { RC_PRE(!m.locked); }
   void apply(Model& m) const override {
     m.records.push_back({Gbk("无标题"), "", ""});
+    if (m.current < 0) m.current = static_cast<int>(m.records.size()) - 1;
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
