@@ -57,7 +57,9 @@ SaveStep RecordPresenter::MergeVersionOnDisk() {
     Status(texts::kMergeFailed);
     return {Result::kChanged, std::nullopt};
   }
-  store_.Adopt(identity);
+  // The version merged is the one the save may replace, and the base should it change again.
+  store_.Adopt(identity, theirs.Lines());
+  KeepBase(theirs.Lines());
   ShowMerged(merge);
   book_.StampHeader();
   BookSave next;
