@@ -357,6 +357,65 @@ The classic file is kept as %1.</translation>
     </message>
 </context>
 <context>
+    <name>ExportDialogs</name>
+    <message>
+        <source>编码:</source>
+        <translation>Encoding:</translation>
+    </message>
+    <message>
+        <source>当前资料</source>
+        <translation>The current record</translation>
+    </message>
+    <message>
+        <source>全书</source>
+        <translation>The whole book</translation>
+    </message>
+    <message>
+        <source>范围:</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>范围</source>
+        <translation>Range</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>导出的文件没有加密，任何能读到它的人都能看到其中的资料。是否继续？</source>
+        <translation>Exported files are not encrypted: anyone who can read them sees the records in them. Go on?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Markdown 文件(*.md)</source>
+        <translation>Markdown files (*.md)</translation>
+    </message>
+    <message>
+        <source>HTML 文件(*.html)</source>
+        <translation>HTML files (*.html)</translation>
+    </message>
+    <message>
+        <source>文本文件夹，每条资料一个文件(*)</source>
+        <translation>A folder of text files, one per record (*)</translation>
+    </message>
+    <message>
+        <source>导出全书</source>
+        <translation>Export the Whole Book</translation>
+    </message>
+    <message>
+        <source>导出PDF</source>
+        <translation>Export as PDF</translation>
+    </message>
+    <message>
+        <source>PDF 文件(*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+</context>
+<context>
     <name>MainLayout</name>
     <message>
         <source>电子书密码</source>
@@ -768,6 +827,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>撤销删除资料(&amp;R)</source>
         <translation>Bring back the deleted &amp;record</translation>
+    </message>
+    <message>
+        <source>导出全书(&amp;K)…</source>
+        <translation>Export the whole boo&amp;k…</translation>
+    </message>
+    <message>
+        <source>导出PDF(&amp;E)…</source>
+        <translation>&amp;Export as PDF…</translation>
+    </message>
+    <message>
+        <source>打印(&amp;I)…</source>
+        <translation>Pr&amp;int…</translation>
     </message>
 </context>
 <context>
@@ -1216,6 +1287,26 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，%5条两边都改过的资料保留了两份；保存后副本移入备份文件夹!</source>
         <translation>Merged %1 conflict copies: they added %2, deleted %3 and changed %4 records; %5 records changed on both sides were kept twice; saving moves the copies into the backups folder!</translation>
+    </message>
+    <message>
+        <source>已导出全书，导出的文件没有加密: %1</source>
+        <translation>The whole book was exported; the exported files are not encrypted: %1</translation>
+    </message>
+    <message>
+        <source>不能替换电子书文件或其他种类的文件，未导出!</source>
+        <translation>A book file or a file of another kind cannot be replaced; nothing was exported!</translation>
+    </message>
+    <message>
+        <source>导出失败: %1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>已发送到打印机!</source>
+        <translation>Sent to the printer!</translation>
+    </message>
+    <message>
+        <source>已导出PDF，文件没有加密: %1</source>
+        <translation>Exported as PDF; the file is not encrypted: %1</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,7 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
   BindFind();
   SetTabOrder();
   BindSafetyNets();
+  BindExports();
   BindWindowTitle();
   FormCreate(book_folder, start_book, start_open);
 }

@@ -7,6 +7,7 @@
 
 class QTimer;
 
+#include "app/book_printing.h"
 #include "app/form_layout.h"
 #include "app/main_menus.h"
 #include "app/task_lock.h"
@@ -97,6 +98,14 @@ class FormMain : public QMainWindow {
   void MergeConflictCopies();
   void RestoreBackup();
   void ShowBackupView(const QString& backup_name);
+
+  // book_exporting.cpp: the whole book exported, records printed or written as a PDF.
+  void BindExports();
+  void ExportBook();
+  void PrintBook();
+  void ExportPdf();
+  engine::BookExport ExportedRecords(PrintScope scope) const;
+  QString ExportName() const;
 
   // window_view.cpp: behaviour that belongs to the window alone.
   void BindViewEvents();

@@ -142,6 +142,9 @@ void BuildMainMenu(MenuBuilder& b, QMenuBar* bar) {
   b.Add(file, "NDelBook", MenuText::tr("删除当前电子书(&D)"));
   b.Add(file, "NOpenBackup", MenuText::tr("打开备份(&B)…"));
   b.Add(file, "NMergeConflictCopies", MenuText::tr("合并冲突副本(&H)…"));
+  b.Add(file, "NExportBook", MenuText::tr("导出全书(&K)…"));
+  b.Add(file, "NExportPdf", MenuText::tr("导出PDF(&E)…"));
+  b.Add(file, "NPrint", MenuText::tr("打印(&I)…"));
   // Only while a backup is viewed.
   b.Add(file, "NRestoreBackup", MenuText::tr("恢复此版本(&V)…"))->setVisible(false);
   b.Add(file, "NCloseBackup", MenuText::tr("关闭备份(&C)"))->setVisible(false);
@@ -225,6 +228,7 @@ void SetWindowKeys(const MainMenus& menus) {
       {"NSaveBook", QKeySequence::Save},
       // Not Ctrl+Shift+Z, which the editor takes for its own redo.
       {"NUndoDelSource", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)},
+      {"NPrint", QKeySequence::Print},
       {"NLockNow", QKeySequence(Qt::CTRL | Qt::Key_L)},
       {"NQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
       {"NNewSource", QKeySequence(Qt::CTRL | Qt::Key_N)},

@@ -131,14 +131,27 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     return QFileDialog::getOpenFileName(owner, title, book_dialog_folder, filter);
   };
   hooks.ask_password_change = [owner] { return AskPasswordChange(owner); };
-  hooks.ask_text_file_to_save = [owner](const QString& suggested_name) {
+  auto form = std::make_shared<engine::TextForm>(RememberedTextForm());
+  hooks.ask_text_file_to_save = [owner, form](const QString& suggested_name) {
     QFileDialog dialog(owner, DialogText::tr("保存为文本文件"), QString(), TextFilter());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.selectFile(suggested_name);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    QComboBox* choice = AddTextFormChoice(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    *form = ChosenTextForm(*choice);
+    return dialog.selectedFiles().first();
+  };
+  hooks.saved_text_form = [form] { return *form; };
+  hooks.ask_export_unenciphered = [owner] { return AskExportUnenciphered(owner); };
+  hooks.ask_book_export = [owner](const QString& suggested_name) {
+    return AskBookExport(owner, suggested_name);
+  };
+  hooks.ask_pdf_file = [owner](const QString& suggested_name) {
+    return AskPdfFile(owner, suggested_name);
+  };
+  hooks.ask_print = [owner](QPrinter& printer, PrintScope& scope) {
+    return AskPrint(owner, printer, scope);
   };
   return hooks;
 }
@@ -347,6 +360,10 @@ std::string MainWindowPort::AskTextFileToSave(std::string_view suggested_name) {
   const QString path = hooks_.ask_text_file_to_save(
       QString::fromUtf8(suggested_name.data(), static_cast<qsizetype>(suggested_name.size())));
   return path.isEmpty() ? std::string() : NativePath(path);
+}
+
+engine::TextForm MainWindowPort::SavedTextForm() const {
+  return hooks_.saved_text_form ? hooks_.saved_text_form() : engine::TextForm::kGbkCrLf;
 }
 
 bool MainWindowPort::AskYesNo(std::string_view text, std::string_view caption) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "app/export_dialogs.h"
 #include "app/form_layout.h"
 #include "app/password_dialog.h"
 #include "engine/record_presenter.h"
@@ -26,6 +27,14 @@ struct DialogHooks {
   std::function<QStringList()> ask_text_files_to_import;
   std::function<QString(const QString& title, const QString& filter)> ask_file_to_open;
   std::function<QString(const QString& suggested_name)> ask_text_file_to_save;
+  // The form chosen with the file of the last ask_text_file_to_save.
+  std::function<engine::TextForm()> saved_text_form;
+  // Whether to write text out of the book unenciphered (default: no).
+  std::function<bool()> ask_export_unenciphered;
+  std::function<std::optional<BookExportChoice>(const QString& suggested_name)> ask_book_export;
+  std::function<std::optional<PdfChoice>(const QString& suggested_name)> ask_pdf_file;
+  // Qt's print dialog: the printer set up and what to print; false when cancelled.
+  std::function<bool(QPrinter& printer, PrintScope& scope)> ask_print;
   std::function<std::optional<PasswordChange>()> ask_password_change;
   // The encoding chosen with the files of the last ask_text_files_to_import.
   std::function<text::EncodingChoice()> import_encoding;
@@ -97,6 +106,7 @@ class MainWindowPort : public engine::WindowPort {
   std::string AskBookToOpen() override;
   std::string AskBookToEmbed() override;
   std::string AskTextFileToSave(std::string_view suggested_name) override;
+  engine::TextForm SavedTextForm() const override;
   bool AskYesNo(std::string_view text, std::string_view caption) override;
   engine::ChangedOnDiskAnswer AskBookChangedOnDisk(bool merge_is_default) override;
   engine::RecoverAnswer AskRecover() override;

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "crypto/secure_bytes.h"
+#include "engine/book_export.h"
 #include "engine/book_file.h"
 #include "engine/record_presenter.h"
 #include "engine/status_texts.h"
@@ -456,7 +457,8 @@ void RecordPresenter::NSaveToFileClick() {
   const std::string path = port_.AskTextFileToSave(suggested);
   if (path.empty()) return;
   // The dialog has asked before replacing a file; a book is never replaced by plain text.
-  const Result exported = ExportText(port_.EditorText(), path, /*force=*/true);
+  const Result exported =
+      ExportText(TextIn(port_.EditorText(), port_.SavedTextForm()), path, /*force=*/true);
   if (exported == Result::kRefused) Status(texts::kExportOverBookRefused);
   if (exported == Result::kWriteFailed) ShowFileError(texts::kWriteFailed, path);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_export.h"
 #include "format/line_list.h"
 #include "text/encoding_guess.h"
 
@@ -110,6 +111,8 @@ class WindowPort {
   virtual std::string AskBookToEmbed() = 0;
   // "保存为文本文件", default extension "txt"; suggested_name is a file name (UTF-8).
   virtual std::string AskTextFileToSave(std::string_view suggested_name) = 0;
+  // The form chosen with the file of the last AskTextFileToSave.
+  virtual TextForm SavedTextForm() const { return TextForm::kGbkCrLf; }
 
   // Modal question with Yes and No, question icon, above all windows. True for Yes.
   virtual bool AskYesNo(std::string_view text, std::string_view caption) = 0;
