@@ -1221,6 +1221,10 @@ The classic file is kept as %1.</translation>
         <translation>Loading the book...</translation>
     </message>
     <message>
+        <source>正在创建电子书…</source>
+        <translation>Creating the book…</translation>
+    </message>
+    <message>
         <source>当前电子书没有备份!</source>
         <translation>The book has no backups!</translation>
     </message>

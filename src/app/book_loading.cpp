@@ -1,7 +1,7 @@
 // Opening a book from the window: a large book, and any strong one (whose key takes a costly
 // derivation), is read on a worker while the window shows the progress, and the engine adopts it
-// on the window's thread. A book whose header asks for a key far costlier than the program's own
-// is opened only when the user agrees.
+// on the window's thread; so are reloads, backups and new strong books. A book whose header asks
+// for a key far costlier than the program's own is opened only when the user agrees.
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -10,6 +10,8 @@
 #include "app/background_task.h"
 #include "app/engine_texts.h"
 #include "app/form_main.h"
+#include "app/gbk_text.h"
+#include "app/main_widgets.h"
 #include "engine/book_read.h"
 #include "engine/status_texts.h"
 #include "format/book_layout.h"
@@ -80,6 +82,68 @@ void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
     RestoreLastRecord();
     NoteOpenBook();
   }
+}
+
+// Back from another program that changed the book: read again on a worker, the record current
+// before shown again.
+void FormMain::ReloadInBackground() {
+  if (tasks_->Running() || !engine_->ReloadDue()) return;
+  auto request = std::make_shared<engine::BookReadRequest>(engine_->BeginReload());
+  tasks_->Start<std::shared_ptr<engine::BookRead>>(
+      tr("加载资料库..."), false,
+      [request](TaskControl& control) {
+        return std::make_shared<engine::BookRead>(engine::ReadBook(
+            *request, [&control](auto done, auto total) { control.Progress(done, total); }));
+      },
+      [this](std::shared_ptr<engine::BookRead> read) {
+        const engine::Result reloaded = engine_->FinishReload(std::move(*read));
+        if (reloaded == engine::Result::kCostlyKey) {
+          OfferCostlyKey();
+        } else if (reloaded == engine::Result::kOk) {
+          c_.bar_panels[kStatusCell]->setText(
+              TranslateEngineText(QString::fromUtf8(engine::texts::kReloaded)));
+        }
+      });
+}
+
+// A new strong book's key takes a costly derivation: the book is written on a worker and opened
+// with the key derived there.
+void FormMain::CreateBookInBackground(engine::NewBookJob job) {
+  auto shared = std::make_shared<engine::NewBookJob>(std::move(job));
+  tasks_->Start<std::shared_ptr<engine::NewBookDone>>(
+      tr("正在创建电子书…"), false,
+      [shared](TaskControl&) {
+        return std::make_shared<engine::NewBookDone>(engine::WriteNewBook(*shared));
+      },
+      [this, shared](std::shared_ptr<engine::NewBookDone> done) {
+        (void)engine_->FinishNewBook(*shared, std::move(*done));
+      });
+}
+
+// A backup is read, and its key derived when it was saved under another, on a worker; one saved
+// before a password change asks for its own password and is read again.
+void FormMain::OpenBackupInBackground(std::string path, std::optional<QString> password) {
+  if (tasks_->Running()) return;
+  auto request = std::make_shared<engine::BookReadRequest>();
+  const std::optional<std::string> bytes =
+      password ? std::optional<std::string>(BytesFromQString(*password)) : std::nullopt;
+  if (engine_->BeginOpenBackup(path, bytes, *request) != engine::Result::kOk) return;
+  tasks_->Start<std::shared_ptr<engine::BookRead>>(
+      tr("加载资料库..."), false,
+      [request](TaskControl& control) {
+        return std::make_shared<engine::BookRead>(engine::ReadBook(
+            *request, [&control](auto done, auto total) { control.Progress(done, total); }));
+      },
+      [this, request, asked = password.has_value()](std::shared_ptr<engine::BookRead> read) {
+        if (engine_->FinishOpenBackup(*request, std::move(*read)) != engine::Result::kLocked ||
+            asked) {
+          return;
+        }
+        const std::string& path = request->path;
+        const std::optional<QString> given =
+            hooks_.ask_backup_password(PathFromNative(path.substr(path.rfind('/') + 1)));
+        if (given) OpenBackupInBackground(path, given);
+      });
 }
 
 }  // namespace vev::app

@@ -244,7 +244,17 @@ void FormMain::EditBookNameKeyPress() {
   if (ShellTarget(c_.edit_book_name->text()).isEmpty()) return;  // an empty name creates nothing
   if (!MayDropChanges()) return;
   // The engine reports the outcome itself, a name it refuses included.
-  (void)engine_->NewBook(BytesFromQString(c_.edit_book_name->text()));
+  if (tasks_->Running()) return;
+  engine::NewBookJob job;
+  if (engine_->BeginNewBook(BytesFromQString(c_.edit_book_name->text()), job) !=
+      engine::Result::kOk) {
+    return;
+  }
+  if (job.strong) {
+    CreateBookInBackground(std::move(job));
+    return;
+  }
+  (void)engine_->FinishNewBook(job, engine::WriteNewBook(job));
 }
 
 void FormMain::ToggleWrapFromEditor() {

@@ -145,9 +145,11 @@ void FormMain::changeEvent(QEvent* event) {
   // Back from another program, which may have changed the book.
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     // A reloaded book whose header now asks for a costly key is asked about again.
-    const bool was_ready = engine_->Document().Ready();
-    engine_->CheckBookOnDisk();
-    if (was_ready) OfferCostlyKey();
+    if (engine_->ReloadDue()) {
+      ReloadInBackground();
+    } else {
+      engine_->CheckBookOnDisk();
+    }
   }
   if (event->type() != QEvent::WindowStateChange) return;
   const bool minimized = isMinimized();

@@ -174,6 +174,9 @@ class FormMain : public QMainWindow {
   void LoadBookInBackground(const std::string& path, bool allow_costly_key = false);
   bool OfferCostlyKey();
   void AdoptBook(std::shared_ptr<engine::BookRead> read);
+  void ReloadInBackground();
+  void CreateBookInBackground(engine::NewBookJob job);
+  void OpenBackupInBackground(std::string path, std::optional<QString> password);
   bool restore_record_after_load_ = false;
 
   // book_importing.cpp: text files imported, large ones read on a worker.

@@ -60,11 +60,7 @@ void FormMain::OpenBackup() {
   if (chosen < 0 || static_cast<std::size_t>(chosen) >= backups.size()) return;
   // A view: the book waits behind it as it is, unsaved changes included.
   const engine::RecordPresenter::Backup& backup = backups[static_cast<std::size_t>(chosen)];
-  if (engine_->OpenBackup(backup.path) != engine::Result::kLocked) return;
-  // Saved before a password change: the backup's own password opens it.
-  const std::optional<QString> password =
-      hooks_.ask_backup_password(PathFromNative(backup.file_name));
-  if (password) (void)engine_->OpenBackup(backup.path, BytesFromQString(*password));
+  OpenBackupInBackground(backup.path, std::nullopt);
 }
 
 // Each conflict copy beside the book is merged into it as unsaved changes, a copy under another

@@ -26,8 +26,12 @@ void Book::SetPassword(std::string_view password) {
 
 BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool identify,
                                bool allow_costly_key) {
-  return {path, crypto::SecureBytes(book.Password()), book.PasswordGeneration(), identify,
-          allow_costly_key};
+  return {path,
+          crypto::SecureBytes(book.Password()),
+          book.PasswordGeneration(),
+          identify,
+          allow_costly_key,
+          book.KeyOfPassword()};
 }
 
 void Book::Clear() {
@@ -50,6 +54,7 @@ Result Book::Adopt(BookRead read) {
   lines_ = std::move(read.lines);
   line_count_ = read.line_count;
   cipher_ = std::move(read.cipher);
+  cipher_generation_ = read.password_generation;
   switch (read.verdict) {
     case Verdict::kOk:
       break;
@@ -305,6 +310,7 @@ Result Book::Unlock(std::string_view password, OpenedCipher opened) {
   if (!titles) return Result::kDamaged;
   cipher_ = std::move(opened.cipher);
   SetPassword(password);
+  cipher_generation_ = password_generation_;
   titles_ = std::move(*titles);
   locked_ = false;
   ready_ = true;
@@ -323,31 +329,42 @@ bool Book::AdoptReKey(ReKeyDone done, const std::shared_ptr<const BookCipher>& f
   cipher_ = std::move(done.cipher);
   MarkChanged();
   if (password_.view() != fresh) SetPassword(fresh);
+  cipher_generation_ = password_generation_;
   return true;
 }
 
 Result CreateBookFile(const std::string& path, std::string_view password, bool strong,
                       crypto::KdfLimits limits) {
+  return WriteNewBook({path, crypto::SecureBytes(password), 0, strong, limits}).result;
+}
+
+NewBookDone WriteNewBook(const NewBookJob& job) {
+  NewBookDone done;
   format::Lines lines;
-  if (strong) {
-    std::optional<NewStrongBook> book = MakeStrongBook(password, limits);
-    if (!book) return Result::kWriteFailed;
+  if (job.strong) {
+    std::optional<NewStrongBook> book = MakeStrongBook(job.password.view(), job.limits);
+    if (!book) return done;
     lines.push_back(std::move(book->header));
     book->cipher->StampHeader(lines);
+    done.cipher = std::move(book->cipher);
   } else {
-    std::string key = crypto::DeriveBookKey(password);
-    lines.push_back(format::NewBookHeader(crypto::FastHash16Hex(key)));
-    crypto::Wipe(key);
+    std::unique_ptr<BookCipher> cipher = MakeClassicCipher(job.password.view());
+    lines.push_back(format::NewBookHeader(cipher->KeyCheck()));
+    done.cipher = std::move(cipher);
   }
-  switch (CreateNewFile(path, format::JoinLines(lines))) {
+  switch (CreateNewFile(job.path, format::JoinLines(lines))) {
     case CreateOutcome::kCreated:
-      return Result::kOk;
+      done.result = Result::kOk;
+      return done;
     case CreateOutcome::kExists:
-      return Result::kExists;
+      done.result = Result::kExists;
+      break;
     case CreateOutcome::kFailed:
+      done.result = Result::kWriteFailed;
       break;
   }
-  return Result::kWriteFailed;
+  done.cipher.reset();
+  return done;
 }
 
 Result ExportText(std::string_view text, const std::string& path, bool force) {

@@ -68,6 +68,11 @@ class Book {
   // The key in force's check value as the book's KEYHASH would hold it.
   std::string KeyCheck() const;
   const std::shared_ptr<const BookCipher>& Cipher() const { return cipher_; }
+  // The cipher when it was derived from the password in force (null otherwise), for reading
+  // this book's file again without deriving its key anew.
+  std::shared_ptr<const BookCipher> KeyOfPassword() const {
+    return cipher_generation_ == password_generation_ ? cipher_ : nullptr;
+  }
   // Whether the lines differ from the file read or last saved, and a counter of their changes.
   bool Changed() const { return changed_; }
   std::uint64_t Version() const { return version_; }
@@ -168,6 +173,7 @@ class Book {
   crypto::SecureBytes password_;
   crypto::SecureBytes classic_key_;
   std::uint64_t password_generation_ = 0;
+  std::uint64_t cipher_generation_ = 0;  // the password generation cipher_ was derived from
   format::Lines titles_ = format::Lines::Secret();  // deciphered: wiped when they go
   int cap_max_len_ = 16;
   bool ready_ = false;
@@ -199,6 +205,22 @@ inline std::string ClassicCopyPathOf(const std::string& book_path) {
 // file (kExists).
 [[nodiscard]] Result CreateBookFile(const std::string& path, std::string_view password, bool strong,
                                     crypto::KdfLimits limits);
+
+// A new book to write, taken on the engine's thread; WriteNewBook may run it on a worker, for a
+// strong book's key takes a costly derivation.
+struct NewBookJob {
+  std::string path;
+  crypto::SecureBytes password;
+  std::uint64_t password_generation = 0;  // which password of the book it is
+  bool strong = false;
+  crypto::KdfLimits limits;
+};
+struct NewBookDone {
+  Result result = Result::kWriteFailed;
+  std::shared_ptr<const BookCipher> cipher;  // the new book's, so that opening it derives nothing
+};
+// CreateBookFile for the job, handing back the key it derived.
+[[nodiscard]] NewBookDone WriteNewBook(const NewBookJob& job);
 
 // Writes text byte for byte to path (replaced atomically). Refuses (kRefused) a book file (a
 // name ending in ".vev" or a file whose first line is a book header) and, unless force, any

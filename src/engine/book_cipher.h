@@ -39,6 +39,10 @@ class BookCipher {
   virtual BookKind Kind() const = 0;
   // The key in force's check value as the header's KEYHASH holds it.
   virtual std::string KeyCheck() const = 0;
+  // Whether the book with this header line derives, from the password this cipher came from,
+  // this very key (same kind, salt, cost and identity), so that reading it again (a reload, a
+  // backup, a recovery) needs no new derivation. False for a header that is damaged.
+  virtual bool DerivedFor(std::string_view header) const = 0;
   // The stored form of a title, information or body of record index.
   std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const;
   // The same written to out, SealedSize(plain.size()) bytes.
@@ -81,6 +85,10 @@ struct OpenedCipher {
 // fields under another cipher's name, a check value spelled otherwise) is kDamaged.
 OpenedCipher CipherForBook(std::string_view header, std::string_view password,
                            bool allow_costly_key = false);
+
+// The verdict on the book with this header line when known already holds its key (see
+// BookCipher::DerivedFor): nothing to derive. Nothing when known is not its key.
+std::optional<Verdict> KnownKeyVerdict(std::string_view header, const BookCipher& known);
 
 // The cost of a strong book's key when it is more than four times the program's own in time or
 // in memory; nothing for a cheaper one or a classic book.

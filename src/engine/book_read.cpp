@@ -31,6 +31,23 @@ std::optional<std::string_view> WholeHeader(std::string_view start) {
   return header;
 }
 
+// The cipher for a book with this header, and whether it opens the book: the known one when it
+// holds the book's key (nothing to derive), otherwise one derived from the password.
+struct Keyed {
+  std::shared_ptr<const BookCipher> cipher;
+  Verdict verdict = Verdict::kDamaged;
+};
+
+Keyed KeyFor(std::string_view header, const BookReadRequest& request) {
+  if (request.known_cipher) {
+    if (const std::optional<Verdict> known = KnownKeyVerdict(header, *request.known_cipher)) {
+      return {request.known_cipher, *known};
+    }
+  }
+  OpenedCipher opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
+  return {std::move(opened.cipher), opened.verdict};
+}
+
 }  // namespace
 
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) {
@@ -44,10 +61,8 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   const std::optional<std::string> start = ReadFileStart(request.path, kHeaderReadLimit);
   if (!start) return out;
   const std::optional<std::string_view> early_header = WholeHeader(*start);
-  std::optional<OpenedCipher> opened;
-  if (early_header) {
-    opened = CipherForBook(*early_header, request.password.view(), request.allow_costly_key);
-  }
+  std::optional<Keyed> opened;
+  if (early_header) opened = KeyFor(*early_header, request);
   if (opened && opened->verdict != Verdict::kOk) {
     const std::optional<std::size_t> line_count = CountFileLines(request.path);
     if (!line_count) return out;
@@ -67,9 +82,7 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   const std::string_view header = format::FirstLine(bytes);
   // A header too long to read first, or one that changed between the two reads, is taken from
   // the whole file.
-  if (!opened || header != *early_header) {
-    opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
-  }
+  if (!opened || header != *early_header) opened = KeyFor(header, request);
   out.cipher = std::move(opened->cipher);
   out.verdict = opened->verdict;
   if (out.verdict != Verdict::kOk) {

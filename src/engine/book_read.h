@@ -24,6 +24,9 @@ struct BookReadRequest {
   bool identify = true;
   // Whether a strong book may have its key derived at a cost far above the program's own.
   bool allow_costly_key = false;
+  // A cipher already derived from this password: a book whose key it is (the open book read
+  // again, one of its backups) is read without a new derivation.
+  std::shared_ptr<const BookCipher> known_cipher;
 };
 
 // What opening a book finds in its file, made without touching any engine state, so it may run

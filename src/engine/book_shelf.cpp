@@ -1,6 +1,7 @@
 // The book folder and the books listed from it.
 #include "engine/book_shelf.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,14 +117,24 @@ Result BookShelf::CreateBookFile(const std::string& path, std::string_view passw
 }
 
 Result BookShelf::Create(std::string_view name, std::string_view password) {
+  NewBookJob job;
+  if (const Result begun = BeginCreate(name, password, job); begun != Result::kOk) return begun;
+  const Result created = WriteNewBook(job).result;
+  if (created == Result::kOk) FinishCreate(job);
+  return created;
+}
+
+Result BookShelf::BeginCreate(std::string_view name, std::string_view password,
+                              NewBookJob& job) const {
   const std::string trimmed(TrimLowBytes(name));
   if (trimmed.empty()) return Result::kBadName;
   const std::string file_name = FileNameFromName(trimmed);
   if (!IsUsableFileName(file_name)) return Result::kBadName;
-  const std::string path = folder_ + file_name + ".vev";
-  const Result created = CreateBookFile(path, password);
-  if (created != Result::kOk) return created;
-  ChooseAfterScan(path);
+  job = {folder_ + file_name + ".vev", crypto::SecureBytes(password), 0, new_books_strong_,
+         kdf_limits_};
+  // Told before the costly part; the write refuses a file made meanwhile all the same.
+  struct stat st {};
+  if (::lstat(job.path.c_str(), &st) == 0) return Result::kExists;
   return Result::kOk;
 }
 

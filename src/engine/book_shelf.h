@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypto/sodium_box.h"
+#include "engine/book.h"
 #include "engine/book_cipher.h"
 #include "engine/result.h"
 
@@ -57,6 +58,12 @@ class BookShelf {
   // Creates Folder + name + ".vev" (name trimmed, GBK) with the key of password, lists the folder
   // again and chooses it: kBadName for an empty or unusable name, kExists, kWriteFailed.
   [[nodiscard]] Result Create(std::string_view name, std::string_view password);
+  // Create in steps, so that the key derivation and the writing (WriteNewBook) can run on a
+  // worker: the job for name (kBadName or kExists refuse it), then the folder listed again with
+  // the new book chosen.
+  [[nodiscard]] Result BeginCreate(std::string_view name, std::string_view password,
+                                   NewBookJob& job) const;
+  void FinishCreate(const NewBookJob& job) { ChooseAfterScan(job.path); }
   // Deletes the chosen book's file and lists the folder again: the path deleted, or nothing when
   // it could not be deleted.
   std::optional<std::string> DeleteChosen();

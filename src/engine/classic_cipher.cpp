@@ -3,6 +3,7 @@
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
 #include "engine/book_cipher.h"
+#include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
@@ -19,6 +20,10 @@ class ClassicCipher final : public BookCipher {
 
   BookKind Kind() const override { return BookKind::kClassic; }
   std::string KeyCheck() const override { return crypto::FastHash16Hex(key_); }
+  // The key depends on the password alone.
+  bool DerivedFor(std::string_view header) const override {
+    return !format::IsStrongBookHeader(header);
+  }
   void SealInto(std::string_view plain, std::size_t, FieldKind, char* out) const override {
     crypto::EncryptToHex(plain, key_, out);
   }

@@ -43,6 +43,16 @@ std::vector<RecordPresenter::Backup> RecordPresenter::Backups() const {
 
 Result RecordPresenter::OpenBackup(const std::string& backup_path,
                                    std::optional<std::string_view> password) {
+  BookReadRequest request;
+  if (const Result begun = BeginOpenBackup(backup_path, password, request); begun != Result::kOk) {
+    return begun;
+  }
+  return FinishOpenBackup(request, ReadBook(request));
+}
+
+Result RecordPresenter::BeginOpenBackup(const std::string& backup_path,
+                                        std::optional<std::string_view> password,
+                                        BookReadRequest& request) {
   if (Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
   if (password && password->size() > kMaxPasswordBytes) {
@@ -50,14 +60,26 @@ Result RecordPresenter::OpenBackup(const std::string& backup_path,
     return Result::kLocked;
   }
   // Read on its own: a version saved before a password change has its own header and key.
-  Book& live = ViewingBackup() ? *live_book_ : book_;
+  const Book& live = ViewingBackup() ? *live_book_ : book_;
   Book view;
   view.SetPassword(password ? *password : live.Password());
-  const Result read = view.Adopt(
-      ReadBook(ReadRequestFor(view, backup_path, /*identify=*/false, allow_costly_key_)));
-  if (read != Result::kOk) {
-    Status(BackupNotOpened(read));
-    return read;
+  request = ReadRequestFor(view, backup_path, /*identify=*/false, allow_costly_key_);
+  // Saved under the same key (no password change since): nothing to derive.
+  if (!password) request.known_cipher = live.KeyOfPassword();
+  return Result::kOk;
+}
+
+Result RecordPresenter::FinishOpenBackup(const BookReadRequest& request, BookRead read) {
+  if (Busy()) return Result::kBusy;
+  if (!book_.Ready()) return Result::kNoBook;
+  const std::string& backup_path = request.path;
+  Book view;
+  view.SetPassword(request.password.view());
+  read.password_generation = view.PasswordGeneration();
+  const Result adopted = view.Adopt(std::move(read));
+  if (adopted != Result::kOk) {
+    Status(BackupNotOpened(adopted));
+    return adopted;
   }
   if (ViewingBackup()) {
     book_.Clear();

@@ -88,6 +88,8 @@ Result RecordPresenter::LoadBook(const std::string& path, bool select_first) {
 }
 
 BookReadRequest RecordPresenter::BeginLoadBook(const std::string& path) {
+  // Taken before the book is cleared: the key in force may be this book's already (a reload).
+  BookReadRequest request = ReadRequestFor(book_, path, identify_reads_, allow_costly_key_);
   if (!Busy()) {
     if (ViewingBackup()) ShowLiveBook();
     book_.Clear();
@@ -107,7 +109,7 @@ BookReadRequest RecordPresenter::BeginLoadBook(const std::string& path) {
     merged_copies_.clear();
     store_.PrepareRead(path);
   }
-  return ReadRequestFor(book_, path, identify_reads_, allow_costly_key_);
+  return request;
 }
 
 Result RecordPresenter::FinishLoadBook(BookRead read, bool select_first) {
@@ -219,18 +221,36 @@ void RecordPresenter::TakeSave(BookSave& save) {
 }
 
 Result RecordPresenter::NewBook(std::string_view name_box_text) {
+  NewBookJob job;
+  if (const Result begun = BeginNewBook(name_box_text, job); begun != Result::kOk) return begun;
+  return FinishNewBook(job, WriteNewBook(job));
+}
+
+Result RecordPresenter::BeginNewBook(std::string_view name_box_text, NewBookJob& job) {
   if (Busy()) return Result::kBusy;
   const std::string name(TrimLowBytes(name_box_text));
   if (name.empty()) return Result::kBadName;
-  const Result created = shelf_.Create(name, book_.Password());
-  if (created == Result::kBadName) Status(texts::kBadBookName);
-  if (created == Result::kExists) Status(texts::kBookExists);
-  if (created == Result::kWriteFailed) {
-    port_.ShowError(text::BytesFromUtf8(texts::kNewBookFailed) + name);
+  const Result begun = shelf_.BeginCreate(name, book_.Password(), job);
+  job.password_generation = book_.PasswordGeneration();
+  if (begun == Result::kBadName) Status(texts::kBadBookName);
+  if (begun == Result::kExists) Status(texts::kBookExists);
+  return begun;
+}
+
+// The new book is opened with the key its writing derived, when that is still the key in force.
+Result RecordPresenter::FinishNewBook(const NewBookJob& job, NewBookDone done) {
+  if (done.result == Result::kExists) Status(texts::kBookExists);
+  if (done.result == Result::kWriteFailed) {
+    port_.ShowError(text::BytesFromUtf8(texts::kNewBookFailed) +
+                    NameFromFileName(FileStem(job.path)));
   }
-  if (created != Result::kOk) return created;
+  if (done.result != Result::kOk) return done.result;
+  shelf_.FinishCreate(job);
   ShowBookList();
-  SelBook();
+  if (Busy()) return Result::kOk;
+  BookReadRequest request = BeginLoadBook(shelf_.ChosenPath());
+  if (job.password_generation == book_.PasswordGeneration()) request.known_cipher = done.cipher;
+  if (FinishLoadBook(ReadBook(request)) == Result::kOk) OfferRecovery();
   return Result::kOk;
 }
 

@@ -106,13 +106,31 @@ bool RecordPresenter::BookChangedOnDisk() const {
 
 void RecordPresenter::ReloadBook() {
   if (Busy() || ViewingBackup()) return;
-  const int row = cur_index_;
-  const std::size_t caret = port_.EditorCaret();
-  (void)LoadBook(book_path_, /*select_first=*/false);
-  if (!book_.Ready() || book_.Titles().empty()) return;
+  (void)FinishReload(ReadBook(BeginReload()));
+}
+
+BookReadRequest RecordPresenter::BeginReload() {
+  if (!Busy() && !ViewingBackup()) {
+    reload_row_ = cur_index_;
+    reload_caret_ = port_.EditorCaret();
+  }
+  return BeginLoadBook(book_path_);
+}
+
+// The record that was current is shown again, by its number, with its caret.
+Result RecordPresenter::FinishReload(BookRead read) {
+  const Result loaded = FinishLoadBook(std::move(read), /*select_first=*/false);
+  if (loaded == Result::kOk) OfferRecovery();
+  const int row = std::exchange(reload_row_, -1);
+  if (!book_.Ready() || book_.Titles().empty()) return loaded;
   const bool same_row = row >= 0 && static_cast<std::size_t>(row) < book_.Titles().size();
   SelectAndShow(same_row ? row : 0);
-  if (same_row) port_.SetEditorCaret(caret);
+  if (same_row) port_.SetEditorCaret(reload_caret_);
+  return loaded;
+}
+
+bool RecordPresenter::ReloadDue() const {
+  return !Busy() && !ViewingBackup() && BookChangedOnDisk() && !HasUnsavedChanges();
 }
 
 void RecordPresenter::CheckBookOnDisk() {

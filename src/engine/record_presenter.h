@@ -146,6 +146,10 @@ class RecordPresenter {
   // Enter in the new-book box: the shelf creates the book with the key in force, which is then
   // opened. Refuses an existing book and unusable names.
   Result NewBook(std::string_view name_box_text);
+  // NewBook in steps, so that the key derivation and the writing (WriteNewBook) can run on a
+  // worker between them; Finish lists and opens the new book.
+  [[nodiscard]] Result BeginNewBook(std::string_view name_box_text, NewBookJob& job);
+  Result FinishNewBook(const NewBookJob& job, NewBookDone done);
   // Asks, then deletes the book file chosen on the shelf; the open book stays in memory.
   void DelBook();
 
@@ -155,6 +159,11 @@ class RecordPresenter {
   bool BookChangedOnDisk() const;
   // Reads the book again from its file, keeping the selected record (by number) and the caret.
   void ReloadBook();
+  // ReloadBook in two steps, so that the reading (ReadBook) can run on a worker between them.
+  BookReadRequest BeginReload();
+  Result FinishReload(BookRead read);
+  // The book changed on disk and nothing here is unsaved: CheckBookOnDisk would reload it.
+  bool ReloadDue() const;
   // The window regained focus: a book changed on disk is reloaded when nothing here is unsaved;
   // otherwise the status text says so and the next save asks.
   void CheckBookOnDisk();
@@ -188,6 +197,12 @@ class RecordPresenter {
   // does not open leaves everything as it was.
   [[nodiscard]] Result OpenBackup(const std::string& backup_path,
                                   std::optional<std::string_view> password = std::nullopt);
+  // OpenBackup in two steps, so that the reading and any key derivation (ReadBook) can run on a
+  // worker between them.
+  [[nodiscard]] Result BeginOpenBackup(const std::string& backup_path,
+                                       std::optional<std::string_view> password,
+                                       BookReadRequest& request);
+  [[nodiscard]] Result FinishOpenBackup(const BookReadRequest& request, BookRead read);
   // The backup shown as a view, or empty.
   const std::string& ViewedBackup() const { return viewed_backup_; }
   bool ViewingBackup() const { return !viewed_backup_.empty(); }
@@ -420,7 +435,9 @@ class RecordPresenter {
 
   int selected_title_row_ = -1;
 
-  bool loading_ = false;       // between BeginLoadBook and FinishLoadBook
+  bool loading_ = false;  // between BeginLoadBook and FinishLoadBook
+  int reload_row_ = -1;   // the record current when a reload began
+  std::size_t reload_caret_ = 0;
   bool book_deleted_ = false;  // the open book's file was deleted here
   std::optional<text::FindPattern> title_filter_;
 

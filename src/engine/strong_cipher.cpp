@@ -70,15 +70,34 @@ std::string LinesSummary(const format::Lines& lines) {
   return summary + digest.Final();
 }
 
+// What a strong book's key is derived from besides the password, as its header spells it.
+struct KeyInputs {
+  std::string salt;
+  std::string book_id;
+  crypto::KdfLimits limits;
+
+  bool operator==(const KeyInputs& o) const {
+    return salt == o.salt && book_id == o.book_id && limits.ops == o.limits.ops &&
+           limits.mem == o.limits.mem;
+  }
+};
+
+std::optional<KeyInputs> KeyInputsOf(std::string_view header);
+
 class StrongCipher final : public BookCipher {
  public:
-  StrongCipher(const crypto::SecureBytes& master, std::string book_id)
+  StrongCipher(const crypto::SecureBytes& master, KeyInputs inputs)
       : field_key_(crypto::SubKey(master, kFieldKeyId)),
         check_(crypto::StrToHex(crypto::SubKey(master, kCheckKeyId).view().substr(0, kCheckSize))),
-        book_id_(std::move(book_id)) {}
+        book_id_(inputs.book_id),
+        inputs_(std::move(inputs)) {}
 
   BookKind Kind() const override { return BookKind::kStrong; }
   std::string KeyCheck() const override { return check_; }
+  bool DerivedFor(std::string_view header) const override {
+    const std::optional<KeyInputs> inputs = KeyInputsOf(header);
+    return inputs && *inputs == inputs_;
+  }
 
   void SealInto(std::string_view plain, std::size_t index, FieldKind kind,
                 char* out) const override {
@@ -180,6 +199,7 @@ class StrongCipher final : public BookCipher {
   crypto::SecureBytes field_key_;
   std::string check_;
   std::string book_id_;
+  KeyInputs inputs_;
 };
 
 std::string DecimalText(std::uint64_t n) {
@@ -221,7 +241,7 @@ std::optional<NewStrongBook> MakeStrongBook(std::string_view password, crypto::K
   const std::string book_id = crypto::RandomBytes(kBookIdSize);
   std::optional<crypto::SecureBytes> master = crypto::DeriveKeyArgon2id(password, salt, limits);
   if (!master) return std::nullopt;
-  auto cipher = std::make_unique<StrongCipher>(*master, book_id);
+  auto cipher = std::make_unique<StrongCipher>(*master, KeyInputs{salt, book_id, limits});
   const std::string salt_hex = crypto::StrToHex(salt);
   const std::string ops = DecimalText(limits.ops);
   const std::string mem = DecimalText(limits.mem);
@@ -238,9 +258,8 @@ std::optional<NewStrongBook> MakeStrongBook(std::string_view password, crypto::K
 
 namespace {
 
-OpenedCipher StrongCipherForBook(std::string_view header, std::string_view password,
-                                 bool allow_costly_key) {
-  OpenedCipher opened;
+// The key inputs of a header that this program could have written; nothing for a damaged one.
+std::optional<KeyInputs> KeyInputsOf(std::string_view header) {
   const std::optional<std::string> salt =
       StrictHex(GetTagValue(header, format::kKdfSaltTag), crypto::kSaltSize);
   const std::optional<std::string> book_id =
@@ -251,18 +270,27 @@ OpenedCipher StrongCipherForBook(std::string_view header, std::string_view passw
                              StrictHex(GetTagValue(header, format::kKeyHashTag), kCheckSize) &&
                              DecimalText(*ops) == GetTagValue(header, format::kKdfOpsTag) &&
                              DecimalText(*mem) == GetTagValue(header, format::kKdfMemTag);
-  if (GetTagValue(header, format::kHeaderSumTag) != HeaderSum(header) || !salt || !book_id ||
+  if (!format::IsStrongBookHeader(header) ||
+      GetTagValue(header, format::kHeaderSumTag) != HeaderSum(header) || !salt || !book_id ||
       !ops || !mem || !check_spelled || !crypto::IsSaneKdfLimits({*ops, *mem})) {
-    return opened;
+    return std::nullopt;
   }
+  return KeyInputs{*salt, *book_id, {*ops, *mem}};
+}
+
+OpenedCipher StrongCipherForBook(std::string_view header, std::string_view password,
+                                 bool allow_costly_key) {
+  OpenedCipher opened;
+  std::optional<KeyInputs> inputs = KeyInputsOf(header);
+  if (!inputs) return opened;
   if (!allow_costly_key && CostlyKeyOf(header)) {
     opened.verdict = Verdict::kCostlyKey;
     return opened;
   }
   std::optional<crypto::SecureBytes> master =
-      crypto::DeriveKeyArgon2id(password, *salt, {*ops, *mem});
+      crypto::DeriveKeyArgon2id(password, inputs->salt, inputs->limits);
   if (!master) return opened;
-  opened.cipher = std::make_unique<StrongCipher>(*master, *book_id);
+  opened.cipher = std::make_unique<StrongCipher>(*master, std::move(*inputs));
   const bool passes = crypto::EqualInConstantTime(opened.cipher->KeyCheck(),
                                                   GetTagValue(header, format::kKeyHashTag));
   opened.verdict = passes ? Verdict::kOk : Verdict::kWrongKey;
@@ -283,6 +311,16 @@ OpenedCipher CipherForBook(std::string_view header, std::string_view password,
                        ? Verdict::kOk
                        : Verdict::kWrongKey;
   return opened;
+}
+
+std::optional<Verdict> KnownKeyVerdict(std::string_view header, const BookCipher& known) {
+  if (!known.DerivedFor(header)) return std::nullopt;
+  if (!format::IsStrongBookHeader(header) && IsDamagedClassicHeader(header)) {
+    return Verdict::kDamaged;
+  }
+  const bool passes =
+      crypto::EqualInConstantTime(known.KeyCheck(), GetTagValue(header, format::kKeyHashTag));
+  return passes ? Verdict::kOk : Verdict::kWrongKey;
 }
 
 std::optional<KeyCost> CostlyKeyOf(std::string_view header) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/main_widgets.h"
 #include "app/safety_questions.h"
@@ -60,6 +61,7 @@ TEST_F(BackupViewWindow, TheSaveQuestionNeverWritesAViewOverTheBook) {
   FormMain& window = MakeBookWithABackup();
   const QByteArray saved = BookFile();
   Item("NOpenBackup")->trigger();
+  window.Tasks().WaitUntilIdle();
   ASSERT_TRUE(Viewing(window));
   EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
   EXPECT_TRUE(C().memo_source->isReadOnly());
@@ -82,6 +84,7 @@ TEST_F(BackupViewWindow, AnOlderPasswordIsAskedForAndRestoringNamesWhatItReplace
   const QByteArray current = BookFile();
 
   Item("NOpenBackup")->trigger();  // the oldest: "first", under the empty password
+  window.Tasks().WaitUntilIdle();
   EXPECT_EQ(password_questions_, 1);
   ASSERT_TRUE(Viewing(window));
   EXPECT_EQ(C().memo_source->toPlainText(), U("first"));

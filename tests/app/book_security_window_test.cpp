@@ -56,6 +56,7 @@ TEST_F(BookSecurity, TheStrongChoiceForNewBooksIsRememberedAndMakesStrongBooks) 
   Open();
   ASSERT_TRUE(Item("NNewStrong")->isChecked());
   Type(C().edit_book_name, U("强"));
+  window_->Tasks().WaitUntilIdle();
   EXPECT_TRUE(window_->Presenter().Document().Ready());
   EXPECT_EQ(window_->Presenter().Document().Kind(), engine::BookKind::kStrong);
   EXPECT_TRUE(C().panel_key_hash->text().contains(U("强加密")));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -98,6 +99,7 @@ void Refocus(FormMain& window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QEvent back(QEvent::ActivationChange);
   QCoreApplication::sendEvent(&window, &back);
+  window.Tasks().WaitUntilIdle();  // a reload reads the book on a worker
 }
 
 TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {

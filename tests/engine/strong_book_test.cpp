@@ -221,6 +221,67 @@ TEST_F(StrongBooks, ABookAskingForACostlyKeyIsNotOpenedAndItsHeaderTellsTheCost)
   EXPECT_EQ(engine.Document().Lines()[0], header) << "the header is there to tell the cost";
 }
 
+// Reading a strong book again with the key in force derives nothing: the key that opened it is
+// taken when the header is the same book's with the same salt and cost, and only then.
+TEST_F(StrongBooks, ReadingTheOpenBookAgainTakesItsKeyWithoutDeriving) {
+  MakeStrongBook();
+  const std::shared_ptr<const BookCipher> key = engine.Document().Cipher();
+  const format::Lines saved = engine.Document().Lines();
+  const std::string copy = dir.path() + "copy.vev";
+  const auto read = [&](const format::Lines& lines) {
+    WriteFile(copy, format::JoinLines(lines));
+    BookReadRequest request{copy, crypto::SecureBytes(std::string_view("pw"))};
+    request.known_cipher = key;
+    return ReadBook(request);
+  };
+  const auto with_header = [&](auto change) {
+    format::Lines lines = saved;
+    std::string header(lines[0]);
+    change(header);
+    std::string summed = header;
+    format::SetTagValue(summed, format::kHeaderSumTag, "");
+    format::SetTagValue(header, format::kHeaderSumTag,
+                        crypto::StrToHex(crypto::Blake2b(summed, 16)));
+    lines.Set(0, header);
+    return lines;
+  };
+  BookRead same = read(saved);
+  EXPECT_EQ(same.verdict, Verdict::kOk);
+  EXPECT_EQ(same.cipher, key);
+
+  // Another salt or cost is another key (a costly one is still refused before deriving), and a
+  // damaged header is found as without a key in hand.
+  BookRead salted = read(with_header(
+      [](std::string& h) { format::SetTagValue(h, format::kKdfSaltTag, std::string(32, 'A')); }));
+  EXPECT_NE(salted.cipher, key);
+  EXPECT_EQ(salted.verdict, Verdict::kWrongKey);
+  BookRead costly = read(with_header([](std::string& h) {
+    format::SetTagValue(h, format::kKdfOpsTag, "32");
+    format::SetTagValue(h, format::kKdfMemTag, "1073741824");
+  }));
+  EXPECT_EQ(costly.verdict, Verdict::kCostlyKey);
+  format::Lines damaged = saved;
+  std::string header(saved[0]);
+  format::SetTagValue(header, format::kHeaderSumTag, std::string(32, '0'));
+  damaged.Set(0, header);
+  EXPECT_EQ(read(damaged).verdict, Verdict::kDamaged);
+
+  // The presenter's own reads: a reload, a backup under the same key.
+  engine.NewSource();
+  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(engine.Document().Cipher(), key);
+  engine.ReloadBook();
+  EXPECT_EQ(engine.Document().Cipher(), key);
+  ASSERT_FALSE(engine.Backups().empty());
+  ASSERT_EQ(engine.OpenBackup(engine.Backups().front().path), Result::kOk);
+  EXPECT_EQ(engine.Document().Cipher(), key);
+  engine.CloseBackupView();
+  engine.SetPassword("pw");
+  engine.ReloadBook();
+  EXPECT_NE(engine.Document().Cipher(), key) << "a password given anew is derived anew";
+  EXPECT_TRUE(engine.Document().Ready());
+}
+
 // Every change made to the file by something other than the program is found on opening, and
 // nothing of the book is shown.
 TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
