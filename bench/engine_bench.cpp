@@ -105,10 +105,9 @@ void BM_LoadBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
+  session.books.SetPassword("");
   for (auto _ : state) {
-    if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
+    if (session.books.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   }
   state.SetBytesProcessed(state.iterations() * book.size());
 }
@@ -119,13 +118,13 @@ void BM_ListBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
+  session.books.SetPassword("");
   for (auto _ : state) {
-    if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
-    benchmark::DoNotOptimize(engine.Document().Titles().size());
+    if (session.books.LoadBook(book.path(), false) != Result::kOk)
+      state.SkipWithError("not opened");
+    benchmark::DoNotOptimize(session.book.Titles().size());
   }
-  if (engine.Document().RecordCount() != kRecords) state.SkipWithError("wrong record count");
+  if (session.book.RecordCount() != kRecords) state.SkipWithError("wrong record count");
   state.SetBytesProcessed(state.iterations() * book.size());
 }
 VEV_BENCHMARK(BM_ListBook);
@@ -135,12 +134,12 @@ void BM_CatLargeRecord(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
+  session.books.SetPassword("");
   std::size_t size = 0;
   for (auto _ : state) {
-    if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
-    size = engine.RecordText(kLargeRecord).size();
+    if (session.books.LoadBook(book.path(), false) != Result::kOk)
+      state.SkipWithError("not opened");
+    size = session.records.RecordText(kLargeRecord).size();
   }
   if (size != kLargeText) state.SkipWithError("wrong record");
   state.SetBytesProcessed(state.iterations() * book.size());
@@ -151,11 +150,10 @@ void BM_SaveBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
-  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
+  session.books.SetPassword("");
+  if (session.books.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
   for (auto _ : state) {
-    if (engine.SaveBook() != Result::kOk) state.SkipWithError("not saved");
+    if (session.saving.SaveBook() != Result::kOk) state.SkipWithError("not saved");
   }
   state.SetBytesProcessed(state.iterations() * book.size());
 }
@@ -165,10 +163,9 @@ void BM_SelectLargeRecord(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
-  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
-  for (auto _ : state) engine.ListCapClick(static_cast<int>(kLargeRecord));
+  session.books.SetPassword("");
+  if (session.books.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
+  for (auto _ : state) session.records.ListCapClick(static_cast<int>(kLargeRecord));
   if (port.editor_text.size() != kLargeText) state.SkipWithError("wrong record");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLargeText));
 }
@@ -181,19 +178,18 @@ void BM_RecoveryWriteAfterTypedCharacter(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
-  if (engine.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
-  engine.ListCapClick(1);
+  session.books.SetPassword("");
+  if (session.books.LoadBook(book.path()) != Result::kOk) state.SkipWithError("not opened");
+  session.records.ListCapClick(1);
   port.editor_text += "x";
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
   const std::string recovery = vev::engine::RecoveryPathOf(book.path());
   const vev::engine::WriteOptions own{
       .new_file_mode = 0600, .keep_private = true, .replace_link = true};
   for (auto _ : state) {
-    const bool written =
-        state.range(0) == 0 ? engine.WriteRecoveryFile() == Result::kOk
-                            : vev::engine::WriteBookLines(recovery, engine.Document().Lines(), own);
+    const bool written = state.range(0) == 0
+                             ? session.recovery.WriteRecoveryFile() == Result::kOk
+                             : vev::engine::WriteBookLines(recovery, session.book.Lines(), own);
     if (!written) state.SkipWithError("not written");
   }
   const std::optional<std::string> bytes = vev::engine::ReadWholeFile(recovery);
@@ -209,13 +205,13 @@ void BM_ReKeyBook(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
-  if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+  session.books.SetPassword("");
+  if (session.books.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
   bool other = false;
   for (auto _ : state) {
     other = !other;
-    if (engine.ReKey(other ? "other" : "") != Result::kOk) state.SkipWithError("not re-keyed");
+    if (session.keys.ReKey(other ? "other" : "") != Result::kOk)
+      state.SkipWithError("not re-keyed");
   }
   state.SetBytesProcessed(state.iterations() * book.size());
 }
@@ -229,20 +225,19 @@ void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
   const BigBook& book = Book();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("");
-  engine.Shelf().SetKdfLimits({1, 8192});
-  if (engine.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
+  session.books.SetPassword("");
+  session.shelf.SetKdfLimits({1, 8192});
+  if (session.books.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
   // Adopted and its save begun, but not written: the book stays in memory only.
   const auto finish = [&engine](const vev::engine::BookReKey& rekey, vev::engine::ReKeyDone done) {
     vev::engine::BookSave save;
-    const Result adopted = engine.FinishReKey(rekey, std::move(done), save);
-    (void)engine.FinishSaveBook(save, {});
+    const Result adopted = session.keys.FinishReKey(rekey, std::move(done), save);
+    (void)session.saving.FinishSaveBook(save, {});
     return adopted == Result::kOk;
   };
   if (state.range(0) == 1) {
     vev::engine::BookReKey upgrade;
-    if (engine.BeginUpgrade(upgrade) != Result::kOk ||
+    if (session.keys.BeginUpgrade(upgrade) != Result::kOk ||
         !finish(upgrade, vev::engine::RunReKey(upgrade.job))) {
       state.SkipWithError("not upgraded");
     }
@@ -252,7 +247,7 @@ void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
   for (auto _ : state) {
     other = !other;
     vev::engine::BookReKey rekey;
-    if (engine.BeginChangePassword(other ? "" : "other", other ? "other" : "", rekey) !=
+    if (session.keys.BeginChangePassword(other ? "" : "other", other ? "other" : "", rekey) !=
         Result::kOk) {
       state.SkipWithError("not begun");
     }
@@ -276,10 +271,9 @@ void BM_RefuseWrongKeyOnBareBreaks(benchmark::State& state) {
   }();
   HeadlessPort port;
   BookSession session(port, "/tmp/");
-  RecordPresenter& engine = session.presenter;
-  engine.SetPassword("wrong");
+  session.books.SetPassword("wrong");
   for (auto _ : state) {
-    if (engine.LoadBook(path) != Result::kLocked) state.SkipWithError("not refused");
+    if (session.books.LoadBook(path) != Result::kLocked) state.SkipWithError("not refused");
   }
   state.SetBytesProcessed(state.iterations() * (std::int64_t{100} << 20));
 }
@@ -289,12 +283,12 @@ VEV_BENCHMARK(BM_RefuseWrongKeyOnBareBreaks);
 class OpenManyRecordBook {
  public:
   explicit OpenManyRecordBook(benchmark::State& state) : session_(port_, "/tmp/") {
-    session_.presenter.SetPassword("");
-    if (session_.presenter.LoadBook(ManyRecordBook().path(), false) != Result::kOk) {
+    session_.books.SetPassword("");
+    if (session_.books.LoadBook(ManyRecordBook().path(), false) != Result::kOk) {
       state.SkipWithError("not opened");
     }
   }
-  const RecordPresenter& engine() const { return session_.presenter; }
+  const RecordPresenter& records() const { return session_.records; }
 
  private:
   HeadlessPort port_;
@@ -305,7 +299,7 @@ class OpenManyRecordBook {
 // when it opens): what a search of the whole book must read.
 void BM_DecipherBook(benchmark::State& state) {
   const OpenManyRecordBook open(state);
-  const vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+  const vev::engine::BookSnapshot book = open.records().SearchSnapshot();
   std::string plain;
   for (auto _ : state) {
     std::size_t bytes = 0;
@@ -331,7 +325,7 @@ void BM_SearchBook(benchmark::State& state) {
   std::size_t hits = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+    vev::engine::BookSnapshot book = open.records().SearchSnapshot();
     state.ResumeTiming();
     hits = vev::engine::SearchBook(std::move(book), pattern, {}).hits.size();
   }
@@ -344,7 +338,7 @@ VEV_BENCHMARK(BM_SearchBook)->Arg(0)->Arg(1);
 void BM_SearchSnapshot(benchmark::State& state) {
   const OpenManyRecordBook open(state);
   for (auto _ : state) {
-    vev::engine::BookSnapshot book = open.engine().SearchSnapshot();
+    vev::engine::BookSnapshot book = open.records().SearchSnapshot();
     benchmark::DoNotOptimize(book);
   }
   state.SetBytesProcessed(state.iterations() * ManyRecordBook().size());

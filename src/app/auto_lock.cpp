@@ -16,8 +16,8 @@
 #include "app/main_menus.h"
 #include "app/settings.h"
 #include "crypto/secure_bytes.h"
-#include "engine/record_presenter.h"
 #include "engine/book_cipher.h"
+#include "engine/book_session.h"
 #include "format/book_layout.h"
 
 namespace vev::app {
@@ -42,8 +42,8 @@ bool IsUserInput(QEvent::Type type) {
 
 }  // namespace
 
-AutoLock::AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const MainMenus& menus)
-    : QObject(&window), window_(window), engine_(engine) {
+AutoLock::AutoLock(QMainWindow& window, engine::BookSession& session, const MainMenus& menus)
+    : QObject(&window), window_(window), session_(session) {
   panel_ = new QFrame(&window);
   panel_->setObjectName(QStringLiteral("PanelLock"));
   panel_->setAutoFillBackground(true);
@@ -87,7 +87,7 @@ AutoLock::AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const M
 }
 
 bool AutoLock::Locked() const {
-  return engine_.Document().Locked();
+  return session_.book.Locked();
 }
 
 void AutoLock::SetIdleMilliseconds(int ms) {
@@ -97,9 +97,9 @@ void AutoLock::SetIdleMilliseconds(int ms) {
 }
 
 void AutoLock::LockNow() {
-  if (!engine_.Document().Ready()) return;
+  if (!session_.book.Ready()) return;
   // A change of the book's key keeps the key until its result is adopted; the lock follows.
-  if (engine_.ReKeying()) {
+  if (session_.keys.ReKeying()) {
     if (!lock_waiting_) {
       lock_waiting_ = true;
       QTimer::singleShot(200, this, [this] {
@@ -109,9 +109,9 @@ void AutoLock::LockNow() {
     }
     return;
   }
-  engine_.Lock();
+  session_.keys.Lock();
   // The panel stands for a locked book: one the engine did not lock would never go away.
-  if (!engine_.Document().Locked()) return;
+  if (!session_.book.Locked()) return;
   PlacePanel();
   panel_->show();
   panel_->raise();
@@ -119,13 +119,13 @@ void AutoLock::LockNow() {
 }
 
 void AutoLock::UnlockClick() {
-  if (!engine_.Document().Locked() || (tasks_ != nullptr && tasks_->Running())) return;
+  if (!session_.book.Locked() || (tasks_ != nullptr && tasks_->Running())) return;
   std::string password = BytesFromQString(password_->text());
   password_->clear();
-  std::string header(engine_.Document().Lines()[0]);
+  std::string header(session_.book.Lines()[0]);
   const bool strong = format::IsStrongBookHeader(header);
   if (!strong || tasks_ == nullptr) {
-    const engine::Result result = engine_.Unlock(password);
+    const engine::Result result = session_.keys.Unlock(password);
     crypto::Wipe(password);
     AdoptUnlock(result);
     return;
@@ -143,7 +143,7 @@ void AutoLock::UnlockClick() {
       },
       [this, secret](std::shared_ptr<engine::OpenedCipher> opened) {
         password_->setEnabled(true);
-        AdoptUnlock(engine_.Unlock(secret->view(), std::move(*opened)));
+        AdoptUnlock(session_.keys.Unlock(secret->view(), std::move(*opened)));
       },
       TaskLocking::kCommandsAndText);
 }

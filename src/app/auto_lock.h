@@ -8,7 +8,7 @@ class QLineEdit;
 class QMainWindow;
 
 namespace vev::engine {
-class RecordPresenter;
+struct BookSession;
 enum class Result;
 }  // namespace vev::engine
 
@@ -24,7 +24,7 @@ class AutoLock : public QObject {
   Q_OBJECT
 
  public:
-  AutoLock(QMainWindow& window, engine::RecordPresenter& engine, const MainMenus& menus);
+  AutoLock(QMainWindow& window, engine::BookSession& session, const MainMenus& menus);
 
   void LockNow();
   // Where a strong book's key is derived when unlocking, off the window's thread.
@@ -46,7 +46,7 @@ class AutoLock : public QObject {
   void AskIdleMinutes();
 
   QMainWindow& window_;
-  engine::RecordPresenter& engine_;
+  engine::BookSession& session_;
   BackgroundTasks* tasks_ = nullptr;
   QTimer idle_;
   QFrame* panel_ = nullptr;

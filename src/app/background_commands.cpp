@@ -31,8 +31,8 @@ void FormMain::BindBackgroundTasks() {
   });
   connect(tasks_, &BackgroundTasks::Cancelled, this, [this] {
     if (waiting_for_lock_) return;  // the save says itself that it stopped
-    if (engine_->ReKeying()) {
-      engine_->CancelReKey();  // its status text says that the book is unchanged
+    if (session_->keys.ReKeying()) {
+      session_->keys.CancelReKey();  // its status text says that the book is unchanged
       return;
     }
     c_.bar_panels[kStatusCell]->setText(tr("已取消，文本未作改动!"));
@@ -50,7 +50,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
       ReportConversionFailure(convert, *before, BytesFromQString(c_.edit_cap->text()));
       return;
     }
-    engine_->CommitTitleEdit();
+    session_->records.CommitTitleEdit();
     c_.bar_panels[kStatusCell]->setText(done);
     return;
   }
@@ -59,7 +59,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
     std::optional<std::string> title;
   };
   const std::string title = BytesFromQString(c_.edit_cap->text());
-  const int record = engine_->CurIndex();
+  const int record = session_->records.CurIndex();
   c_.bar_panels[kStatusCell]->setText(tr("正在转换..."));
   tasks_->Start<Converted>(
       tr("正在转换..."), true,
@@ -77,7 +77,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
           ReportConversionFailure(convert, *before, title);
           return;
         }
-        if (engine_->CurIndex() != record) return;
+        if (session_->records.CurIndex() != record) return;
         // An edit made meanwhile (the editor's own menu stays open to it) is never overwritten.
         if (EditorBytes(*c_.memo_source) != *before) {
           c_.bar_panels[kStatusCell]->setText(tr("文本在转换时已改动，未转换!"));
@@ -86,7 +86,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
         c_.bar_panels[kStatusCell]->setText(QString());
         if (*out.text != *before) SetEditorBytes(*c_.memo_source, *out.text);
         c_.edit_cap->setText(QStringFromBytes(*out.title));
-        engine_->CommitTitleEdit();
+        session_->records.CommitTitleEdit();
         c_.bar_panels[kStatusCell]->setText(done);
       });
 }

@@ -26,12 +26,12 @@ void FormMain::BindExports() {
 // The records as they are now, what is typed into the record shown included; for kRecord only
 // that record (the whole book when none is shown).
 engine::BookExport FormMain::ExportedRecords(PrintScope scope) const {
-  const std::string name = engine::NameFromFileName(engine::FileStem(engine_->BookPath()));
-  engine::BookExport book = engine::ExportOf(engine_->Document(), name);
-  const int current = engine_->CurIndex();
+  const std::string name = engine::NameFromFileName(engine::FileStem(session_->books.BookPath()));
+  engine::BookExport book = engine::ExportOf(session_->book, name);
+  const int current = session_->records.CurIndex();
   if (current < 0 || static_cast<std::size_t>(current) >= book.records.size()) return book;
   engine::ExportedRecord& shown = book.records[static_cast<std::size_t>(current)];
-  if (shown.is_text) shown.text = engine_->RecordText(static_cast<std::size_t>(current));
+  if (shown.is_text) shown.text = session_->records.RecordText(static_cast<std::size_t>(current));
   if (scope == PrintScope::kRecord) {
     engine::ExportedRecord only = std::move(shown);
     book.records.assign(1, std::move(only));
@@ -40,11 +40,11 @@ engine::BookExport FormMain::ExportedRecords(PrintScope scope) const {
 }
 
 QString FormMain::ExportName() const {
-  return PathFromNative(engine::FileStem(engine_->BookPath()));
+  return PathFromNative(engine::FileStem(session_->books.BookPath()));
 }
 
 void FormMain::ExportBook() {
-  if (tasks_->Running() || !engine_->Document().Ready()) return;
+  if (tasks_->Running() || !session_->book.Ready()) return;
   if (!hooks_.ask_export_unenciphered()) return;
   const std::optional<BookExportChoice> choice = hooks_.ask_book_export(ExportName());
   if (!choice) return;
@@ -68,17 +68,17 @@ void FormMain::ExportBook() {
 }
 
 void FormMain::PrintBook() {
-  if (tasks_->Running() || !engine_->Document().Ready()) return;
+  if (tasks_->Running() || !session_->book.Ready()) return;
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(ExportName());
-  PrintScope scope = engine_->CurIndex() >= 0 ? PrintScope::kRecord : PrintScope::kBook;
+  PrintScope scope = session_->records.CurIndex() >= 0 ? PrintScope::kRecord : PrintScope::kBook;
   if (!hooks_.ask_print(printer, scope)) return;
   PrintableDocument(ExportedRecords(scope))->print(&printer);
   c_.bar_panels[kStatusCell]->setText(tr("已发送到打印机!"));
 }
 
 void FormMain::ExportPdf() {
-  if (tasks_->Running() || !engine_->Document().Ready()) return;
+  if (tasks_->Running() || !session_->book.Ready()) return;
   if (!hooks_.ask_export_unenciphered()) return;
   const std::optional<PdfChoice> choice = hooks_.ask_pdf_file(ExportName());
   if (!choice) return;

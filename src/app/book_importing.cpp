@@ -22,7 +22,7 @@ qint64 TotalSize(const std::vector<std::string>& paths) {
 }  // namespace
 
 void FormMain::NInsSourceClick() {
-  if (tasks_->Running() || engine_->Busy() || !engine_->Document().Ready()) return;
+  if (tasks_->Running() || session_->state.Busy() || !session_->book.Ready()) return;
   std::vector<std::string> paths = port_->AskTextFilesToImport();
   ImportTextFiles(std::move(paths), port_->ImportEncodingChoice());
 }
@@ -39,11 +39,12 @@ void FormMain::WMDropFiles(const QStringList& paths) {
 void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding) {
   if (paths.empty()) return;
   if (TotalSize(paths) < static_cast<qint64>(background_from_bytes_)) {
-    (void)engine_->ImportTextFiles(std::move(paths), encoding);
+    (void)session_->transfer.ImportTextFiles(std::move(paths), encoding);
     return;
   }
   auto request = std::make_shared<engine::TextImportRequest>();
-  if (engine_->BeginImport(std::move(paths), encoding, *request) != engine::Result::kOk) return;
+  if (session_->transfer.BeginImport(std::move(paths), encoding, *request) != engine::Result::kOk)
+    return;
   c_.bar_panels[kStatusCell]->setText(tr("正在导入..."));
   tasks_->Start<std::optional<engine::TextImports>>(
       tr("正在导入..."), true,
@@ -61,12 +62,12 @@ void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingCho
 
 // The book may have been locked meanwhile; the records are appended once it is unlocked.
 void FormMain::AdoptImports(std::shared_ptr<engine::TextImports> imports) {
-  if (engine_->Document().Locked()) {
+  if (session_->book.Locked()) {
     QTimer::singleShot(10, this, [this, imports] { AdoptImports(imports); });
     return;
   }
   c_.bar_panels[kStatusCell]->setText(QString());
-  (void)engine_->FinishImport(std::move(*imports));
+  (void)session_->transfer.FinishImport(std::move(*imports));
 }
 
 }  // namespace vev::app

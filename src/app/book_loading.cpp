@@ -29,12 +29,12 @@ std::string HeaderOf(const QString& path) {
 }  // namespace
 
 void FormMain::OpenSelectedBook() {
-  const std::string path = engine_->Shelf().ChosenPath();
+  const std::string path = session_->shelf.ChosenPath();
   const QString native = PathFromNative(path);
   const QFileInfo file(native);
   const bool strong = format::IsStrongBookHeader(HeaderOf(native));
   if (!strong && file.size() < static_cast<qint64>(background_from_bytes_)) {
-    engine_->SelBook();
+    session_->books.SelBook();
     return;
   }
   LoadBookInBackground(path);
@@ -43,24 +43,24 @@ void FormMain::OpenSelectedBook() {
 // A book just refused because its header asks for a costly key: the user is asked (no is the
 // default and opens nothing), and on yes it is read again on a worker with that cost allowed.
 bool FormMain::OfferCostlyKey() {
-  const format::Lines& lines = engine_->Document().Lines();
-  if (engine_->Document().Ready() || lines.empty()) return false;
+  const format::Lines& lines = session_->book.Lines();
+  if (session_->book.Ready() || lines.empty()) return false;
   const std::optional<engine::KeyCost> cost = engine::CostlyKeyOf(lines[0]);
   if (!cost || tasks_->Running()) return false;
   const QString question = TranslateEngineText(QString::fromUtf8(engine::texts::kCostlyKeyQuestion))
                                .arg(qRound(cost->seconds))
                                .arg(cost->megabytes);
   if (!hooks_.ask_costly_key(question)) return false;
-  LoadBookInBackground(engine_->BookPath(), /*allow_costly_key=*/true);
+  LoadBookInBackground(session_->books.BookPath(), /*allow_costly_key=*/true);
   return true;
 }
 
 void FormMain::LoadBookInBackground(const std::string& path, bool allow_costly_key) {
-  if (tasks_->Running() || engine_->Busy()) return;
+  if (tasks_->Running() || session_->state.Busy()) return;
   // The request takes the permission by value; later reads (a reload) ask again.
-  engine_->AllowCostlyKey(allow_costly_key);
-  auto request = std::make_shared<engine::BookReadRequest>(engine_->BeginLoadBook(path));
-  engine_->AllowCostlyKey(false);
+  session_->books.AllowCostlyKey(allow_costly_key);
+  auto request = std::make_shared<engine::BookReadRequest>(session_->books.BeginLoadBook(path));
+  session_->books.AllowCostlyKey(false);
   tasks_->Start<std::shared_ptr<engine::BookRead>>(
       tr("加载资料库..."), false,
       [request](TaskControl& control) {
@@ -71,12 +71,12 @@ void FormMain::LoadBookInBackground(const std::string& path, bool allow_costly_k
 }
 
 void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
-  const engine::Result loaded = engine_->FinishLoadBook(std::move(*read));
+  const engine::Result loaded = session_->books.FinishLoadBook(std::move(*read));
   if (loaded == engine::Result::kCostlyKey) {
     if (!OfferCostlyKey()) restore_record_after_load_ = false;
     return;
   }
-  if (loaded == engine::Result::kOk) engine_->OfferRecovery();
+  if (loaded == engine::Result::kOk) session_->recovery.OfferRecovery();
   if (restore_record_after_load_) {
     restore_record_after_load_ = false;
     RestoreLastRecord();
@@ -87,8 +87,8 @@ void FormMain::AdoptBook(std::shared_ptr<engine::BookRead> read) {
 // Back from another program that changed the book: read again on a worker, the record current
 // before shown again.
 void FormMain::ReloadInBackground() {
-  if (tasks_->Running() || !engine_->ReloadDue()) return;
-  auto request = std::make_shared<engine::BookReadRequest>(engine_->BeginReload());
+  if (tasks_->Running() || !session_->saving.ReloadDue()) return;
+  auto request = std::make_shared<engine::BookReadRequest>(session_->saving.BeginReload());
   tasks_->Start<std::shared_ptr<engine::BookRead>>(
       tr("加载资料库..."), false,
       [request](TaskControl& control) {
@@ -96,7 +96,7 @@ void FormMain::ReloadInBackground() {
             *request, [&control](auto done, auto total) { control.Progress(done, total); }));
       },
       [this](std::shared_ptr<engine::BookRead> read) {
-        const engine::Result reloaded = engine_->FinishReload(std::move(*read));
+        const engine::Result reloaded = session_->saving.FinishReload(std::move(*read));
         if (reloaded == engine::Result::kCostlyKey) {
           OfferCostlyKey();
         } else if (reloaded == engine::Result::kOk) {
@@ -116,7 +116,7 @@ void FormMain::CreateBookInBackground(engine::NewBookJob job) {
         return std::make_shared<engine::NewBookDone>(engine::WriteNewBook(*shared));
       },
       [this, shared](std::shared_ptr<engine::NewBookDone> done) {
-        (void)engine_->FinishNewBook(*shared, std::move(*done));
+        (void)session_->books.FinishNewBook(*shared, std::move(*done));
       });
 }
 
@@ -127,7 +127,7 @@ void FormMain::OpenBackupInBackground(std::string path, std::optional<QString> p
   auto request = std::make_shared<engine::BookReadRequest>();
   const std::optional<std::string> bytes =
       password ? std::optional<std::string>(BytesFromQString(*password)) : std::nullopt;
-  if (engine_->BeginOpenBackup(path, bytes, *request) != engine::Result::kOk) return;
+  if (session_->backups.BeginOpenBackup(path, bytes, *request) != engine::Result::kOk) return;
   tasks_->Start<std::shared_ptr<engine::BookRead>>(
       tr("加载资料库..."), false,
       [request](TaskControl& control) {
@@ -135,7 +135,7 @@ void FormMain::OpenBackupInBackground(std::string path, std::optional<QString> p
             *request, [&control](auto done, auto total) { control.Progress(done, total); }));
       },
       [this, request, asked = password.has_value()](std::shared_ptr<engine::BookRead> read) {
-        if (engine_->FinishOpenBackup(*request, std::move(*read)) != engine::Result::kLocked ||
+        if (session_->backups.FinishOpenBackup(*request, std::move(*read)) != engine::Result::kLocked ||
             asked) {
           return;
         }

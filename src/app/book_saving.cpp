@@ -33,7 +33,7 @@ bool LinesReach(const format::Lines& lines, std::size_t limit) {
 void FormMain::SaveBook() {
   if (tasks_->Running()) return;
   engine::BookSave save;
-  if (engine_->BeginSaveBook(save) != engine::Result::kOk) return;
+  if (session_->saving.BeginSaveBook(save) != engine::Result::kOk) return;
   WriteSave(std::move(save));
 }
 
@@ -53,8 +53,8 @@ void FormMain::WriteSave(engine::BookSave save) {
 void FormMain::WriteUnderLock(engine::BookSave save, std::shared_ptr<const engine::BookLock> lock) {
   auto job = std::make_shared<const engine::BookSave>(std::move(save));
   auto adopt = [this, job, lock](const engine::BookSaveDone& done) {
-    engine::SaveStep step = engine_->FinishSaveBook(*job, done);
-    if (step.changed_on_disk) step = engine_->AskChangedOnDisk(*job);
+    engine::SaveStep step = session_->saving.FinishSaveBook(*job, done);
+    if (step.changed_on_disk) step = session_->saving.AskChangedOnDisk(*job);
     if (!step.next) return;
     // The answer's write over the same book (a merge, an overwrite) goes under the lock held
     // here: taking it again would wait for this very save.
@@ -87,7 +87,8 @@ void FormMain::WaitForLock(engine::BookSave save) {
   c_.bar_panels[kStatusCell]->setText(text);
   auto gave_up = [this, job] {
     waiting_for_lock_ = false;
-    (void)engine_->FinishSaveBook(*job, {engine::BookStore::SaveOutcome::kLockBusy, {}, {}});
+    (void)session_->saving.FinishSaveBook(*job,
+                                          {engine::BookStore::SaveOutcome::kLockBusy, {}, {}});
   };
   auto on_cancel = std::make_shared<QMetaObject::Connection>();
   *on_cancel = connect(tasks_, &BackgroundTasks::Cancelled, this, [on_cancel, gave_up] {
@@ -122,7 +123,7 @@ void FormMain::WaitForLock(engine::BookSave save) {
 // does a change of the book's key with the save that follows it. While a save waits for another
 // program, the user may stop it (Esc) here too.
 void FormMain::WaitForSave() {
-  while ((engine_->Saving() || engine_->ReKeying()) && tasks_->Running()) {
+  while ((session_->saving.Saving() || session_->keys.ReKeying()) && tasks_->Running()) {
     tasks_->WaitUntilIdle(/*user_input=*/waiting_for_lock_);
   }
 }

@@ -28,13 +28,13 @@ const QString kNewStrongKey = QStringLiteral("book/new_strong");
 }  // namespace
 
 void FormMain::BindBookSecurity() {
-  auto_lock_ = new AutoLock(*this, *engine_, menus_);
+  auto_lock_ = new AutoLock(*this, *session_, menus_);
   QAction* strong = menus_.Item(QStringLiteral("NNewStrong"));
   strong->setCheckable(true);
   strong->setChecked(AppSettings().Bool(kNewStrongKey, false));
-  engine_->Shelf().SetNewBooksStrong(strong->isChecked());
+  session_->shelf.SetNewBooksStrong(strong->isChecked());
   connect(strong, &QAction::toggled, this, [this](bool on) {
-    engine_->Shelf().SetNewBooksStrong(on);
+    session_->shelf.SetNewBooksStrong(on);
     AppSettings().Set(kNewStrongKey, on);
   });
   connect(menus_.Item(QStringLiteral("NUpgradeBook")), &QAction::triggered, this,
@@ -44,25 +44,25 @@ void FormMain::BindBookSecurity() {
 }
 
 void FormMain::NUpgradeBookClick() {
-  if (tasks_->Running() || !engine_->Document().Ready()) return;
-  if (engine_->Document().Kind() == engine::BookKind::kStrong) {
+  if (tasks_->Running() || !session_->book.Ready()) return;
+  if (session_->book.Kind() == engine::BookKind::kStrong) {
     hooks_.show_error(SecurityText::tr("当前电子书已是强加密电子书。"));
     return;
   }
-  const QString backup =
-      QStringFromBytes(engine::NameFromFileName(engine::ClassicCopyPathOf(engine_->BookPath())));
+  const QString backup = QStringFromBytes(
+      engine::NameFromFileName(engine::ClassicCopyPathOf(session_->books.BookPath())));
   const QString question = SecurityText::tr(
                                "将当前电子书升级为强加密并保存（未保存的改动一并保存）？\n"
                                "原经典加密文件将保留为 %1。")
                                .arg(backup);
   if (!hooks_.ask_yes_no(question, SecurityText::tr("询问"))) return;
   auto rekey = std::make_shared<engine::BookReKey>();
-  if (engine_->BeginUpgrade(*rekey) != engine::Result::kOk) return;
+  if (session_->keys.BeginUpgrade(*rekey) != engine::Result::kOk) return;
   ReKeyInBackground(std::move(rekey), tr("正在升级..."), [] {});
 }
 
 void FormMain::NChangePasswordClick() {
-  if (tasks_->Running() || !engine_->Document().Ready()) return;
+  if (tasks_->Running() || !session_->book.Ready()) return;
   std::optional<PasswordChange> change = hooks_.ask_password_change();
   if (!change) return;
   // The new password's text stays only until it is in the key box, or the change is dropped.
@@ -80,7 +80,7 @@ void FormMain::NChangePasswordClick() {
   std::string current = BytesFromQString(change->current);
   std::string fresh = BytesFromQString(*fresh_text);
   auto rekey = std::make_shared<engine::BookReKey>();
-  const engine::Result begun = engine_->BeginChangePassword(current, fresh, *rekey);
+  const engine::Result begun = session_->keys.BeginChangePassword(current, fresh, *rekey);
   crypto::Wipe(current);
   crypto::Wipe(fresh);
   change->current.fill(QChar(0));
@@ -109,13 +109,13 @@ void FormMain::ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const
         AdoptReKey(rekey, std::make_shared<engine::ReKeyDone>(std::move(done)), adopted);
       },
       TaskLocking::kCommandsAndText);
-  if (!started) engine_->CancelReKey();
+  if (!started) session_->keys.CancelReKey();
 }
 
 void FormMain::AdoptReKey(std::shared_ptr<engine::BookReKey> rekey,
                           std::shared_ptr<engine::ReKeyDone> done, std::function<void()> adopted) {
   engine::BookSave save;
-  if (engine_->FinishReKey(*rekey, std::move(*done), save) != engine::Result::kOk) return;
+  if (session_->keys.FinishReKey(*rekey, std::move(*done), save) != engine::Result::kOk) return;
   adopted();
   WriteSave(std::move(save));
 }

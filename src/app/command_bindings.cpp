@@ -46,16 +46,16 @@ void FormMain::BindRecordMenu() {
     if (port_->RecordMenuAutoPopup()) menus_.pop_list->popup(c_.list_cap->mapToGlobal(pos));
   });
 
-  engine::RecordPresenter& e = *engine_;
-  OnTriggered(menus_, "NNewSource", this, [&e] { e.NewSource(); });
+  engine::BookSession& e = *session_;
+  OnTriggered(menus_, "NNewSource", this, [&e] { e.records.NewSource(); });
   OnTriggered(menus_, "NNewFromClip", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NNewFromClipCapWrap", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NInsSource", this, [this] { NInsSourceClick(); });
-  OnTriggered(menus_, "NSaveToFile", this, [&e] { e.NSaveToFileClick(); });
-  OnTriggered(menus_, "NDelSource", this, [&e] { e.DelSource(); });
-  OnTriggered(menus_, "NCopyToClip", this, [&e] { e.NCopyToClipClick(); });
-  OnTriggered(menus_, "NFromClip", this, [&e] { e.PasteFromClip(); });
-  OnTriggered(menus_, "NSetHead", this, [&e] { e.NSetHeadClick(); });
+  OnTriggered(menus_, "NSaveToFile", this, [&e] { e.transfer.NSaveToFileClick(); });
+  OnTriggered(menus_, "NDelSource", this, [&e] { e.records.DelSource(); });
+  OnTriggered(menus_, "NCopyToClip", this, [&e] { e.transfer.NCopyToClipClick(); });
+  OnTriggered(menus_, "NFromClip", this, [&e] { e.transfer.PasteFromClip(); });
+  OnTriggered(menus_, "NSetHead", this, [&e] { e.records.NSetHeadClick(); });
   QPlainTextEdit& editor = *c_.memo_source;
   OnTriggered(menus_, "NBindSpaceLine", this,
               [&editor] { ApplyToEditorText(editor, text::MergeBlankLines); });
@@ -74,19 +74,19 @@ void FormMain::BindRecordMenu() {
     OnTriggered(menus_, name, this,
                 [this, convert, item] { ConvertWholeRecord(convert, item->text()); });
   }
-  OnTriggered(menus_, "NUseMark", this, [&e] { e.NUseMarkClick(); });
-  OnTriggered(menus_, "NIncludeBook", this, [&e] { e.NIncludeBookClick(); });
-  OnTriggered(menus_, "NWrap", this, [&e](bool checked) { e.SetRecordWrap(checked); });
+  OnTriggered(menus_, "NUseMark", this, [&e] { e.records.NUseMarkClick(); });
+  OnTriggered(menus_, "NIncludeBook", this, [&e] { e.transfer.NIncludeBookClick(); });
+  OnTriggered(menus_, "NWrap", this, [&e](bool checked) { e.records.SetRecordWrap(checked); });
   OnTriggered(menus_, "NReSetTray", this, [this] { tray_->Reset(); });
-  OnTriggered(menus_, "NUndoDelSource", this, [&e] { e.UndoDelSource(); });
-  OnTriggered(menus_, "NMoveUp", this, [&e] { e.MoveRecord(-1); });
-  OnTriggered(menus_, "NMoveDown", this, [&e] { e.MoveRecord(+1); });
+  OnTriggered(menus_, "NUndoDelSource", this, [&e] { e.records.UndoDelSource(); });
+  OnTriggered(menus_, "NMoveUp", this, [&e] { e.records.MoveRecord(-1); });
+  OnTriggered(menus_, "NMoveDown", this, [&e] { e.records.MoveRecord(+1); });
 }
 
 void FormMain::BindTrayAndMainMenu() {
-  engine::RecordPresenter& e = *engine_;
+  engine::BookSession& e = *session_;
   OnTriggered(menus_, "N14", this, [this] { NewSourceFromClip(sender()); });
-  OnTriggered(menus_, "NAppend", this, [&e] { e.NAppendClick(); });
+  OnTriggered(menus_, "NAppend", this, [&e] { e.transfer.NAppendClick(); });
   OnTriggered(menus_, "NTrayInsSource", this, [this] { NInsSourceClick(); });
   OnTriggered(menus_, "NSave", this, [this] { SaveBook(); });
   OnTriggered(menus_, "NExit", this, [this] { close(); });
@@ -96,7 +96,7 @@ void FormMain::BindTrayAndMainMenu() {
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   });
   OnTriggered(menus_, "NSaveBook", this, [this] { SaveBook(); });
-  OnTriggered(menus_, "NDelBook", this, [&e] { e.DelBook(); });
+  OnTriggered(menus_, "NDelBook", this, [&e] { e.books.DelBook(); });
   OnTriggered(menus_, "NQuit", this, [this] { NQuitClick(); });
 }
 
@@ -146,14 +146,14 @@ void FormMain::BindEditMenu() {
 }
 
 void FormMain::BindButtonsAndKeys() {
-  engine::RecordPresenter& e = *engine_;
+  engine::BookSession& e = *session_;
   connect(c_.btn_save, &PanelLabel::Clicked, this, [this] { SaveBook(); });
-  connect(c_.speed_move_up, &QToolButton::clicked, this, [&e] { e.MoveRecord(-1); });
-  connect(c_.speed_move_down, &QToolButton::clicked, this, [&e] { e.MoveRecord(+1); });
-  connect(c_.speed_copy, &QToolButton::clicked, this, [&e] { e.NCopyToClipClick(); });
+  connect(c_.speed_move_up, &QToolButton::clicked, this, [&e] { e.records.MoveRecord(-1); });
+  connect(c_.speed_move_down, &QToolButton::clicked, this, [&e] { e.records.MoveRecord(+1); });
+  connect(c_.speed_copy, &QToolButton::clicked, this, [&e] { e.transfer.NCopyToClipClick(); });
   connect(c_.speed_wrap, &QToolButton::clicked, this, [this] { ToggleWrapFromEditor(); });
   connect(c_.speed_add, &QToolButton::clicked, this, [this] { NewSourceFromClip(c_.speed_add); });
-  connect(c_.speed_del, &QToolButton::clicked, this, [&e] { e.DelSource(); });
+  connect(c_.speed_del, &QToolButton::clicked, this, [&e] { e.records.DelSource(); });
 
   connect(c_.list_cap, &RecordList::RowPickedByMouse, this, &FormMain::ListCapClick);
   connect(c_.list_cap, &RecordList::RowPickedByKey, this, &FormMain::ListCapClick);
@@ -162,11 +162,11 @@ void FormMain::BindButtonsAndKeys() {
 
   connect(c_.edit_key, &QLineEdit::returnPressed, this, &FormMain::EditKeyKeyPress);
   connect(c_.edit_book_name, &QLineEdit::returnPressed, this, &FormMain::EditBookNameKeyPress);
-  connect(c_.edit_cap, &QLineEdit::returnPressed, this, [&e] { e.CommitTitleEdit(); });
-  connect(c_.edit_cap, &BoxEdit::Exited, this, [&e] { e.CommitTitleEdit(); });
-  connect(c_.edit_info, &QLineEdit::returnPressed, this, [&e] { e.EditInfoExit(); });
-  connect(c_.edit_info, &BoxEdit::Exited, this, [&e] { e.EditInfoExit(); });
-  connect(c_.memo_source, &SourceEditor::Exited, this, [&e] { e.SetMark(); });
+  connect(c_.edit_cap, &QLineEdit::returnPressed, this, [&e] { e.records.CommitTitleEdit(); });
+  connect(c_.edit_cap, &BoxEdit::Exited, this, [&e] { e.records.CommitTitleEdit(); });
+  connect(c_.edit_info, &QLineEdit::returnPressed, this, [&e] { e.records.EditInfoExit(); });
+  connect(c_.edit_info, &BoxEdit::Exited, this, [&e] { e.records.EditInfoExit(); });
+  connect(c_.memo_source, &SourceEditor::Exited, this, [&e] { e.records.SetMark(); });
   // Undoing every edit since the text was shown or committed leaves nothing unsaved in it. Only
   // an undo leaves something to redo: a text tool replacing the whole text is an edit.
   const auto undone = [this] {
@@ -176,29 +176,29 @@ void FormMain::BindButtonsAndKeys() {
   connect(c_.memo_source, &QPlainTextEdit::textChanged, this, [this, undone] {
     if (port_->FillingEditor()) return;
     if (undone()) {
-      engine_->MemoSourceClean();
+      session_->records.MemoSourceClean();
     } else {
-      engine_->MemoSourceChange();
+      session_->records.MemoSourceChange();
     }
   });
   connect(c_.memo_source->document(), &QTextDocument::modificationChanged, this,
           [this, undone](bool) {
-            if (!port_->FillingEditor() && undone()) engine_->MemoSourceClean();
+            if (!port_->FillingEditor() && undone()) session_->records.MemoSourceClean();
           });
 }
 
 void FormMain::PopListPopup() {
-  const bool wrap_on = format::GetTagValue(engine_->CurHeader(), "WRAP") == "ON";
-  ApplyRecordMenuRule(menus_, wrap_on, engine_->CurIndex() >= 0);
+  const bool wrap_on = format::GetTagValue(session_->state.cur_header, "WRAP") == "ON";
+  ApplyRecordMenuRule(menus_, wrap_on, session_->records.CurIndex() >= 0);
 }
 
 void FormMain::ListCapKeyDown(int key) {
   switch (key) {
     case Qt::Key_Delete:
-      engine_->DelSource();
+      session_->records.DelSource();
       break;
     case Qt::Key_F8:
-      engine_->NCopyToClipClick();
+      session_->transfer.NCopyToClipClick();
       break;
     case Qt::Key_Space:
       ApplyToEditorText(*c_.memo_source, text::MergeBlankLines);
@@ -216,18 +216,18 @@ void FormMain::ListCapKeyDown(int key) {
 }
 
 void FormMain::ListCapClick(int row) {
-  engine_->ListCapClick(row);
+  session_->records.ListCapClick(row);
 }
 
 void FormMain::SelBook(int row) {
   // The list reports a pick of the entry already chosen too; that is no change of book.
-  if (row == engine_->Shelf().ChosenRow()) return;
+  if (row == session_->shelf.ChosenRow()) return;
   if (!MayDropChanges()) {
     const QSignalBlocker blocker(c_.list_book);
-    c_.list_book->setCurrentIndex(engine_->Shelf().ChosenRow());
+    c_.list_book->setCurrentIndex(session_->shelf.ChosenRow());
     return;
   }
-  engine_->Shelf().Choose(row);
+  session_->shelf.Choose(row);
   OpenSelectedBook();
   NoteOpenBook();
 }
@@ -235,7 +235,7 @@ void FormMain::SelBook(int row) {
 void FormMain::EditKeyKeyPress() {
   if (!MayDropChanges()) return;
   // Applying a password is setting the key and opening the selected book again.
-  if (!engine_->SetPassword(BytesFromQString(c_.edit_key->text()))) return;
+  if (!session_->books.SetPassword(BytesFromQString(c_.edit_key->text()))) return;
   OpenSelectedBook();
   SetDesignColour(c_.edit_key, QPalette::Text, Qt::black);
 }
@@ -246,7 +246,7 @@ void FormMain::EditBookNameKeyPress() {
   // The engine reports the outcome itself, a name it refuses included.
   if (tasks_->Running()) return;
   engine::NewBookJob job;
-  if (engine_->BeginNewBook(BytesFromQString(c_.edit_book_name->text()), job) !=
+  if (session_->books.BeginNewBook(BytesFromQString(c_.edit_book_name->text()), job) !=
       engine::Result::kOk) {
     return;
   }
@@ -254,15 +254,15 @@ void FormMain::EditBookNameKeyPress() {
     CreateBookInBackground(std::move(job));
     return;
   }
-  (void)engine_->FinishNewBook(job, engine::WriteNewBook(job));
+  (void)session_->books.FinishNewBook(job, engine::WriteNewBook(job));
 }
 
 void FormMain::ToggleWrapFromEditor() {
-  engine_->SetRecordWrap(!port_->EditorWordWrap());
+  session_->records.SetRecordWrap(!port_->EditorWordWrap());
 }
 
 void FormMain::NewSourceFromClip(const QObject* raiser) {
-  engine_->NewSourceFromClip(TagOf(raiser) != 0);
+  session_->transfer.NewSourceFromClip(TagOf(raiser) != 0);
 }
 
 void FormMain::ShowPopEdit(const QPoint& global_pos) {

@@ -85,7 +85,7 @@ void FormMain::BindFind() {
   title_filter_ = new TitleFilter(
       *filter_box_, *c_.list_cap, [this] { return find_bar_->Options(); },
       [this](const std::string& pattern, text::FindOptions options) {
-        engine_->FilterTitles(pattern, options);
+        session_->records.FilterTitles(pattern, options);
       });
   // The two switches are kept between starts.
   const std::pair<QCheckBox*, QString> switches[] = {
@@ -171,8 +171,8 @@ void FormMain::FindInBook() {
     c_.bar_panels[kStatusCell]->setText(tr("请输入要查找的文字!"));
     return;
   }
-  if (tasks_->Running() || engine_->Busy()) return;
-  engine::BookSnapshot book = engine_->SearchSnapshot();
+  if (tasks_->Running() || session_->state.Busy()) return;
+  engine::BookSnapshot book = session_->records.SearchSnapshot();
   if (book.titles.empty()) {
     c_.bar_panels[kStatusCell]->setText(tr("没有可搜索的资料!"));
     return;
@@ -210,7 +210,7 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
   book_search_text_ = wanted;
   QListWidget& list = *find_bar_->Results();
   list.clear();
-  const format::Lines& titles = engine_->Document().Titles();
+  const format::Lines& titles = session_->book.Titles();
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(book_hits_.size()));
   for (const engine::SearchHit& hit : book_hits_) rows << ResultText(hit, titles[hit.record]);
@@ -226,17 +226,18 @@ void FormMain::ShowBookResults(engine::BookSearchResult result, const QString& w
 // The hit's record is selected as a click on its title selects it (a pending edit is committed
 // first), then the match is selected in the editor, the title box or the information box.
 void FormMain::ChooseBookResult(int row) {
-  if (row < 0 || static_cast<std::size_t>(row) >= book_hits_.size() || engine_->Busy()) return;
+  if (row < 0 || static_cast<std::size_t>(row) >= book_hits_.size() || session_->state.Busy())
+    return;
   const engine::SearchHit hit = book_hits_[static_cast<std::size_t>(row)];
-  if (hit.record >= engine_->Document().RecordCount()) return;
+  if (hit.record >= session_->book.RecordCount()) return;
   const int record = static_cast<int>(hit.record);
-  if (engine_->CurIndex() != record) {
+  if (session_->records.CurIndex() != record) {
     {
       const QSignalBlocker blocker(c_.list_cap);
       c_.list_cap->setCurrentRow(record);
     }
-    engine_->ListCapClick(record);
-    if (engine_->CurIndex() != record) return;
+    session_->records.ListCapClick(record);
+    if (session_->records.CurIndex() != record) return;
   }
   // The record's matches are those of the pattern that found the hit.
   if (find_bar_->FindBox()->text() != book_search_text_) {

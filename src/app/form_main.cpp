@@ -38,7 +38,6 @@ FormMain::FormMain(const QString& book_folder, const QString& start_book, StartO
   hooks_ = DialogHooks::Defaults(this, book_folder);
   port_ = std::make_unique<MainWindowPort>(c_, hooks_);
   session_ = std::make_unique<engine::BookSession>(*port_);
-  engine_ = &session_->presenter;
   tray_ = new TrayIcon(*menus_.pop_tray, windowIcon(), windowTitle(), this);
   BindViewEvents();
   BindCommands();
@@ -73,14 +72,14 @@ void FormMain::FormCreate(const QString& book_folder, const QString& start_book,
   menus_.Item("NMinimize")->setVisible(true);
   RestoreViewSettings();
   const bool at_once = start_open == StartOpen::kAtOnce;
-  engine_->Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()),
-                   NativePath(QFileInfo(start_book).fileName()), at_once);
+  session_->books.Startup(NativePath(book_folder), BytesFromQString(c_.edit_key->text()),
+                          NativePath(QFileInfo(start_book).fileName()), at_once);
   if (at_once) {
     RestoreLastRecord();
     NoteOpenBook();
-  } else if (engine_->Shelf().ChosenRow() >= 0) {
+  } else if (session_->shelf.ChosenRow() >= 0) {
     restore_record_after_load_ = true;
-    QTimer::singleShot(0, this, [this] { LoadBookInBackground(engine_->Shelf().ChosenPath()); });
+    QTimer::singleShot(0, this, [this] { LoadBookInBackground(session_->shelf.ChosenPath()); });
   }
 }
 
@@ -96,20 +95,20 @@ void FormMain::CentreOnScreen() {
 bool FormMain::MayDropChanges() {
   WaitForSave();
   // The question is about the book itself, never a backup viewed in its place.
-  engine_->CloseBackupView();
-  if (!engine_->HasUnsavedChanges()) return true;
+  session_->backups.CloseBackupView();
+  if (!session_->saving.HasUnsavedChanges()) return true;
   switch (hooks_.ask_unsaved()) {
     case UnsavedAnswer::kSave:
       // A book changed on disk asks again; reloading or a copy leaves nothing unsaved either.
       if (tasks_->Running()) {
-        (void)engine_->SaveBook();
+        (void)session_->saving.SaveBook();
       } else {
         SaveBook();
         WaitForSave();
       }
-      return !engine_->HasUnsavedChanges();
+      return !session_->saving.HasUnsavedChanges();
     case UnsavedAnswer::kDiscard:
-      engine_->RemoveRecoveryFile();
+      session_->recovery.RemoveRecoveryFile();
       return true;
     case UnsavedAnswer::kCancel:
       return false;
@@ -145,10 +144,10 @@ void FormMain::changeEvent(QEvent* event) {
   // Back from another program, which may have changed the book.
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
     // A reloaded book whose header now asks for a costly key is asked about again.
-    if (engine_->ReloadDue()) {
+    if (session_->saving.ReloadDue()) {
       ReloadInBackground();
     } else {
-      engine_->CheckBookOnDisk();
+      session_->saving.CheckBookOnDisk();
     }
   }
   if (event->type() != QEvent::WindowStateChange) return;

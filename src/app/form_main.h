@@ -49,7 +49,7 @@ class FormMain : public QMainWindow {
 
   const MainControls& Controls() const { return c_; }
   const MainMenus& Menus() const { return menus_; }
-  engine::RecordPresenter& Presenter() { return *engine_; }
+  engine::BookSession& Session() { return *session_; }
   DialogHooks& Hooks() { return hooks_; }
   TrayIcon& Tray() { return *tray_; }
   BackgroundTasks& Tasks() { return *tasks_; }
@@ -197,7 +197,6 @@ class FormMain : public QMainWindow {
   DialogHooks hooks_;
   std::unique_ptr<MainWindowPort> port_;
   std::unique_ptr<engine::BookSession> session_;
-  engine::RecordPresenter* engine_ = nullptr;  // the session's presenter
   TrayIcon* tray_ = nullptr;
   BackgroundTasks* tasks_ = nullptr;
   AutoLock* auto_lock_ = nullptr;

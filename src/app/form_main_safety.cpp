@@ -23,7 +23,8 @@ void FormMain::BindSafetyNets() {
   recovery_timer_->setObjectName(QStringLiteral("RecoveryTimer"));
   recovery_timer_->setInterval(kRecoveryIntervalMs);
   // A recovery file that cannot be written costs nothing now; the next tick tries again.
-  connect(recovery_timer_, &QTimer::timeout, this, [this] { (void)engine_->WriteRecoveryFile(); });
+  connect(recovery_timer_, &QTimer::timeout, this,
+          [this] { (void)session_->recovery.WriteRecoveryFile(); });
   recovery_timer_->start();
   connect(&ExitSignals::Instance(), &ExitSignals::Received, this, &FormMain::EndBySignal);
   connect(menus_.Item(QStringLiteral("NOpenBackup")), &QAction::triggered, this,
@@ -31,13 +32,13 @@ void FormMain::BindSafetyNets() {
   connect(menus_.Item(QStringLiteral("NRestoreBackup")), &QAction::triggered, this,
           &FormMain::RestoreBackup);
   connect(menus_.Item(QStringLiteral("NCloseBackup")), &QAction::triggered, this,
-          [this] { engine_->CloseBackupView(); });
+          [this] { session_->backups.CloseBackupView(); });
   port_->backup_view_shown = [this](const QString& name) { ShowBackupView(name); };
   connect(menus_.Item(QStringLiteral("NMergeConflictCopies")), &QAction::triggered, this,
           &FormMain::MergeConflictCopies);
   // A merge marks the other side's version of a record changed on both sides in the window's
   // language: the user reads it in the record list.
-  engine_->SetConflictSuffix(BytesFromQString(tr(" (冲突)")));
+  session_->merge.SetConflictSuffix(BytesFromQString(tr(" (冲突)")));
 }
 
 // Nobody is there to answer a question: the changes go to the recovery file, offered at the
@@ -45,13 +46,13 @@ void FormMain::BindSafetyNets() {
 void FormMain::EndBySignal() {
   if (waiting_for_lock_) tasks_->Cancel();
   WaitForSave();
-  (void)engine_->WriteRecoveryFile();
+  (void)session_->recovery.WriteRecoveryFile();
   tray_->Remove();
   QCoreApplication::quit();
 }
 
 void FormMain::OpenBackup() {
-  const std::vector<engine::RecordPresenter::Backup> backups = engine_->Backups();
+  const std::vector<engine::BackupPresenter::Backup> backups = session_->backups.Backups();
   if (backups.empty()) {
     c_.bar_panels[kStatusCell]->setText(tr("当前电子书没有备份!"));
     return;
@@ -59,7 +60,7 @@ void FormMain::OpenBackup() {
   const int chosen = hooks_.ask_backup_to_open(backups);
   if (chosen < 0 || static_cast<std::size_t>(chosen) >= backups.size()) return;
   // A view: the book waits behind it as it is, unsaved changes included.
-  const engine::RecordPresenter::Backup& backup = backups[static_cast<std::size_t>(chosen)];
+  const engine::BackupPresenter::Backup& backup = backups[static_cast<std::size_t>(chosen)];
   OpenBackupInBackground(backup.path, std::nullopt);
 }
 
@@ -67,7 +68,7 @@ void FormMain::OpenBackup() {
 // password once its password is given; the status then adds up what the copies brought.
 void FormMain::MergeConflictCopies() {
   if (tasks_->Running()) return;
-  const std::vector<std::string> copies = engine_->ConflictCopies();
+  const std::vector<std::string> copies = session_->merge.ConflictCopies();
   if (copies.empty()) {
     c_.bar_panels[kStatusCell]->setText(tr("当前电子书没有冲突副本!"));
     return;
@@ -76,12 +77,12 @@ void FormMain::MergeConflictCopies() {
   int merged = 0;
   for (const std::string& copy : copies) {
     engine::MergeSummary summary;
-    engine::Result result = engine_->MergeConflictCopy(copy, std::nullopt, summary);
+    engine::Result result = session_->merge.MergeConflictCopy(copy, std::nullopt, summary);
     if (result == engine::Result::kLocked) {
       const std::optional<QString> password =
           hooks_.ask_copy_password(PathFromNative(copy.substr(copy.rfind('/') + 1)));
       if (!password) continue;
-      result = engine_->MergeConflictCopy(copy, BytesFromQString(*password), summary);
+      result = session_->merge.MergeConflictCopy(copy, BytesFromQString(*password), summary);
     }
     if (result != engine::Result::kOk) continue;
     ++merged;
@@ -103,16 +104,16 @@ void FormMain::MergeConflictCopies() {
 }
 
 void FormMain::RestoreBackup() {
-  if (!engine_->ViewingBackup() || tasks_->Running()) return;
-  const std::string& backup = engine_->ViewedBackup();
-  const std::string& book = engine_->BookPath();
+  if (!session_->backups.ViewingBackup() || tasks_->Running()) return;
+  const std::string& backup = session_->backups.ViewedBackup();
+  const std::string& book = session_->books.BookPath();
   QString question = tr("用备份 %1 替换电子书“%2”的当前内容？被替换的版本会保留为备份。")
                          .arg(PathFromNative(backup.substr(backup.rfind('/') + 1)),
                               PathFromNative(book.substr(book.rfind('/') + 1)));
-  if (engine_->HasUnsavedChanges())
+  if (session_->saving.HasUnsavedChanges())
     question += QStringLiteral("\n") + tr("未保存的修改也会被替换。");
   if (!hooks_.ask_restore_backup(question)) return;
-  if (engine_->RestoreViewedBackup() == engine::Result::kOk) SaveBook();
+  if (session_->backups.RestoreViewedBackup() == engine::Result::kOk) SaveBook();
 }
 
 // The title says which version is on screen; the commands of a view show only meanwhile.

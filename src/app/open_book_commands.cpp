@@ -14,7 +14,7 @@ void FormMain::BindOpenBook() {
   QAction* open = menus_.Item("NOpenBook");
   connect(open, &QAction::triggered, this, [this] {
     if (!MayDropChanges()) return;
-    engine_->OpenBook();
+    session_->books.OpenBook();
     OfferCostlyKey();
     NoteOpenBook();
   });
@@ -24,7 +24,7 @@ void FormMain::BindOpenBook() {
 
 void FormMain::OpenBookFile(const QString& path) {
   if (!MayDropChanges()) return;
-  if (engine_->OpenBookFile(NativePath(path)) == engine::Result::kReadFailed) {
+  if (session_->books.OpenBookFile(NativePath(path)) == engine::Result::kReadFailed) {
     // A book that has gone away leaves the list too.
     QStringList books = RecentBooks(AppSettings());
     books.removeAll(path);
@@ -36,8 +36,8 @@ void FormMain::OpenBookFile(const QString& path) {
 }
 
 void FormMain::NoteOpenBook() {
-  const QFileInfo book(PathFromNative(engine_->BookPath()));
-  if (engine_->BookPath().empty() || !book.isFile()) return;
+  const QFileInfo book(PathFromNative(session_->books.BookPath()));
+  if (session_->books.BookPath().empty() || !book.isFile()) return;
   NoteRecentBook(AppSettings(), book.absoluteFilePath());
 }
 

@@ -83,7 +83,7 @@ engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box) {
   return engine::RecoverAnswer::kLater;
 }
 
-int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::Backup>& backups) {
+int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups) {
   QDialog dialog(owner);
   dialog.setWindowTitle(SafetyText::tr("打开备份"));
   auto* table = new QTableWidget(static_cast<int>(backups.size()), 3, &dialog);

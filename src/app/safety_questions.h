@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "engine/record_presenter.h"
+#include "engine/backup_presenter.h"
 #include "engine/window_port.h"
 #include "text/encoding_guess.h"
 
@@ -25,7 +25,7 @@ std::unique_ptr<QMessageBox> MakeRecoverBox(QWidget* owner);
 engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box);
 
 // "打开备份": the open book's backups (time, size, records), newest first; the row chosen, or -1.
-int AskBackupToOpen(QWidget* owner, const std::vector<engine::RecordPresenter::Backup>& backups);
+int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups);
 
 // The password of the backup backup_name; nothing when cancelled.
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);

@@ -107,7 +107,7 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
     box->exec();
     return RecoverAnswerOf(*box);
   };
-  hooks.ask_backup_to_open = [owner](const std::vector<engine::RecordPresenter::Backup>& backups) {
+  hooks.ask_backup_to_open = [owner](const std::vector<engine::BackupPresenter::Backup>& backups) {
     return AskBackupToOpen(owner, backups);
   };
   hooks.ask_backup_password = [owner](const QString& backup_name) {

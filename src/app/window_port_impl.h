@@ -7,7 +7,7 @@
 #include "app/export_dialogs.h"
 #include "app/form_layout.h"
 #include "app/password_dialog.h"
-#include "engine/record_presenter.h"
+#include "engine/backup_presenter.h"
 #include "engine/window_port.h"
 
 class QWidget;
@@ -41,7 +41,7 @@ struct DialogHooks {
   std::function<engine::ChangedOnDiskAnswer(bool merge_is_default)> ask_changed_on_disk;
   std::function<engine::RecoverAnswer()> ask_recover;
   // The index of the backup to open (rows: time, size, records), or -1.
-  std::function<int(const std::vector<engine::RecordPresenter::Backup>& backups)>
+  std::function<int(const std::vector<engine::BackupPresenter::Backup>& backups)>
       ask_backup_to_open;
   // The password of a backup that the key in force does not open; nothing when cancelled.
   std::function<std::optional<QString>(const QString& backup_name)> ask_backup_password;

@@ -52,12 +52,13 @@ void FormMain::RestoreViewSettings() {
 
 void FormMain::RestoreLastRecord() {
   const Settings& s = AppSettings();
-  if (engine_->BookPath().empty() || !engine_->Document().Ready()) return;
-  const QString open_book = QFileInfo(PathFromNative(engine_->BookPath())).absoluteFilePath();
+  if (session_->books.BookPath().empty() || !session_->book.Ready()) return;
+  const QString open_book =
+      QFileInfo(PathFromNative(session_->books.BookPath())).absoluteFilePath();
   if (open_book != s.Text(kLastBookKey)) return;
   const int record = s.Int(kLastRecordKey, 0, 0, kMaxRecord);
-  if (record > 0 && static_cast<std::size_t>(record) < engine_->Document().RecordCount()) {
-    engine_->ListCapClick(record);
+  if (record > 0 && static_cast<std::size_t>(record) < session_->book.RecordCount()) {
+    session_->records.ListCapClick(record);
   }
 }
 
@@ -70,10 +71,11 @@ void FormMain::SaveSettings() {
   s.Set(kStayOnTopKey, menus_.Item("NStayOnTop")->isChecked());
   s.Set(kSmallFontKey, SmallFont(c_));
   s.Set(kBoldFontKey, c_.memo_source->font().bold());
-  if (!engine_->BookPath().empty() && QFileInfo(PathFromNative(engine_->BookPath())).isFile()) {
-    const QString book = QFileInfo(PathFromNative(engine_->BookPath())).absoluteFilePath();
+  if (!session_->books.BookPath().empty() &&
+      QFileInfo(PathFromNative(session_->books.BookPath())).isFile()) {
+    const QString book = QFileInfo(PathFromNative(session_->books.BookPath())).absoluteFilePath();
     s.Set(kLastBookKey, book);
-    s.Set(kLastRecordKey, std::max(engine_->CurIndex(), 0));
+    s.Set(kLastRecordKey, std::max(session_->records.CurIndex(), 0));
     NoteRecentBook(s, book);
   }
   s.Sync();

@@ -35,17 +35,17 @@ void FormMain::ScheduleWindowTitle() {
 
 void FormMain::ShowWindowTitle() {
   QString title = tr("VELTRAX加密文本资料浏览器");
-  const std::string& path = engine_->BookPath();
-  if (!path.empty() && (engine_->Document().Ready() || engine_->Document().Locked())) {
+  const std::string& path = session_->books.BookPath();
+  if (!path.empty() && (session_->book.Ready() || session_->book.Locked())) {
     const QString book = QStringFromBytes(engine::NameFromFileName(engine::FileStem(path)));
     title = book + QStringLiteral(" — ") + title;
   }
-  if (engine_->ViewingBackup()) {
-    const std::string& backup = engine_->ViewedBackup();
+  if (session_->backups.ViewingBackup()) {
+    const std::string& backup = session_->backups.ViewedBackup();
     title += QStringLiteral(" - ") +
              tr("备份 %1 (只读)").arg(PathFromNative(backup.substr(backup.rfind('/') + 1)));
   }
-  if (engine_->HasUnsavedChanges()) title.prepend(QLatin1Char('*'));
+  if (session_->saving.HasUnsavedChanges()) title.prepend(QLatin1Char('*'));
   if (title != windowTitle()) setWindowTitle(title);
 }
 

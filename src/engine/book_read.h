@@ -14,7 +14,7 @@
 
 namespace vev::engine {
 
-// What reading a book needs, taken on the engine's thread (RecordPresenter::BeginLoadBook).
+// What reading a book needs, taken on the engine's thread (BookPresenter::BeginLoadBook).
 struct BookReadRequest {
   std::string path;
   crypto::SecureBytes password;

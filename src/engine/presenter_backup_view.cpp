@@ -1,7 +1,8 @@
 // Earlier versions of the open book, shown as read-only views and restored on request.
+#include "engine/backup_presenter.h"
 #include "engine/book_backups.h"
 #include "engine/book_file.h"
-#include "engine/record_presenter.h"
+#include "engine/presenter_output.h"
 #include "engine/status_texts.h"
 #include "format/book_layout.h"
 #include "text/gb_codec.h"
@@ -29,10 +30,14 @@ const char* BackupNotOpened(Result read) {
 
 }  // namespace
 
-std::vector<RecordPresenter::Backup> RecordPresenter::Backups() const {
+BackupPresenter::BackupPresenter(WindowPort& port, Book& book, PresenterState& state,
+                                 RecordPresenter& records, RecoveryPresenter& recovery)
+    : port_(port), book_(book), state_(state), records_(records), recovery_(recovery) {}
+
+std::vector<BackupPresenter::Backup> BackupPresenter::Backups() const {
   std::vector<Backup> backups;
-  if (book_path_.empty()) return backups;
-  for (const BackupEntry& entry : ListBackups(book_path_)) {
+  if (state_.book_path.empty()) return backups;
+  for (const BackupEntry& entry : ListBackups(state_.book_path)) {
     format::Lines lines;
     const std::size_t records =
         ReadBookLines(entry.path, lines) ? format::RecordCountOf(lines.size()) : 0;
@@ -41,7 +46,7 @@ std::vector<RecordPresenter::Backup> RecordPresenter::Backups() const {
   return backups;
 }
 
-Result RecordPresenter::OpenBackup(const std::string& backup_path,
+Result BackupPresenter::OpenBackup(const std::string& backup_path,
                                    std::optional<std::string_view> password) {
   BookReadRequest request;
   if (const Result begun = BeginOpenBackup(backup_path, password, request); begun != Result::kOk) {
@@ -50,27 +55,27 @@ Result RecordPresenter::OpenBackup(const std::string& backup_path,
   return FinishOpenBackup(request, ReadBook(request));
 }
 
-Result RecordPresenter::BeginOpenBackup(const std::string& backup_path,
+Result BackupPresenter::BeginOpenBackup(const std::string& backup_path,
                                         std::optional<std::string_view> password,
                                         BookReadRequest& request) {
-  if (Busy()) return Result::kBusy;
+  if (state_.Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
-  if (password && password->size() > kMaxPasswordBytes) {
-    Status(texts::kPasswordTooLong);
+  if (password && password->size() > Book::kMaxPasswordBytes) {
+    ShowStatus(port_, texts::kPasswordTooLong);
     return Result::kLocked;
   }
   // Read on its own: a version saved before a password change has its own header and key.
-  const Book& live = ViewingBackup() ? *live_book_ : book_;
+  const Book& live = state_.ViewingBackup() ? *live_book_ : book_;
   Book view;
   view.SetPassword(password ? *password : live.Password());
-  request = ReadRequestFor(view, backup_path, /*identify=*/false, allow_costly_key_);
+  request = ReadRequestFor(view, backup_path, /*identify=*/false, state_.allow_costly_key);
   // Saved under the same key (no password change since): nothing to derive.
   if (!password) request.known_cipher = live.KeyOfPassword();
   return Result::kOk;
 }
 
-Result RecordPresenter::FinishOpenBackup(const BookReadRequest& request, BookRead read) {
-  if (Busy()) return Result::kBusy;
+Result BackupPresenter::FinishOpenBackup(const BookReadRequest& request, BookRead read) {
+  if (state_.Busy()) return Result::kBusy;
   if (!book_.Ready()) return Result::kNoBook;
   const std::string& backup_path = request.path;
   Book view;
@@ -78,61 +83,55 @@ Result RecordPresenter::FinishOpenBackup(const BookReadRequest& request, BookRea
   read.password_generation = view.PasswordGeneration();
   const Result adopted = view.Adopt(std::move(read));
   if (adopted != Result::kOk) {
-    Status(BackupNotOpened(adopted));
+    ShowStatus(port_, BackupNotOpened(adopted));
     return adopted;
   }
-  if (ViewingBackup()) {
+  if (state_.ViewingBackup()) {
     book_.Clear();
   } else {
     // What is pending goes into the book behind the view, and to its recovery file.
-    CommitBoxes();
-    if (modified_) CommitRecordBody();
-    (void)WriteRecoveryFile();
-    live_index_ = cur_index_;
+    records_.CommitPending();
+    (void)recovery_.WriteRecoveryFile();
+    live_index_ = state_.cur_index;
     live_caret_ = port_.EditorCaret();
     live_book_ = std::make_unique<Book>(std::move(book_));
   }
   book_ = std::move(view);
-  viewed_backup_ = backup_path;
-  cur_index_ = -1;
-  selected_title_row_ = -1;
-  cur_header_.clear();
-  modified_ = false;
+  state_.viewed_backup = backup_path;
+  state_.ForgetRecord();
   port_.ShowBackupView(FileNameOf(backup_path));
   port_.ShowTitles(book_.Titles());
-  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
-  SelectAndShow(FirstVisibleFrom(0));
-  Status(std::string(texts::kBackupOpened) + FileNameOf(backup_path));
+  ShowKeyFingerprints(port_, book_, FingerprintColour::kBlue);
+  records_.ListCapClick(records_.FirstVisibleFrom(0));
+  ShowStatus(port_, std::string(texts::kBackupOpened) + FileNameOf(backup_path));
   return Result::kOk;
 }
 
-void RecordPresenter::CloseBackupView() {
-  if (!ViewingBackup()) return;
+void BackupPresenter::CloseBackupView() {
+  if (!state_.ViewingBackup()) return;
   ShowLiveBook();
-  Status(texts::kBackupClosed);
+  ShowStatus(port_, texts::kBackupClosed);
 }
 
 // The view goes (its texts wiped) and the book behind it is shown again.
-void RecordPresenter::ShowLiveBook() {
+void BackupPresenter::ShowLiveBook() {
   book_.Clear();
   book_ = std::move(*live_book_);
   live_book_.reset();
-  viewed_backup_.clear();
-  cur_index_ = -1;
-  selected_title_row_ = -1;
-  cur_header_.clear();
-  modified_ = false;
+  state_.viewed_backup.clear();
+  state_.ForgetRecord();
   port_.ShowBackupView({});
   port_.ShowTitles(book_.Titles());
-  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
-  const bool same_row = live_index_ >= 0 && TitleVisible(static_cast<std::size_t>(live_index_));
-  SelectAndShow(same_row ? live_index_ : -1);
+  ShowKeyFingerprints(port_, book_, FingerprintColour::kBlue);
+  const bool same_row =
+      live_index_ >= 0 && records_.TitleVisible(static_cast<std::size_t>(live_index_));
+  records_.ListCapClick(same_row ? live_index_ : -1);
   if (same_row) port_.SetEditorCaret(live_caret_);
 }
 
-Result RecordPresenter::RestoreViewedBackup() {
-  if (!ViewingBackup()) return Result::kNoBook;
-  if (Busy()) return Result::kBusy;
+Result BackupPresenter::RestoreViewedBackup() {
+  if (!state_.ViewingBackup()) return Result::kNoBook;
+  if (state_.Busy()) return Result::kBusy;
   Book& live = *live_book_;
   const BookCipher& from = *book_.Cipher();
   const BookCipher& to = *live.Cipher();
@@ -145,28 +144,22 @@ Result RecordPresenter::RestoreViewedBackup() {
         ResealRecord(book_.Header(i), has_body ? book_.Lines()[format::BodyLineOf(i)] : "",
                      has_body, from, i, to, i);
     if (!record) {
-      Status(texts::kBookDamaged);
+      ShowStatus(port_, texts::kBookDamaged);
       return Result::kDamaged;
     }
     lines.push_back(std::move(record->header));
     if (record->has_body) lines.push_back(std::move(record->body));
   }
   if (!live.AdoptUnsaved(live.StampedCopy(std::move(lines)))) {
-    Status(texts::kBookDamaged);
+    ShowStatus(port_, texts::kBookDamaged);
     return Result::kDamaged;
   }
-  const std::string name = FileNameOf(viewed_backup_);
+  const std::string name = FileNameOf(state_.viewed_backup);
   live_index_ = -1;
   ShowLiveBook();
-  SelectAndShow(FirstVisibleFrom(0));
-  Status(std::string(texts::kBackupRestored) + name);
+  records_.ListCapClick(records_.FirstVisibleFrom(0));
+  ShowStatus(port_, std::string(texts::kBackupRestored) + name);
   return Result::kOk;
-}
-
-bool RecordPresenter::RefusedInBackupView() {
-  if (!ViewingBackup()) return false;
-  Status(texts::kBackupReadOnly);
-  return true;
 }
 
 }  // namespace vev::engine

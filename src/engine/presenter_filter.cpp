@@ -1,5 +1,6 @@
 // The titles filter: the records whose titles match stay in the list. The current record is
-// always one of them, or none. And the copy of the book that a search of it reads.
+// always one of them, or none. And the texts of records as the window holds them, a pending
+// edit included.
 #include "engine/record_presenter.h"
 
 namespace vev::engine {
@@ -10,7 +11,8 @@ void RecordPresenter::FilterTitles(std::string_view pattern, text::FindOptions o
   } else {
     title_filter_.emplace(pattern, options);
   }
-  if (cur_index_ >= 0 && !TitleVisible(static_cast<std::size_t>(cur_index_))) SelectAndShow(-1);
+  if (state_.cur_index >= 0 && !TitleVisible(static_cast<std::size_t>(state_.cur_index)))
+    ListCapClick(-1);
 }
 
 bool RecordPresenter::TitleVisible(std::size_t index) const {
@@ -25,8 +27,23 @@ int RecordPresenter::FirstVisibleFrom(std::size_t index) const {
   return -1;
 }
 
+std::string RecordPresenter::RecordText(std::size_t index) const {
+  if (index >= book_.RecordCount()) return {};
+  if (static_cast<int>(index) == state_.cur_index && state_.modified) return port_.EditorText();
+  return book_.Text(index);
+}
+
+void RecordPresenter::RecordTextInPieces(std::size_t index,
+                                         const BookCipher::PieceSink& sink) const {
+  if (index >= book_.Titles().size()) return;
+  if (static_cast<int>(index) == state_.cur_index && state_.modified)
+    return sink(port_.EditorText());
+  book_.TextInPieces(index, sink);
+}
+
 BookSnapshot RecordPresenter::SearchSnapshot() const {
-  if (modified_ && RecordSelected()) return SnapshotOf(book_, cur_index_, port_.EditorText());
+  if (state_.modified && RecordSelected())
+    return SnapshotOf(book_, state_.cur_index, port_.EditorText());
   return SnapshotOf(book_, -1, {});
 }
 

@@ -6,7 +6,8 @@
 
 #include "engine/conflict_copies.h"
 #include "engine/merge_base.h"
-#include "engine/record_presenter.h"
+#include "engine/merge_presenter.h"
+#include "engine/presenter_output.h"
 #include "engine/status_texts.h"
 #include "format/tag_fields.h"
 
@@ -33,19 +34,23 @@ std::optional<Book> BaseBook(const Book& book, const format::Lines& lines) {
 
 }  // namespace
 
-bool RecordPresenter::BaseKnown() const {
+MergePresenter::MergePresenter(WindowPort& port, Book& book, BookStore& store,
+                               PresenterState& state, RecordPresenter& records)
+    : port_(port), book_(book), store_(store), state_(state), records_(records) {}
+
+bool MergePresenter::BaseKnown() const {
   return !base_lines_.empty() && book_.Ready() &&
          format::GetTagValue(base_lines_[0], "KEYHASH") == book_.KeyCheck();
 }
 
-// The version on disk becomes the one the save may replace only once it is merged: a merge that
-// fails leaves the next save asking again.
-SaveStep RecordPresenter::MergeVersionOnDisk() {
-  CommitPending();
+// The version on disk merged into the book, shown and stamped for the save that replaces it;
+// nothing changes when it does not open or merge.
+Result MergePresenter::MergeVersionOnDisk(MergeSummary& summary) {
+  records_.CommitPending();
   Book theirs;
   theirs.SetPassword(book_.Password());
-  BookRead read =
-      ReadBook(ReadRequestFor(theirs, book_path_, /*identify=*/true, allow_costly_key_));
+  BookRead read = ReadBook(
+      ReadRequestFor(theirs, state_.book_path, /*identify=*/true, state_.allow_costly_key));
   const std::optional<FileIdentity> identity = read.identity;
   BookMerge merge;
   merge.result = theirs.Adopt(std::move(read));
@@ -54,57 +59,55 @@ SaveStep RecordPresenter::MergeVersionOnDisk() {
     merge = MergeBooks(base ? &*base : nullptr, book_, theirs, conflict_suffix_);
   }
   if (merge.result != Result::kOk) {
-    Status(texts::kMergeFailed);
-    return {Result::kChanged, std::nullopt};
+    ShowStatus(port_, texts::kMergeFailed);
+    return Result::kChanged;
   }
   // The version merged is the one the save may replace, and the base should it change again.
   store_.Adopt(identity, theirs.Lines());
   KeepBase(theirs.Lines());
   ShowMerged(merge);
   book_.StampHeader();
-  BookSave next;
-  TakeSave(next);
-  next.saved_text =
-      merge.summary.kept_twice > 0 ? texts::kMergedWithConflicts : texts::kMergedAndSaved;
-  return {Result::kOk, std::move(next)};
+  summary = merge.summary;
+  return Result::kOk;
 }
 
-std::vector<std::string> RecordPresenter::ConflictCopies() const {
-  if (book_path_.empty() || book_.State() == BookState::kNoBook) return {};
-  std::vector<std::string> copies = ConflictCopiesOf(book_path_);
+std::vector<std::string> MergePresenter::ConflictCopies() const {
+  if (state_.book_path.empty() || book_.State() == BookState::kNoBook) return {};
+  std::vector<std::string> copies = ConflictCopiesOf(state_.book_path);
   std::erase_if(copies, [this](const std::string& copy) {
     return std::find(merged_copies_.begin(), merged_copies_.end(), copy) != merged_copies_.end();
   });
   return copies;
 }
 
-Result RecordPresenter::MergeConflictCopy(const std::string& copy_path,
-                                          std::optional<std::string_view> password,
-                                          MergeSummary& summary) {
-  if (Busy()) return Result::kBusy;
-  if (RefusedInBackupView()) return Result::kRefused;
+Result MergePresenter::MergeConflictCopy(const std::string& copy_path,
+                                         std::optional<std::string_view> password,
+                                         MergeSummary& summary) {
+  if (state_.Busy()) return Result::kBusy;
+  if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
-  if (password && password->size() > kMaxPasswordBytes) {
-    Status(texts::kPasswordTooLong);
+  if (password && password->size() > Book::kMaxPasswordBytes) {
+    ShowStatus(port_, texts::kPasswordTooLong);
     return Result::kLocked;
   }
   Book theirs;
   theirs.SetPassword(password ? *password : book_.Password());
   const Result read = theirs.Adopt(
-      ReadBook(ReadRequestFor(theirs, copy_path, /*identify=*/false, allow_costly_key_)));
+      ReadBook(ReadRequestFor(theirs, copy_path, /*identify=*/false, state_.allow_costly_key)));
   if (read != Result::kOk) {
-    Status(read == Result::kLocked ? texts::kConflictCopyNotOpened : texts::kConflictCopyDamaged);
+    ShowStatus(port_, read == Result::kLocked ? texts::kConflictCopyNotOpened
+                                              : texts::kConflictCopyDamaged);
     return read;
   }
-  CommitPending();
+  records_.CommitPending();
   std::optional<Book> base(std::in_place);
-  if (!FindMergeBase(book_path_, book_.Password(), RecordKeysOf(book_), RecordKeysOf(theirs),
+  if (!FindMergeBase(state_.book_path, book_.Password(), RecordKeysOf(book_), RecordKeysOf(theirs),
                      *base)) {
     base.reset();
   }
   const BookMerge merge = MergeBooks(base ? &*base : nullptr, book_, theirs, conflict_suffix_);
   if (merge.result != Result::kOk) {
-    Status(texts::kConflictCopyDamaged);
+    ShowStatus(port_, texts::kConflictCopyDamaged);
     return merge.result;
   }
   ShowMerged(merge);
@@ -112,32 +115,29 @@ Result RecordPresenter::MergeConflictCopy(const std::string& copy_path,
   if (!book_.Changed()) book_.MarkChanged();
   merged_copies_.push_back(copy_path);
   summary = merge.summary;
-  Status(texts::kConflictCopyMerged);
+  ShowStatus(port_, texts::kConflictCopyMerged);
   return Result::kOk;
 }
 
-void RecordPresenter::PutAwayMergedCopies() {
-  for (const std::string& copy : merged_copies_) (void)MoveIntoBackups(copy, book_path_);
+void MergePresenter::PutAwayMergedCopies() {
+  for (const std::string& copy : merged_copies_) (void)MoveIntoBackups(copy, state_.book_path);
   merged_copies_.clear();
 }
 
-void RecordPresenter::ShowMerged(const BookMerge& merge) {
+void MergePresenter::ShowMerged(const BookMerge& merge) {
   if (!merge.changed) return;
   int current = -1;
   for (std::size_t i = 0; i < merge.records.size(); ++i) {
     const MergedRecord& record = merge.records[i];
-    if (record.side == MergeSide::kOurs && static_cast<int>(record.index) == cur_index_) {
+    if (record.side == MergeSide::kOurs && static_cast<int>(record.index) == state_.cur_index) {
       current = static_cast<int>(i);
     }
   }
   const std::size_t caret = port_.EditorCaret();
-  modified_ = false;
-  cur_index_ = -1;
-  cur_header_.clear();
-  selected_title_row_ = -1;
+  state_.ForgetRecord();
   port_.ShowTitles(book_.Titles());
-  const bool shown = current >= 0 && TitleVisible(static_cast<std::size_t>(current));
-  SelectAndShow(shown ? current : -1);
+  const bool shown = current >= 0 && records_.TitleVisible(static_cast<std::size_t>(current));
+  records_.ListCapClick(shown ? current : -1);
   if (shown) port_.SetEditorCaret(caret);
 }
 

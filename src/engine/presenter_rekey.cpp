@@ -1,30 +1,31 @@
 // The window's commands for a new key: a new password, or the upgrade of a classic book to a
 // strong one. The ReKeyer keeps the running change; here pending edits are stored first and the
 // outcome is told.
-#include "engine/record_presenter.h"
+#include "engine/key_presenter.h"
+#include "engine/presenter_output.h"
 #include "engine/status_texts.h"
 
 namespace vev::engine {
 
-Result RecordPresenter::ReKey(std::string_view new_password) {
-  if (Busy()) return Result::kBusy;
-  if (RefusedInBackupView()) return Result::kRefused;
+Result KeyPresenter::ReKey(std::string_view new_password) {
+  if (state_.Busy()) return Result::kBusy;
+  if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
-  CommitPending();
+  records_.CommitPending();
   return ReportReKey(ReKeyBook(book_, ReKeyJobFor(book_, new_password)), ReKeyOutcome::kDone, {});
 }
 
-Result RecordPresenter::UpgradeToStrong() {
+Result KeyPresenter::UpgradeToStrong() {
   BookReKey rekey;
   if (Result begun = BeginUpgrade(rekey); begun != Result::kOk) return begun;
   BookSave save;
   if (Result done = FinishReKey(rekey, RunReKey(rekey.job), save); done != Result::kOk) {
     return done;
   }
-  return WriteSave(std::move(save));
+  return saving_.WriteSave(std::move(save));
 }
 
-Result RecordPresenter::ChangePassword(std::string_view current, std::string_view fresh) {
+Result KeyPresenter::ChangePassword(std::string_view current, std::string_view fresh) {
   BookReKey rekey;
   if (Result begun = BeginChangePassword(current, fresh, rekey); begun != Result::kOk) {
     return begun;
@@ -33,19 +34,19 @@ Result RecordPresenter::ChangePassword(std::string_view current, std::string_vie
   if (Result done = FinishReKey(rekey, RunReKey(rekey.job), save); done != Result::kOk) {
     return done;
   }
-  return WriteSave(std::move(save));
+  return saving_.WriteSave(std::move(save));
 }
 
-Result RecordPresenter::BeginChangePassword(std::string_view current, std::string_view fresh,
-                                            BookReKey& rekey) {
-  if (Busy()) return Result::kBusy;
-  if (RefusedInBackupView()) return Result::kRefused;
+Result KeyPresenter::BeginChangePassword(std::string_view current, std::string_view fresh,
+                                         BookReKey& rekey) {
+  if (state_.Busy()) return Result::kBusy;
+  if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
-  if (fresh.size() > kMaxPasswordBytes) {
-    Status(texts::kPasswordTooLong);
+  if (fresh.size() > Book::kMaxPasswordBytes) {
+    ShowStatus(port_, texts::kPasswordTooLong);
     return Result::kBadName;
   }
-  CommitPending();
+  records_.CommitPending();
   if (Result begun = rekeyer_.BeginChange(book_, current, fresh, rekey); begun != Result::kOk) {
     return begun;
   }
@@ -53,19 +54,19 @@ Result RecordPresenter::BeginChangePassword(std::string_view current, std::strin
   return Result::kOk;
 }
 
-Result RecordPresenter::BeginUpgrade(BookReKey& rekey) {
-  if (Busy()) return Result::kBusy;
-  if (RefusedInBackupView()) return Result::kRefused;
+Result KeyPresenter::BeginUpgrade(BookReKey& rekey) {
+  if (state_.Busy()) return Result::kBusy;
+  if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   if (book_.Kind() == BookKind::kStrong) return Result::kWrongKind;
-  CommitPending();
-  const Result begun = rekeyer_.BeginUpgrade(book_, book_path_, shelf_.KdfLimits(), rekey);
+  records_.CommitPending();
+  const Result begun = rekeyer_.BeginUpgrade(book_, state_.book_path, shelf_.KdfLimits(), rekey);
   if (begun != Result::kOk) return begun;
   rekey.saved_text = texts::kUpgraded;
   return Result::kOk;
 }
 
-Result RecordPresenter::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save) {
+Result KeyPresenter::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save) {
   // Cancelled meanwhile, or another re-keying's result.
   if (!rekeyer_.End(rekey)) return Result::kCancelled;
   const ReKeyOutcome outcome = done.outcome;
@@ -74,54 +75,49 @@ Result RecordPresenter::FinishReKey(const BookReKey& rekey, ReKeyDone done, Book
   if (adopted != Result::kOk) return adopted;
   // The new lines were stamped on the worker; stamping a strong book again would read all of it
   // on this thread.
-  if (modified_ || TitleBoxPending() || InfoBoxPending()) {
-    if (Result begun = BeginSaveBook(save); begun != Result::kOk) return begun;
+  if (state_.modified || records_.HasPendingEdit()) {
+    if (Result begun = saving_.BeginSaveBook(save); begun != Result::kOk) return begun;
   } else {
-    TakeSave(save);
+    saving_.TakeSave(save);
   }
   save.saved_text = rekey.saved_text;
   return Result::kOk;
 }
 
-void RecordPresenter::CancelReKey() {
-  if (rekeyer_.Cancel()) Status(texts::kReKeyCancelled);
+void KeyPresenter::CancelReKey() {
+  if (rekeyer_.Cancel()) ShowStatus(port_, texts::kReKeyCancelled);
 }
 
 // The status says what a change of key came to; the current record's header is the new one.
-Result RecordPresenter::ReportReKey(Result adopted, ReKeyOutcome outcome,
-                                    const std::string& copy_path) {
+Result KeyPresenter::ReportReKey(Result adopted, ReKeyOutcome outcome,
+                                 const std::string& copy_path) {
   switch (adopted) {
     case Result::kOk:
       break;
     case Result::kLocked:
-      Status(texts::kCurrentPasswordWrong);
+      ShowStatus(port_, texts::kCurrentPasswordWrong);
       return adopted;
     case Result::kWriteFailed:
       if (outcome == ReKeyOutcome::kCopyFailed) {
-        ShowFileError(texts::kWriteFailed, copy_path);
+        ShowFileError(port_, texts::kWriteFailed, copy_path);
       } else {
-        Status(texts::kSaveFailed);
+        ShowStatus(port_, texts::kSaveFailed);
       }
       return adopted;
     case Result::kDamaged:
-      Status(texts::kBookDamaged);
+      ShowStatus(port_, texts::kBookDamaged);
       return adopted;
     case Result::kCancelled:
-      Status(texts::kReKeyCancelled);
+      ShowStatus(port_, texts::kReKeyCancelled);
       return adopted;
     default:
-      Status(texts::kReKeyOutdated);
+      ShowStatus(port_, texts::kReKeyOutdated);
       return adopted;
   }
-  if (RecordSelected()) cur_header_ = book_.Header(static_cast<std::size_t>(cur_index_));
-  ShowKeyFingerprints(book_.Tag("KEYHASH"), FingerprintColour::kBlue);
+  if (records_.RecordSelected())
+    state_.cur_header = book_.Header(static_cast<std::size_t>(state_.cur_index));
+  ShowKeyFingerprints(port_, book_, FingerprintColour::kBlue);
   return Result::kOk;
-}
-
-// What the boxes and the editor hold is stored, as leaving them would store it.
-void RecordPresenter::CommitPending() {
-  CommitBoxes();
-  if (modified_) CommitRecordBody();
 }
 
 }  // namespace vev::engine

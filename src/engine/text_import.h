@@ -13,7 +13,7 @@
 
 namespace vev::engine {
 
-// What importing text files needs, taken on the engine's thread (RecordPresenter::BeginImport).
+// What importing text files needs, taken on the engine's thread (TransferPresenter::BeginImport).
 struct TextImportRequest {
   std::vector<std::string> paths;
   text::EncodingChoice encoding = text::EncodingChoice::kAuto;

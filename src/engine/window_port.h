@@ -30,8 +30,8 @@ enum class ChangedOnDiskAnswer {
   kCancel,     // write nothing
 };
 
-// What the presenter (RecordPresenter) reads from and shows in the main window, and the questions
-// it asks there; no other part of the engine uses it. The window implements it; tests use a
+// What the presenters (BookSession) read from and show in the main window, and the questions
+// they ask there; no other part of the engine uses it. The window implements it; tests use a
 // plain in-memory one (HeadlessPort).
 //
 // Texts passed either way are GBK (GB18030) byte strings, exactly as stored in a book; the window

@@ -11,8 +11,8 @@
 #include "app/settings.h"
 #include "crypto/fast_hash.h"
 #include "crypto/mseq.h"
+#include "engine/backup_presenter.h"
 #include "engine/headless_port.h"
-#include "engine/record_presenter.h"
 #include "format/book_layout.h"
 #include "format/line_list.h"
 #include "format/tag_fields.h"
@@ -50,12 +50,11 @@ std::vector<std::string> ReadBodies(const QString& folder, const QString& book_n
                                     const std::string& password) {
   engine::HeadlessPort port;
   engine::BookSession engine_session(port, folder.toStdString());
-  engine::RecordPresenter& engine = engine_session.presenter;
-  engine.SetPassword(Gbk(password.c_str()));
-  (void)engine.LoadBook((folder + book_name + ".vev").toStdString(), false);
+  engine_session.books.SetPassword(Gbk(password.c_str()));
+  (void)engine_session.books.LoadBook((folder + book_name + ".vev").toStdString(), false);
   std::vector<std::string> bodies;
-  for (std::size_t i = 0; i < engine.Document().RecordCount(); ++i)
-    bodies.push_back(engine.RecordText(i));
+  for (std::size_t i = 0; i < engine_session.book.RecordCount(); ++i)
+    bodies.push_back(engine_session.records.RecordText(i));
   return bodies;
 }
 

@@ -37,7 +37,7 @@ class AutoLocking : public testing::WindowTest {
 
 TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) {
   C().list_cap->setCurrentRow(1);
-  window_->Presenter().ListCapClick(1);
+  window_->Session().records.ListCapClick(1);
   C().memo_source->setPlainText(QStringLiteral("second text, edited"));
   QTextCursor caret = C().memo_source->textCursor();
   caret.setPosition(6);
@@ -50,7 +50,7 @@ TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) 
   EXPECT_EQ(C().list_cap->count(), 0);
   EXPECT_TRUE(C().memo_source->toPlainText().isEmpty());
   EXPECT_TRUE(C().edit_cap->text().isEmpty());
-  EXPECT_TRUE(window_->Presenter().Document().Titles().empty());
+  EXPECT_TRUE(window_->Session().book.Titles().empty());
 
   TryUnlock(U("wrong"));
   EXPECT_TRUE(window_->Locker().Locked());
@@ -63,7 +63,7 @@ TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) 
   EXPECT_EQ(C().edit_cap->text(), U("第二"));
   EXPECT_EQ(C().memo_source->toPlainText(), QStringLiteral("second text, edited"));
   EXPECT_EQ(C().memo_source->textCursor().position(), 6);
-  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
 }
 
 TEST_F(AutoLocking, MinimizingLocksWhenAsked) {
@@ -82,7 +82,7 @@ TEST_F(AutoLocking, MinimizingLocksWhenAsked) {
 TEST_F(AutoLocking, ALockDueWhileARecordIsShownLocksAndThePasswordLiftsIt) {
   QTimer::singleShot(0, &window_->Locker(), &AutoLock::LockNow);
   C().list_cap->setCurrentRow(1);
-  window_->Presenter().ListCapClick(1);
+  window_->Session().records.ListCapClick(1);
   QCoreApplication::processEvents();
   EXPECT_EQ(window_->Locker().Panel()->isVisible(), window_->Locker().Locked());
   ASSERT_TRUE(window_->Locker().Locked());

@@ -115,7 +115,7 @@ TEST_F(BackgroundConversion, GivesTheSameTextAsConvertingOnTheWindowsThread) {
   EXPECT_EQ(window_->Controls().edit_cap->text(), QString::fromUtf8("簡體"));
   EXPECT_TRUE(window_->Controls().list_cap->isEnabled());
   EXPECT_FALSE(window_->Controls().memo_source->isReadOnly());
-  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
 }
 
 TEST_F(BackgroundConversion, ACancelledConversionLeavesTextAndBookUnchanged) {
@@ -125,7 +125,7 @@ TEST_F(BackgroundConversion, ACancelledConversionLeavesTextAndBookUnchanged) {
   QTest::qWait(100);
   EXPECT_EQ(Editor(), before);
   EXPECT_EQ(window_->Controls().edit_cap->text(), QString::fromUtf8("简体"));
-  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
   EXPECT_FALSE(window_->Controls().memo_source->isReadOnly());
   EXPECT_TRUE(errors_.isEmpty());
 }

@@ -23,12 +23,12 @@ class BackupViewWindow : public WindowTest {
   FormMain& MakeBookWithABackup() {
     WriteBook(folder_ + "a.vev", "", {{"甲", "first"}});
     FormMain& window = MakeShownWindow();
-    window.Presenter().ListCapClick(0);
+    window.Session().records.ListCapClick(0);
     C().memo_source->setPlainText(U("second"));
     Item("NSaveBook")->trigger();
-    EXPECT_EQ(window.Presenter().Backups().size(), 1u);
+    EXPECT_EQ(window.Session().backups.Backups().size(), 1u);
     DialogHooks& hooks = window.Hooks();
-    hooks.ask_backup_to_open = [](const std::vector<engine::RecordPresenter::Backup>& backups) {
+    hooks.ask_backup_to_open = [](const std::vector<engine::BackupPresenter::Backup>& backups) {
       return static_cast<int>(backups.size()) - 1;  // the oldest
     };
     hooks.ask_backup_password = [this](const QString&) {
@@ -80,7 +80,7 @@ TEST_F(BackupViewWindow, TheSaveQuestionNeverWritesAViewOverTheBook) {
 
 TEST_F(BackupViewWindow, AnOlderPasswordIsAskedForAndRestoringNamesWhatItReplaces) {
   FormMain& window = MakeBookWithABackup();
-  ASSERT_EQ(window.Presenter().ChangePassword("", "new"), engine::Result::kOk);
+  ASSERT_EQ(window.Session().keys.ChangePassword("", "new"), engine::Result::kOk);
   const QByteArray current = BookFile();
 
   Item("NOpenBackup")->trigger();  // the oldest: "first", under the empty password
@@ -98,9 +98,9 @@ TEST_F(BackupViewWindow, AnOlderPasswordIsAskedForAndRestoringNamesWhatItReplace
   restore_answer_ = true;
   Item("NRestoreBackup")->trigger();
   EXPECT_FALSE(Viewing(window));
-  EXPECT_FALSE(window.Presenter().HasUnsavedChanges());
+  EXPECT_FALSE(window.Session().saving.HasUnsavedChanges());
   EXPECT_EQ(ReadBodies(folder_, U("a"), "new"), std::vector<std::string>{"first"});
-  EXPECT_EQ(window.Presenter().Backups().size(), 3u) << "the version replaced is kept";
+  EXPECT_EQ(window.Session().backups.Backups().size(), 3u) << "the version replaced is kept";
 
   Item("NCloseBackup")->trigger();  // nothing to close
   EXPECT_EQ(C().memo_source->toPlainText(), U("first"));

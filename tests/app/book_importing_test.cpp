@@ -42,14 +42,14 @@ class BookImporting : public ::testing::Test {
 TEST_F(BookImporting, ABackgroundImportAddsWhatADirectImportAdds) {
   std::unique_ptr<FormMain> direct = Open(std::size_t{1} << 20);
   direct->Menus().Item("NInsSource")->trigger();
-  ASSERT_EQ(direct->Presenter().Document().RecordCount(), 2u);
+  ASSERT_EQ(direct->Session().book.RecordCount(), 2u);
 
   std::unique_ptr<FormMain> window = Open(1);
   window->Menus().Item("NInsSource")->trigger();
   ASSERT_TRUE(window->Tasks().Running());
   EXPECT_FALSE(window->Controls().list_cap->isEnabled());
   window->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window->Presenter().Document().Lines(), direct->Presenter().Document().Lines());
+  EXPECT_EQ(window->Session().book.Lines(), direct->Session().book.Lines());
   EXPECT_EQ(window->Controls().list_cap->count(), 2);
   EXPECT_EQ(window->StatusText(3), direct->StatusText(3));
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());
@@ -57,7 +57,7 @@ TEST_F(BookImporting, ABackgroundImportAddsWhatADirectImportAdds) {
 
 TEST_F(BookImporting, ACancelledImportChangesNothing) {
   std::unique_ptr<FormMain> window = Open(1);
-  const format::Lines before = window->Presenter().Document().Lines();
+  const format::Lines before = window->Session().book.Lines();
   window->WMDropFiles({file_});
   ASSERT_TRUE(window->Tasks().Running());
   auto* cancel = window->findChild<QToolButton*>("TaskCancel");
@@ -66,9 +66,9 @@ TEST_F(BookImporting, ACancelledImportChangesNothing) {
   cancel->click();
   window->Tasks().WaitUntilIdle();
   QTest::qWait(50);  // the worker's end reaches the window too, and must add nothing
-  EXPECT_EQ(window->Presenter().Document().Lines(), before);
+  EXPECT_EQ(window->Session().book.Lines(), before);
   EXPECT_EQ(window->Controls().list_cap->count(), 1);
-  EXPECT_FALSE(window->Presenter().HasUnsavedChanges());
+  EXPECT_FALSE(window->Session().saving.HasUnsavedChanges());
   EXPECT_EQ(window->StatusText(3), QString::fromUtf8("已取消，文本未作改动!"));
 }
 

@@ -37,7 +37,7 @@ class BookLoading : public ::testing::Test {
     const QListWidget& list = *window.Controls().list_cap;
     for (int i = 0; i < list.count(); ++i) shown.titles << list.item(i)->text();
     shown.editor = EditorBytes(*window.Controls().memo_source);
-    shown.lines = window.Presenter().Document().Lines();
+    shown.lines = window.Session().book.Lines();
     shown.status = window.StatusText(3);
     return shown;
   }
@@ -52,10 +52,9 @@ TEST_F(BookLoading, ABookOpenedThroughTheProgressPathIsTheBookOpenedAtOnce) {
   ASSERT_EQ(expected.titles.size(), 3);
 
   FormMain later(folder_, QString(), FormMain::StartOpen::kAfterShow);
-  EXPECT_TRUE(later.Presenter().Document().Titles().empty())
-      << "nothing is read before the window shows";
+  EXPECT_TRUE(later.Session().book.Titles().empty()) << "nothing is read before the window shows";
   later.show();
-  QTRY_VERIFY(later.Presenter().Document().Ready());
+  QTRY_VERIFY(later.Session().book.Ready());
   later.Tasks().WaitUntilIdle();
   const Shown got = ShownBy(later);
   EXPECT_EQ(got.titles, expected.titles);
@@ -71,7 +70,7 @@ TEST_F(BookLoading, ABookOpenedThroughTheProgressPathIsTheBookOpenedAtOnce) {
   EXPECT_TRUE(later.Tasks().Running());
   EXPECT_FALSE(later.Controls().list_book->isEnabled());
   later.Tasks().WaitUntilIdle();
-  EXPECT_EQ(later.Presenter().Document().State(), engine::BookState::kLocked);
+  EXPECT_EQ(later.Session().book.State(), engine::BookState::kLocked);
   EXPECT_EQ(later.StatusText(3), QString::fromUtf8("输入的密钥未通过验证!"));
 }
 

@@ -75,7 +75,7 @@ TEST_F(BookSaving, ABackgroundSaveWritesTheDirectSavesFileAndTypingMeanwhileStay
 
   EXPECT_EQ(window->StatusText(3), U("保存成功!"));
   EXPECT_EQ(FileOf(dir), FileOf(direct_dir));
-  EXPECT_TRUE(window->Presenter().HasUnsavedChanges()) << "what was typed during the save";
+  EXPECT_TRUE(window->Session().saving.HasUnsavedChanges()) << "what was typed during the save";
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());
 
   EXPECT_TRUE(window->close());
@@ -92,7 +92,7 @@ TEST_F(BookSaving, QuittingDuringASaveWaitsForItAndAsksNothing) {
   ASSERT_TRUE(window->Tasks().Running());
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->Tasks().Running());
-  EXPECT_FALSE(window->Presenter().Saving());
+  EXPECT_FALSE(window->Session().saving.Saving());
   EXPECT_EQ(unsaved_questions_, 0);
   EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
 }
@@ -118,8 +118,8 @@ TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_FALSE(window->Tasks().Running());
     EXPECT_EQ(window->StatusText(3), U("其他程序仍在使用电子书，未保存，改动仍在!"));
-    EXPECT_FALSE(window->Presenter().Saving());
-    EXPECT_TRUE(window->Presenter().HasUnsavedChanges());
+    EXPECT_FALSE(window->Session().saving.Saving());
+    EXPECT_TRUE(window->Session().saving.HasUnsavedChanges());
     EXPECT_EQ(FileOf(dir), before);
 
     window->Menus().Item("NSaveBook")->trigger();
@@ -129,7 +129,7 @@ TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
     other = engine::BookLock();
     window->Tasks().WaitUntilIdle();
     EXPECT_EQ(window->StatusText(3), U("保存成功!"));
-    EXPECT_FALSE(window->Presenter().HasUnsavedChanges());
+    EXPECT_FALSE(window->Session().saving.HasUnsavedChanges());
     EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
   }
 }

@@ -29,7 +29,7 @@ class BookSecurity : public testing::WindowTest {
  protected:
   FormMain& Open() {
     unsaved_answer_ = UnsavedAnswer::kDiscard;
-    MakeWindow().Presenter().Shelf().SetKdfLimits({1, 8192});
+    MakeWindow().Session().shelf.SetKdfLimits({1, 8192});
     DialogHooks& hooks = window_->Hooks();
     hooks.ask_yes_no = [this](const QString& text, const QString&) {
       questions_ << text;
@@ -57,8 +57,8 @@ TEST_F(BookSecurity, TheStrongChoiceForNewBooksIsRememberedAndMakesStrongBooks) 
   ASSERT_TRUE(Item("NNewStrong")->isChecked());
   Type(C().edit_book_name, U("强"));
   window_->Tasks().WaitUntilIdle();
-  EXPECT_TRUE(window_->Presenter().Document().Ready());
-  EXPECT_EQ(window_->Presenter().Document().Kind(), engine::BookKind::kStrong);
+  EXPECT_TRUE(window_->Session().book.Ready());
+  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kStrong);
   EXPECT_TRUE(C().panel_key_hash->text().contains(U("强加密")));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder_ + U("强.vev")).constData(), &st), 0);
@@ -71,12 +71,12 @@ TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
   answer_ = false;
   Item("NUpgradeBook")->trigger();
   ASSERT_EQ(questions_.size(), 1);
-  EXPECT_EQ(window_->Presenter().Document().Kind(), engine::BookKind::kClassic);
+  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kClassic);
 
   answer_ = true;
   Item("NUpgradeBook")->trigger();
   window_->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window_->Presenter().Document().Kind(), engine::BookKind::kStrong);
+  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kStrong);
   EXPECT_EQ(window_->StatusText(3), U("已升级为强加密并保存!"));
   EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
@@ -87,7 +87,7 @@ TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
   testing::WriteBook(folder_ + "a.vev", "old", {{"第一", "正文"}});
   Open();
   Type(C().edit_key, U("old"));
-  ASSERT_TRUE(window_->Presenter().Document().Ready());
+  ASSERT_TRUE(window_->Session().book.Ready());
 
   change_ = PasswordChange{U("old"), QString()};
   answer_ = false;
@@ -116,8 +116,8 @@ TEST_F(BookSecurity, ChangingThePasswordRunsOnAWorkerAndLeavesTheEditorEditable)
   testing::WriteBook(folder_ + "a.vev", "old", {{"第一", "正文"}, {"第二", "second"}});
   Open();
   Type(C().edit_key, U("old"));
-  ASSERT_TRUE(window_->Presenter().Document().Ready());
-  window_->Presenter().ListCapClick(1);
+  ASSERT_TRUE(window_->Session().book.Ready());
+  window_->Session().records.ListCapClick(1);
 
   change_ = PasswordChange{U("old"), U("新")};
   Item("NChangePassword")->trigger();
@@ -132,16 +132,16 @@ TEST_F(BookSecurity, ChangingThePasswordRunsOnAWorkerAndLeavesTheEditorEditable)
   EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
             (std::vector<std::string>{testing::Gbk("正文"), "second"}));
   EXPECT_EQ(C().edit_key->text(), U("新"));
-  EXPECT_EQ(window_->Presenter().CurIndex(), 1);
+  EXPECT_EQ(window_->Session().records.CurIndex(), 1);
   EXPECT_FALSE(C().memo_source->isReadOnly());
   EXPECT_TRUE(C().list_cap->isEnabled());
   C().memo_source->moveCursor(QTextCursor::End);
   QTest::keyClicks(C().memo_source, "+");
-  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
   QTRY_VERIFY(window_->Locker().Locked());
   window_->Locker().PasswordBox()->setText(U("新"));
   window_->Locker().UnlockClick();
-  ASSERT_TRUE(window_->Presenter().Document().Ready());
+  ASSERT_TRUE(window_->Session().book.Ready());
 
   change_ = PasswordChange{U("新"), U("第三")};
   Item("NChangePassword")->trigger();

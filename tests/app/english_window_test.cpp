@@ -40,8 +40,8 @@ TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
   FormMain window(folder_);
   EXPECT_EQ(window.StatusText(0), "4 bytes");  // the first record, shown at start
   EXPECT_TRUE(window.Controls().panel_key_hash->text().startsWith("Fingerprint of the key: "));
-  window.Presenter().SetPassword("wrong");
-  (void)window.Presenter().LoadBook((folder_ + "notes.vev").toStdString(), true);
+  window.Session().books.SetPassword("wrong");
+  (void)window.Session().books.LoadBook((folder_ + "notes.vev").toStdString(), true);
   EXPECT_EQ(window.StatusText(3), "The password was not accepted!");
 }
 

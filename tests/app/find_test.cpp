@@ -140,12 +140,12 @@ TEST_F(Find, ReplaceAndReplaceAllAreEditsThatUndoTakesBack) {
   Bar().ReplaceButton()->click();
   EXPECT_EQ(C().memo_source->toPlainText(), U("狗, Cat and cat"));
   EXPECT_EQ(Selected(), U("Cat")) << "the next match is selected";
-  EXPECT_TRUE(window.Presenter().Modified());
+  EXPECT_TRUE(window.Session().state.modified);
 
   Bar().ReplaceAllButton()->click();
   EXPECT_EQ(C().memo_source->toPlainText(), U("狗, 狗 and 狗"));
   EXPECT_EQ(Status(), U("已替换 2 处"));
-  EXPECT_TRUE(window.Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window.Session().saving.HasUnsavedChanges());
 
   C().memo_source->setFocus();
   Key(Qt::Key_Z, Qt::ControlModifier);
@@ -172,15 +172,15 @@ TEST_F(Find, WholeBookResultsListTitlesInformationAndLinesAndJumpToThem) {
 
   results.setCurrentRow(1);
   emit results.itemActivated(results.item(1));
-  EXPECT_EQ(window.Presenter().CurIndex(), 1);
+  EXPECT_EQ(window.Session().records.CurIndex(), 1);
   EXPECT_EQ(C().list_cap->currentRow(), 1);
   EXPECT_EQ(Selected(), U("苹果"));
   EXPECT_EQ(SelectionStart(), 5);
-  const std::vector<std::string> bodies = {window.Presenter().RecordText(0)};
+  const std::vector<std::string> bodies = {window.Session().records.RecordText(0)};
   EXPECT_EQ(bodies[0], Gbk("编辑no fruit")) << "the pending edit was committed";
 
   emit results.itemActivated(results.item(0));
-  EXPECT_EQ(window.Presenter().CurIndex(), 0);
+  EXPECT_EQ(window.Session().records.CurIndex(), 0);
   EXPECT_EQ(C().edit_cap->selectedText(), U("苹果"));
 }
 
@@ -190,8 +190,8 @@ TEST_F(Find, AChangedRecordListVoidsTheResults) {
   Type("word");
   SearchBook();
   ASSERT_EQ(Bar().Results()->count(), 2);
-  window.Presenter().ListCapClick(0);
-  window.Presenter().DelSource();
+  window.Session().records.ListCapClick(0);
+  window.Session().records.DelSource();
   EXPECT_EQ(Bar().Results()->count(), 0);
   EXPECT_EQ(Bar().ResultsHead()->text(), U("资料列表已变动，请重新搜索"));
 }
@@ -205,16 +205,16 @@ TEST_F(Find, TheTitleFilterHidesRowsAndCommandsStillActOnTheRealRecords) {
   QListWidget* list = C().list_cap;
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->item(2)).center());
-  EXPECT_EQ(window.Presenter().CurIndex(), 2);
+  EXPECT_EQ(window.Session().records.CurIndex(), 2);
   EXPECT_EQ(C().memo_source->toPlainText(), U("3"));
-  window.Presenter().DelSource();
-  EXPECT_EQ(window.Presenter().Document().Titles().size(), 3u);
-  EXPECT_EQ(window.Presenter().RecordText(2), "4") << "record 2 was deleted, not a shown row";
+  window.Session().records.DelSource();
+  EXPECT_EQ(window.Session().book.Titles().size(), 3u);
+  EXPECT_EQ(window.Session().records.RecordText(2), "4") << "record 2 was deleted, not a shown row";
   EXPECT_EQ(VisibleRows(), (std::vector<int>{0}));
 
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->item(0)).center());
-  EXPECT_EQ(window.Presenter().CurIndex(), 0);
+  EXPECT_EQ(window.Session().records.CurIndex(), 0);
   filter.clear();
   EXPECT_EQ(VisibleRows(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(list->currentRow(), 0);

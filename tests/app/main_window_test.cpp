@@ -159,7 +159,7 @@ TEST_F(MainWindow, ClickedRecordIsShownAndItsEditIsSavedToTheFile) {
 
   C().memo_source->moveCursor(QTextCursor::Start);
   QTest::keyClicks(C().memo_source, "X");
-  EXPECT_TRUE(window.Presenter().Modified());
+  EXPECT_TRUE(window.Session().state.modified);
   QApplication::setActiveWindow(&window);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
@@ -191,7 +191,7 @@ TEST_F(MainWindow, DeletedRecordsComeBackWithTheirEditsUntilTheBookIsSaved) {
   undo();
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(1)->text(), U("二"));
-  EXPECT_EQ(window.Presenter().CurIndex(), 1);
+  EXPECT_EQ(window.Session().records.CurIndex(), 1);
   EXPECT_EQ(EditorText(), "x2") << "the edit made before the deletion comes back with it";
 
   QTest::keyClick(list, Qt::Key_Delete);
@@ -219,10 +219,10 @@ TEST_F(MainWindow, RecordListKeysRunTheirCommands) {
   QTest::keyClick(list, Qt::Key_Insert);
   ASSERT_EQ(list->count(), 4);
   EXPECT_EQ(list->item(3)->text(), U("新标题"));
-  EXPECT_EQ(window.Presenter().CurIndex(), 3);
+  EXPECT_EQ(window.Session().records.CurIndex(), 3);
   EXPECT_NE(C().memo_source->lineWrapMode(), QPlainTextEdit::NoWrap);
 
-  window.Presenter().ListCapClick(1);
+  window.Session().records.ListCapClick(1);
   QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
   ASSERT_EQ(list->count(), 3);
   EXPECT_EQ(list->item(1)->text(), U("三"));
@@ -304,12 +304,12 @@ TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
   for (const char* name : rule_items) EXPECT_TRUE(Item(name)->isVisible()) << name;
   EXPECT_TRUE(Item("NWrap")->isChecked()) << "WRAP ON";
 
-  window.Presenter().ListCapClick(1);
+  window.Session().records.ListCapClick(1);
   window.PopListPopup();
   EXPECT_FALSE(Item("NWrap")->isChecked()) << "WRAP YES";
 
-  window.Presenter().DelSource();  // the last record: nothing selected afterwards
-  ASSERT_EQ(window.Presenter().CurIndex(), -1);
+  window.Session().records.DelSource();  // the last record: nothing selected afterwards
+  ASSERT_EQ(window.Session().records.CurIndex(), -1);
   window.Menus().pop_tray->popup(QPoint(0, 0));  // the tray menu's opening runs the rule too
   window.Menus().pop_tray->hide();
   for (const char* name : rule_items) EXPECT_FALSE(Item(name)->isVisible()) << name;
@@ -444,7 +444,7 @@ TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
   EXPECT_EQ(C().list_cap->count(), 6);
   EXPECT_EQ(EditorText(), text);
   EXPECT_EQ(C().edit_cap->text(), U("第一"));
-  EXPECT_FALSE(window.Presenter().Modified());
+  EXPECT_FALSE(window.Session().state.modified);
 
   // A web link dragged from a browser is no file: the editor takes it as text.
   QMimeData link;
@@ -497,7 +497,7 @@ TEST_F(MainWindow, LineCleanupAndConversionWorkOnTheRecord) {
   FormMain& window = Open();
   Item("NTrimAllLines")->trigger();
   EXPECT_EQ(EditorText(), Gbk("這個\r\n"));
-  EXPECT_TRUE(window.Presenter().Modified());
+  EXPECT_TRUE(window.Session().state.modified);
 
   Item("N8")->trigger();
   EXPECT_EQ(EditorText(), Gbk("这个\r\n"));
@@ -513,7 +513,7 @@ TEST_F(MainWindow, GbToBig5OfACharacterBig5LacksChangesNothingAndSaysWhichCharac
   Item("BIG51")->trigger();
   EXPECT_EQ(EditorText(), Gbk("繁體\r\n叄個\r\n"));
   EXPECT_EQ(C().edit_cap->text(), U("標題"));
-  EXPECT_FALSE(window.Presenter().Modified());
+  EXPECT_FALSE(window.Session().state.modified);
   EXPECT_EQ(window.StatusText(3), U("第2行的“叄”没有BIG5编码，文本未作改动。"));
 }
 

@@ -70,7 +70,7 @@ TEST_F(MenuBar, WindowKeysRunTheirItems) {
   OpenShown();
   QTest::keyClick(window_.get(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(C().list_cap->count(), 4) << "Ctrl+N makes a blank record";
-  window_->Presenter().ListCapClick(0);
+  window_->Session().records.ListCapClick(0);
   QTest::keyClick(window_.get(), Qt::Key_Down, Qt::AltModifier);
   EXPECT_EQ(Titles().mid(0, 2), QStringList({U("二"), U("一")})) << "Alt+Down moves it down";
   QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);

@@ -41,14 +41,14 @@ TEST_F(OpenAnyBook, OpenBookShowsTheChosenBookAndItsFolder) {
   EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
   chosen_ = elsewhere_.filePath("near.vev");
   open->trigger();
-  EXPECT_EQ(window_->Presenter().BookPath(), chosen_.toStdString());
+  EXPECT_EQ(window_->Session().books.BookPath(), chosen_.toStdString());
   EXPECT_EQ(window_->Controls().list_book->count(), 2);
   EXPECT_EQ(window_->Controls().list_book->currentText(), "near");
   EXPECT_EQ(RecentBooks(AppSettings()).first(), chosen_);
 
   chosen_.clear();  // the dialog was cancelled
   open->trigger();
-  EXPECT_EQ(window_->Presenter().BookPath(), elsewhere_.filePath("near.vev").toStdString());
+  EXPECT_EQ(window_->Session().books.BookPath(), elsewhere_.filePath("near.vev").toStdString());
 }
 
 TEST_F(OpenAnyBook, RecentBooksListsAndReopensTheLastOnes) {
@@ -60,12 +60,12 @@ TEST_F(OpenAnyBook, RecentBooksListsAndReopensTheLastOnes) {
   EXPECT_EQ(items[0]->text(), "far");
   EXPECT_EQ(items[1]->text(), "home");
   items[1]->trigger();
-  EXPECT_EQ(window_->Presenter().BookPath(), home_.filePath("home.vev").toStdString());
+  EXPECT_EQ(window_->Session().books.BookPath(), home_.filePath("home.vev").toStdString());
 
   QFile::remove(elsewhere_.filePath("far.vev"));
   emit Recent()->aboutToShow();
   Recent()->actions()[1]->trigger();  // far, gone now
-  EXPECT_EQ(window_->Presenter().BookPath(), home_.filePath("home.vev").toStdString());
+  EXPECT_EQ(window_->Session().books.BookPath(), home_.filePath("home.vev").toStdString());
   EXPECT_EQ(RecentBooks(AppSettings()), QStringList{home_.filePath("home.vev")});
 }
 

@@ -158,8 +158,9 @@ TEST_F(WindowPalette, DesignColoursStayReadableOnADarkPalette) {
   ExpectReadable(window, "key accepted");
   window.Controls().edit_key->setText("wrong");  // headers and the password turn blue
   ExpectReadable(window, "password typed");
-  window.Presenter().SetPassword("wrong");
-  (void)window.Presenter().LoadBook((folder_ + "a.vev").toStdString(), true);  // red fingerprints
+  window.Session().books.SetPassword("wrong");
+  (void)window.Session().books.LoadBook((folder_ + "a.vev").toStdString(),
+                                        true);  // red fingerprints
   ExpectReadable(window, "key refused");
 }
 

@@ -81,15 +81,15 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {
   {
     auto window = Start();
-    window->Presenter().Shelf().Choose(1);
-    window->Presenter().SelBook();
-    window->Presenter().ListCapClick(2);
+    window->Session().shelf.Choose(1);
+    window->Session().books.SelBook();
+    window->Session().records.ListCapClick(2);
     window->close();
   }
   auto window = Start();
-  EXPECT_EQ(window->Presenter().BookPath(), (folder_ + "b.vev").toStdString());
+  EXPECT_EQ(window->Session().books.BookPath(), (folder_ + "b.vev").toStdString());
   EXPECT_EQ(window->Controls().list_book->currentIndex(), 1);
-  EXPECT_EQ(window->Presenter().CurIndex(), 2);
+  EXPECT_EQ(window->Session().records.CurIndex(), 2);
   EXPECT_EQ(window->Controls().memo_source->toPlainText(), "3");
 }
 
@@ -103,8 +103,8 @@ TEST_F(RememberedSettings, DefaultsWhenNothingUsableWasKept) {
   auto window = Start();
   EXPECT_EQ(window->size(), QSize(610, 427));
   EXPECT_EQ(window->Controls().memo_source->font().pixelSize(), 14);
-  EXPECT_EQ(window->Presenter().BookPath(), (folder_ + "a.vev").toStdString());
-  EXPECT_EQ(window->Presenter().CurIndex(), 0);
+  EXPECT_EQ(window->Session().books.BookPath(), (folder_ + "a.vev").toStdString());
+  EXPECT_EQ(window->Session().records.CurIndex(), 0);
 }
 
 TEST_F(RememberedSettings, ABookOrFolderOnTheCommandLineComesBeforeTheLastBook) {

@@ -31,10 +31,10 @@ class SafeText : public testing::WindowTest {
   std::pair<std::vector<std::string>, std::string> Reread() const {
     engine::HeadlessPort port;
     engine::BookSession engine_session(port, folder_.toStdString());
-    engine::RecordPresenter& engine = engine_session.presenter;
-    engine.SetPassword("");
-    EXPECT_EQ(engine.LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
-    return {std::vector<std::string>(engine.Document().Titles()), port.info_box};
+    engine_session.books.SetPassword("");
+    EXPECT_EQ(engine_session.books.LoadBook((folder_ + "a.vev").toStdString()),
+              engine::Result::kOk);
+    return {std::vector<std::string>(engine_session.book.Titles()), port.info_box};
   }
 };
 
@@ -75,7 +75,7 @@ TEST_F(SafeText, WithoutARecordTheEditorAndBoxesTakeNoTyping) {
   EXPECT_EQ(C().edit_cap->text(), QString());
 
   Item("NNewSource")->trigger();
-  window_->Presenter().ListCapClick(0);
+  window_->Session().records.ListCapClick(0);
   EXPECT_FALSE(C().memo_source->isReadOnly());
   EXPECT_FALSE(C().edit_cap->isReadOnly());
   QTest::keyClicks(C().memo_source, "kept");
@@ -106,11 +106,11 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   const QString book = folder_ + "a.vev";
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "two"}});
   Open();
-  window_->Presenter().ListCapClick(1);
+  window_->Session().records.ListCapClick(1);
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "changed elsewhere"}});
   Refocus(*window_);
   EXPECT_EQ(window_->StatusText(3), U("电子书文件已被其他程序修改，已重新加载!"));
-  EXPECT_EQ(window_->Presenter().CurIndex(), 1) << "the record shown stays";
+  EXPECT_EQ(window_->Session().records.CurIndex(), 1) << "the record shown stays";
   EXPECT_EQ(C().memo_source->toPlainText(), U("changed elsewhere"));
 
   C().memo_source->setPlainText(U("typed here"));
@@ -133,14 +133,14 @@ TEST_F(SafeText, ABookChangedElsewhereReloadsOnFocusOrIsSavedBesideIt) {
   ASSERT_EQ(copies.size(), 1);
   EXPECT_EQ(testing::ReadBodies(folder_, copies[0].chopped(4), ""),
             (std::vector<std::string>{"one", "typed here"}));
-  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
 }
 
 TEST_F(SafeText, MergingABookChangedElsewhereKeepsTheEditsOfBothSides) {
   const QString book = folder_ + "a.vev";
   testing::WriteBook(book, "", {{"甲", "one"}, {"乙", "two"}});
   Open();
-  window_->Presenter().ListCapClick(1);
+  window_->Session().records.ListCapClick(1);
   C().memo_source->setPlainText(U("typed here"));
   testing::WriteBook(book, "", {{"甲", "changed elsewhere"}, {"乙", "two"}});
   bool merge_offered_first = false;
@@ -152,8 +152,8 @@ TEST_F(SafeText, MergingABookChangedElsewhereKeepsTheEditsOfBothSides) {
   EXPECT_TRUE(merge_offered_first) << "the version read is known";
   EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
             (std::vector<std::string>{"changed elsewhere", "typed here"}));
-  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
-  EXPECT_EQ(window_->Presenter().CurIndex(), 1);
+  EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
+  EXPECT_EQ(window_->Session().records.CurIndex(), 1);
   EXPECT_EQ(C().memo_source->toPlainText(), U("typed here"));
   EXPECT_EQ(window_->StatusText(3), U("已合并磁盘上的版本并保存!"));
 }
@@ -168,7 +168,8 @@ TEST_F(SafeText, SyncConflictCopiesAreFoundMergedAndPutAway) {
   testing::WriteBook(folder_ + other, "other",
                      {{"甲", "one"}, {"乙", "two"}, {"丙", "three"}, {"丁", "four"}});
   Open();
-  ASSERT_EQ(window_->Presenter().LoadBook((folder_ + "a.vev").toStdString()), engine::Result::kOk);
+  ASSERT_EQ(window_->Session().books.LoadBook((folder_ + "a.vev").toStdString()),
+            engine::Result::kOk);
   EXPECT_EQ(window_->StatusText(3), U("此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!"));
   QStringList asked;
   window_->Hooks().ask_copy_password = [&asked](const QString& name) {
@@ -180,7 +181,7 @@ TEST_F(SafeText, SyncConflictCopiesAreFoundMergedAndPutAway) {
   EXPECT_EQ(window_->StatusText(3), U("已合并2个冲突副本：副本新增2、删除0、修改0条资料，"
                                       "0条两边都改过的资料保留了两份；保存后副本移入备份文件夹!"));
   EXPECT_EQ(C().list_cap->count(), 4);
-  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
   Item("NSaveBook")->trigger();
   EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
             (std::vector<std::string>{"one", "two", "three", "four"}));
@@ -226,19 +227,19 @@ TEST_F(SafeText, TypingUndoneLeavesNoRecoveryFileAndAToolsChangeStaysUnsaved) {
   const QString recovery = folder_ + ".a.vev.recovery";
   C().memo_source->setFocus();
   QTest::keyClicks(C().memo_source, "typed");
-  ASSERT_TRUE(window_->Presenter().HasUnsavedChanges());
-  ASSERT_EQ(window_->Presenter().WriteRecoveryFile(), engine::Result::kOk);
+  ASSERT_TRUE(window_->Session().saving.HasUnsavedChanges());
+  ASSERT_EQ(window_->Session().recovery.WriteRecoveryFile(), engine::Result::kOk);
   ASSERT_TRUE(QFile::exists(recovery));
   while (C().memo_source->document()->isUndoAvailable()) C().memo_source->undo();
   EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "one");
-  EXPECT_FALSE(window_->Presenter().HasUnsavedChanges());
-  ASSERT_EQ(window_->Presenter().WriteRecoveryFile(), engine::Result::kOk);
+  EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
+  ASSERT_EQ(window_->Session().recovery.WriteRecoveryFile(), engine::Result::kOk);
   EXPECT_FALSE(QFile::exists(recovery));
 
   C().memo_source->selectAll();
   Item("NUpCase")->trigger();
   EXPECT_EQ(BytesFromQString(C().memo_source->toPlainText()), "ONE");
-  EXPECT_TRUE(window_->Presenter().HasUnsavedChanges());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
 }
 
 TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
@@ -247,7 +248,7 @@ TEST_F(SafeText, ThePasswordBoxRefusesAPasswordOverTheLimit) {
   C().edit_key->setText(QString(1025, QLatin1Char('x')));
   emit C().edit_key->returnPressed();
   EXPECT_EQ(window_->StatusText(3), U("密码过长，最多1024个字节!"));
-  EXPECT_TRUE(window_->Presenter().Document().Ready()) << "the book stays open under its key";
+  EXPECT_TRUE(window_->Session().book.Ready()) << "the book stays open under its key";
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(StrongBookWindow, AStrongBooksKeyIsDerivedOnAWorkerWhenOpeningAndUnlockin
   Reopen();
   EXPECT_TRUE(window_->Tasks().Running()) << "the window's thread goes on meanwhile";
   window_->Tasks().WaitUntilIdle();
-  ASSERT_TRUE(window_->Presenter().Document().Ready());
+  ASSERT_TRUE(window_->Session().book.Ready());
   EXPECT_TRUE(questions_.isEmpty()) << "the program's own cost needs no question";
 
   window_->Locker().LockNow();
@@ -61,7 +61,7 @@ TEST_F(StrongBookWindow, AStrongBooksKeyIsDerivedOnAWorkerWhenOpeningAndUnlockin
   EXPECT_TRUE(window_->Tasks().Running());
   window_->Tasks().WaitUntilIdle();
   EXPECT_FALSE(window_->Locker().Locked());
-  EXPECT_TRUE(window_->Presenter().Document().Ready());
+  EXPECT_TRUE(window_->Session().book.Ready());
 }
 
 // Four and a half times the program's own work: the question tells the cost, no (the default)
@@ -74,14 +74,14 @@ TEST_F(StrongBookWindow, ACostlyKeyIsDerivedOnlyAfterTheUserAgrees) {
   ASSERT_EQ(questions_.size(), 1);
   EXPECT_TRUE(questions_[0].contains(U("秒")) && questions_[0].contains(U("128 MB")))
       << questions_[0].toStdString();
-  EXPECT_FALSE(window_->Presenter().Document().Ready());
+  EXPECT_FALSE(window_->Session().book.Ready());
   EXPECT_EQ(window_->StatusText(3), U("此电子书要求很高的密钥计算成本，未打开!"));
 
   answer_ = true;
   Reopen();
   window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(questions_.size(), 2);
-  EXPECT_TRUE(window_->Presenter().Document().Ready());
+  EXPECT_TRUE(window_->Session().book.Ready());
 }
 
 }  // namespace

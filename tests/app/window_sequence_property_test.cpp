@@ -57,17 +57,17 @@ void showValue(const Step& step, std::ostream& os) {
 
 void CheckShown(FormMain& window) {
   const MainControls& c = window.Controls();
-  engine::RecordPresenter& e = window.Presenter();
-  if (e.Document().Locked()) return;
-  const int current = e.CurIndex();
-  RC_ASSERT(c.list_cap->count() == static_cast<int>(e.Document().RecordCount()));
+  engine::BookSession& e = window.Session();
+  if (e.book.Locked()) return;
+  const int current = e.records.CurIndex();
+  RC_ASSERT(c.list_cap->count() == static_cast<int>(e.book.RecordCount()));
   RC_ASSERT(c.list_cap->currentRow() == current);
   RC_ASSERT(c.memo_source->isReadOnly() == (current < 0));
   if (current < 0) return;
   RC_ASSERT(!c.list_cap->item(current)->isHidden());
-  RC_ASSERT(EditorBytes(*c.memo_source) == e.RecordText(static_cast<std::size_t>(current)));
+  RC_ASSERT(EditorBytes(*c.memo_source) == e.records.RecordText(static_cast<std::size_t>(current)));
   RC_ASSERT(BytesFromQString(c.edit_cap->text()) ==
-            e.Document().Titles()[static_cast<std::size_t>(current)]);
+            e.book.Titles()[static_cast<std::size_t>(current)]);
 }
 
 void CheckSaved(FormMain& window, const QString& path) {
@@ -75,9 +75,10 @@ void CheckSaved(FormMain& window, const QString& path) {
   engine::BookStore store;
   book.SetPassword("");
   RC_ASSERT(store.Open(book, path.toStdString(), false) == engine::Result::kOk);
-  engine::RecordPresenter& e = window.Presenter();
-  RC_ASSERT(book.Titles() == e.Document().Titles());
-  for (std::size_t i = 0; i < book.RecordCount(); ++i) RC_ASSERT(book.Text(i) == e.RecordText(i));
+  engine::BookSession& e = window.Session();
+  RC_ASSERT(book.Titles() == e.book.Titles());
+  for (std::size_t i = 0; i < book.RecordCount(); ++i)
+    RC_ASSERT(book.Text(i) == e.records.RecordText(i));
 }
 
 void Run(FormMain& window, const Step& step, const QString& path) {
@@ -92,12 +93,13 @@ void Run(FormMain& window, const Step& step, const QString& path) {
     }
     case kType: {
       const bool open = !c.memo_source->isReadOnly();
-      const int current = window.Presenter().CurIndex();
+      const int current = window.Session().records.CurIndex();
       const std::string typed = "k" + std::to_string(step.arg);
       c.memo_source->moveCursor(QTextCursor::End);
       QTest::keyClicks(c.memo_source, QString::fromStdString(typed));
       if (open) {
-        const std::string text = window.Presenter().RecordText(static_cast<std::size_t>(current));
+        const std::string text =
+            window.Session().records.RecordText(static_cast<std::size_t>(current));
         RC_ASSERT(text.ends_with(typed));
       }
       return;
@@ -119,21 +121,21 @@ void Run(FormMain& window, const Step& step, const QString& path) {
     }
     case kSave:
       window.Menus().Item(QStringLiteral("NSaveBook"))->trigger();
-      if (!window.Presenter().Document().Locked()) CheckSaved(window, path);
+      if (!window.Session().book.Locked()) CheckSaved(window, path);
       return;
     case kLock: {
       window.Locker().LockNow();
       if (step.arg % 2 == 0) return;
       window.findChild<QLineEdit*>(QStringLiteral("EditUnlock"))->setText(QString());
       window.findChild<QPushButton*>(QStringLiteral("BtnUnlock"))->click();
-      RC_ASSERT(!window.Presenter().Document().Locked());
+      RC_ASSERT(!window.Session().book.Locked());
       return;
     }
     case kUndo:
       c.memo_source->undo();
       return;
     case kUndoDelete: {
-      const bool can = window.Presenter().CanUndoDelSource();
+      const bool can = window.Session().records.CanUndoDelSource();
       const int count = c.list_cap->count();
       window.Menus().Item(QStringLiteral("NUndoDelSource"))->trigger();
       RC_ASSERT(c.list_cap->count() == count + (can ? 1 : 0));
@@ -161,7 +163,7 @@ RC_GTEST_PROP(WindowSequence, TheWindowShowsTheCurrentRecordAndSavesWhatItShows,
   window.Hooks().show_error = [](const QString&) {};
   for (const Step& step : steps) {
     Run(window, step, folder + "a.vev");
-    if (!window.Presenter().Document().Locked()) CheckShown(window);
+    if (!window.Session().book.Locked()) CheckShown(window);
   }
   window.Locker().LockNow();
   window.findChild<QLineEdit*>(QStringLiteral("EditUnlock"))->setText(QString());

@@ -62,31 +62,31 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path);
 }
 
-EngineTest::EngineTest() : session(port, dir.path()), engine(session.presenter) {
-  engine.Startup(dir.path(), "");
+EngineTest::EngineTest() : session(port, dir.path()) {
+  session.books.Startup(dir.path(), "");
 }
 
 void EngineTest::OpenBook(const std::vector<RecordSpec>& records, std::string_view password) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines(password, records)));
-  engine.SetPassword(password);
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  session.books.SetPassword(password);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
 }
 
 void EngineTest::OpenBookWithoutLastBodyLine(const std::vector<RecordSpec>& records) {
   format::Lines lines = MakeBookLines("", records);
   lines.pop_back();
   WriteFile(PathOf("book"), format::JoinLines(lines));
-  engine.SetPassword("");
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  session.books.SetPassword("");
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
 }
 
 std::string EngineTest::BodyOf(std::size_t i) const {
-  return crypto::DecryptFromHex(engine.Document().Lines().at(format::BodyLineOf(i)), Key());
+  return crypto::DecryptFromHex(session.book.Lines().at(format::BodyLineOf(i)), Key());
 }
 
 std::string EngineTest::TitleInCapOf(std::size_t i) const {
   return crypto::DecryptFromHex(
-      format::GetTagValue(engine.Document().Lines().at(format::HeaderLineOf(i)), "CAP"), Key());
+      format::GetTagValue(session.book.Lines().at(format::HeaderLineOf(i)), "CAP"), Key());
 }
 
 }  // namespace vev::engine::testing

@@ -68,12 +68,11 @@ class EngineTest : public ::testing::Test {
   // Record i deciphered straight from BookLines.
   std::string BodyOf(std::size_t i) const;
   std::string TitleInCapOf(std::size_t i) const;
-  std::string Key() const { return std::string(engine.Document().ClassicKey()); }
+  std::string Key() const { return std::string(session.book.ClassicKey()); }
 
   TempFolder dir;
   HeadlessPort port;
   BookSession session;
-  RecordPresenter& engine;
 };
 
 }  // namespace vev::engine::testing

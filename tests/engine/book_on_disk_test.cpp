@@ -29,8 +29,8 @@ class BookOnDisk : public EngineTest {
   std::vector<std::string> TextsOnDisk(const std::string& path) {
     HeadlessPort check_port;
     BookSession check(check_port, dir.path());
-    check.presenter.SetPassword("");
-    EXPECT_EQ(check.presenter.LoadBook(path), Result::kOk);
+    check.books.SetPassword("");
+    EXPECT_EQ(check.books.LoadBook(path), Result::kOk);
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < check.book.RecordCount(); ++i) texts.push_back(check.book.Text(i));
     return texts;
@@ -38,7 +38,7 @@ class BookOnDisk : public EngineTest {
   // Changes the open book here, so that a save has something to write.
   void EditHere() {
     port.editor_text = "edited here";
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
   }
   std::vector<std::string> FileNamesIn(const std::string& folder) const {
     std::vector<std::string> names;
@@ -71,84 +71,83 @@ TEST_F(BookOnDisk, ASaveNeverReplacesAFileChangedSinceItWasRead) {
     EditHere();
     change(PathOf("book"));
     const std::string on_disk = ReadFile(PathOf("book"));
-    EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+    EXPECT_EQ(session.saving.SaveBook(), Result::kChanged);
     EXPECT_EQ(port.changed_on_disk_questions, 1);
     port.changed_on_disk_questions = 0;
     EXPECT_EQ(ReadFile(PathOf("book")), on_disk);
     EXPECT_EQ(port.status, Gbk("电子书文件已被其他程序修改，未保存!"));
-    EXPECT_TRUE(engine.HasUnsavedChanges());
+    EXPECT_TRUE(session.saving.HasUnsavedChanges());
   }
 }
 
 TEST_F(BookOnDisk, EachAnswerToAChangedFileKeepsOneSideWhole) {
   OpenBook({{"A", "one"}, {"B", "two"}});
-  engine.ListCapClick(1);
+  session.records.ListCapClick(1);
   EditHere();
   WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}, {"B", "two"}}));
 
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kSaveCopy;
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   const std::vector<std::string> names = FileNamesIn(dir.path());
   const auto copy = std::find_if(names.begin(), names.end(), [](const std::string& name) {
     return name.starts_with("book (冲突 ") && name.ends_with(").vev");
   });
   ASSERT_NE(copy, names.end());
-  EXPECT_EQ(engine.BookPath(), dir.path() + *copy) << "the copy is the open book now";
-  EXPECT_FALSE(engine.HasUnsavedChanges());
-  EXPECT_EQ(engine.Shelf().Names()[static_cast<std::size_t>(engine.Shelf().ChosenRow())],
+  EXPECT_EQ(session.books.BookPath(), dir.path() + *copy) << "the copy is the open book now";
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
+  EXPECT_EQ(session.shelf.Names()[static_cast<std::size_t>(session.shelf.ChosenRow())],
             Gbk(copy->substr(0, copy->size() - 4).c_str()));
   HeadlessPort theirs_port;
   BookSession theirs_session(theirs_port, dir.path());
-  RecordPresenter& theirs = theirs_session.presenter;
-  theirs.SetPassword("");
-  ASSERT_EQ(theirs.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(theirs.RecordText(0), "theirs");
+  theirs_session.books.SetPassword("");
+  ASSERT_EQ(theirs_session.books.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(theirs_session.records.RecordText(0), "theirs");
 
   OpenBook({{"A", "one"}, {"B", "two"}});
-  engine.ListCapClick(1);
+  session.records.ListCapClick(1);
   port.caret = 2;
   EditHere();
   WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}, {"B", "two"}}));
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kReload;
-  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
-  EXPECT_EQ(engine.RecordText(0), "theirs");
-  EXPECT_EQ(engine.CurIndex(), 1) << "the same record stays selected";
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_EQ(session.saving.SaveBook(), Result::kChanged);
+  EXPECT_EQ(session.records.RecordText(0), "theirs");
+  EXPECT_EQ(session.records.CurIndex(), 1) << "the same record stays selected";
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
 
   EditHere();
   WriteFile(PathOf("book"), BookBytes({{"A", "third"}}));
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kOverwrite;
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(engine.RecordText(1), "edited here");
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  EXPECT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(session.records.RecordText(1), "edited here");
 }
 
 // The version read, and then the one last written, is the base: 合并 is offered first, and the
 // record shown stays shown with what was typed into it.
 TEST_F(BookOnDisk, MergingAChangedFileKeepsTheChangesOfBothSides) {
   OpenBook({{"A", "one"}, {"B", "two"}, {"C", "three"}});
-  engine.ListCapClick(1);
+  session.records.ListCapClick(1);
   EditHere();
   WriteFile(PathOf("book"),
             BookBytes({{"A", "theirs"}, {"B", "two"}, {"C", "three"}, {"D", "new"}}));
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kMerge;
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_TRUE(port.merge_was_default);
-  EXPECT_FALSE(engine.HasUnsavedChanges());
-  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
+  EXPECT_EQ(session.records.CurIndex(), 1);
   EXPECT_EQ(port.status, Gbk("已合并磁盘上的版本并保存!"));
   EXPECT_EQ(TextsOnDisk(PathOf("book")),
             (std::vector<std::string>{"theirs", "edited here", "three", "new"}));
 
   // Both change the same record after that save: both versions stay, theirs marked.
   port.editor_text = "mine again";
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
   WriteFile(PathOf("book"),
             BookBytes({{"A", "theirs"}, {"B", "their edit"}, {"C", "three"}, {"D", "new"}}));
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(TextsOnDisk(PathOf("book")),
             (std::vector<std::string>{"theirs", "mine again", "their edit", "three", "new"}));
-  EXPECT_EQ(engine.Document().Titles()[2], "B" + std::string(kConflictSuffix));
+  EXPECT_EQ(session.book.Titles()[2], "B" + std::string(kConflictSuffix));
   EXPECT_EQ(port.status,
             Gbk("已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!"));
 }
@@ -161,11 +160,11 @@ TEST_F(BookOnDisk, AVersionOnDiskThatDoesNotOpenIsNeitherMergedNorOverwritten) {
   WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}}, "other"));
   const std::string on_disk = ReadFile(PathOf("book"));
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kMerge;
-  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kChanged);
   EXPECT_EQ(port.status, Gbk("磁盘上的版本无法用当前密码打开，未合并，未保存!"));
-  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
   port.changed_on_disk_answer = ChangedOnDiskAnswer::kCancel;
-  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kChanged);
   EXPECT_EQ(port.changed_on_disk_questions, 2);
   EXPECT_EQ(ReadFile(PathOf("book")), on_disk);
 }
@@ -174,9 +173,9 @@ TEST_F(BookOnDisk, AVersionOnDiskThatDoesNotOpenIsNeitherMergedNorOverwritten) {
 // stays the first answer; a merge then keeps both sides' versions.
 TEST_F(BookOnDisk, MergeIsTheFirstAnswerOnlyWhileTheBaseOpensUnderTheKey) {
   OpenBook({{"A", "one"}});
-  ASSERT_EQ(engine.ReKey("fresh"), Result::kOk);
+  ASSERT_EQ(session.keys.ReKey("fresh"), Result::kOk);
   WriteFile(PathOf("book"), BookBytes({{"A", "theirs"}}));
-  EXPECT_EQ(engine.SaveBook(), Result::kChanged);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kChanged);
   EXPECT_EQ(port.changed_on_disk_questions, 1);
   EXPECT_FALSE(port.merge_was_default);
 }
@@ -206,23 +205,23 @@ TEST(ConflictCopies, TheNamesSyncProgramsGiveAreKnownAndNoOthers) {
 TEST_F(BookOnDisk, AConflictCopyIsMergedAndMovedIntoTheBackupsBySaving) {
   OpenBook({{"A", "one"}, {"B", "two"}});
   EditHere();  // the backup of this version is the base of both
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   port.editor_text = "mine";
-  engine.MemoSourceChange();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  session.records.MemoSourceChange();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   const std::string copy = dir.path() + "book.sync-conflict-20261216-101010-ABCDEFG.vev";
   WriteFile(copy, BookBytes({{"A", "edited here"}, {"C", "three"}}));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(port.status, Gbk("此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!"));
-  EXPECT_EQ(engine.ConflictCopies(), std::vector<std::string>{copy});
+  EXPECT_EQ(session.merge.ConflictCopies(), std::vector<std::string>{copy});
   MergeSummary summary;
-  ASSERT_EQ(engine.MergeConflictCopy(copy, std::nullopt, summary), Result::kOk);
+  ASSERT_EQ(session.merge.MergeConflictCopy(copy, std::nullopt, summary), Result::kOk);
   EXPECT_EQ(summary.theirs, (MergeCounts{.added = 0, .deleted = 0, .changed = 1}));
   EXPECT_EQ(summary.kept_twice, 0u);
-  EXPECT_TRUE(engine.HasUnsavedChanges());
-  EXPECT_TRUE(engine.ConflictCopies().empty()) << "merged, waiting for the save";
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
+  EXPECT_TRUE(session.merge.ConflictCopies().empty()) << "merged, waiting for the save";
   EXPECT_TRUE(FileExists(copy)) << "only a save moves it";
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(TextsOnDisk(PathOf("book")), (std::vector<std::string>{"mine", "three"}));
   EXPECT_FALSE(FileExists(copy));
   EXPECT_TRUE(FileExists(BackupFolderOf(PathOf("book")) +
@@ -235,71 +234,69 @@ TEST_F(BookOnDisk, AConflictCopyUnderAnotherPasswordWaitsForIt) {
   const std::string copy = dir.path() + "book (conflicted copy 2026-12-16 101010).vev";
   WriteFile(copy, BookBytes({{"A", "one"}, {"B", "two"}}, "other"));
   MergeSummary summary;
-  EXPECT_EQ(engine.MergeConflictCopy(copy, std::nullopt, summary), Result::kLocked);
+  EXPECT_EQ(session.merge.MergeConflictCopy(copy, std::nullopt, summary), Result::kLocked);
   EXPECT_EQ(port.status, Gbk("冲突副本无法用当前密码打开，未合并!"));
-  EXPECT_FALSE(engine.HasUnsavedChanges());
-  ASSERT_EQ(engine.MergeConflictCopy(copy, "other", summary), Result::kOk);
-  EXPECT_EQ(engine.RecordText(1), "two");
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
+  ASSERT_EQ(session.merge.MergeConflictCopy(copy, "other", summary), Result::kOk);
+  EXPECT_EQ(session.records.RecordText(1), "two");
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(TextsOnDisk(PathOf("book")), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(BookOnDisk, AFocusCheckReloadsQuietlyOnlyWithoutUnsavedChanges) {
   OpenBook({{"A", "one"}, {"B", "two"}});
-  engine.ListCapClick(1);
-  engine.CheckBookOnDisk();
+  session.records.ListCapClick(1);
+  session.saving.CheckBookOnDisk();
   EXPECT_EQ(port.status, Gbk("共3个字节")) << "unchanged: nothing happens";
 
   WriteFile(PathOf("book"), BookBytes({{"A", "one"}, {"B", "theirs"}, {"C", "new"}}));
-  EXPECT_TRUE(engine.BookChangedOnDisk());
-  engine.CheckBookOnDisk();
-  EXPECT_EQ(engine.Document().Titles().size(), 3u);
-  EXPECT_EQ(engine.CurIndex(), 1);
+  EXPECT_TRUE(session.saving.BookChangedOnDisk());
+  session.saving.CheckBookOnDisk();
+  EXPECT_EQ(session.book.Titles().size(), 3u);
+  EXPECT_EQ(session.records.CurIndex(), 1);
   EXPECT_EQ(port.editor_text, "theirs");
-  EXPECT_FALSE(engine.BookChangedOnDisk());
+  EXPECT_FALSE(session.saving.BookChangedOnDisk());
 
   EditHere();
   WriteFile(PathOf("book"), BookBytes({{"A", "again"}}));
-  engine.CheckBookOnDisk();
+  session.saving.CheckBookOnDisk();
   EXPECT_EQ(port.editor_text, "edited here") << "unsaved changes are never dropped";
   EXPECT_EQ(port.status, Gbk("电子书文件已被其他程序修改!"));
 }
 
 TEST_F(BookOnDisk, AWriterWaitsForTheLockAndThenWritesOverTheNewVersion) {
   OpenBook({{"A", "one"}});
-  engine.HoldBookLock(PathOf("book"));
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  session.saving.HoldBookLock(PathOf("book"));
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_FALSE(BookLock::TryAcquire(PathOf("book")).Held());
   std::thread writer([this] {
     HeadlessPort other_port;
     BookSession other_session(other_port, dir.path());
-    RecordPresenter& other = other_session.presenter;
-    other.SetPassword("");
-    other.HoldBookLock(PathOf("book"));  // waits until the engine above lets go
-    ASSERT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
-    other.NewSource();
-    ASSERT_EQ(other.SaveBook(), Result::kOk);
+    other_session.books.SetPassword("");
+    other_session.saving.HoldBookLock(PathOf("book"));  // waits until the engine above lets go
+    ASSERT_EQ(other_session.books.LoadBook(PathOf("book")), Result::kOk);
+    other_session.records.NewSource();
+    ASSERT_EQ(other_session.saving.SaveBook(), Result::kOk);
   });
   // The holder replaces the file; the waiting writer then locks and reads the new one.
   EditHere();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  engine.ReleaseBookLock();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  session.saving.ReleaseBookLock();
   writer.join();
   HeadlessPort check_port;
   BookSession check_session(check_port, dir.path());
-  RecordPresenter& check = check_session.presenter;
-  check.SetPassword("");
-  ASSERT_EQ(check.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(check.Document().Titles().size(), 2u);
-  EXPECT_EQ(check.RecordText(0), "edited here");
+  check_session.books.SetPassword("");
+  ASSERT_EQ(check_session.books.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(check_session.book.Titles().size(), 2u);
+  EXPECT_EQ(check_session.records.RecordText(0), "edited here");
 }
 
 TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
   OpenBook({{"A", "v0"}});
   for (int i = 1; i <= 12; ++i) {
     port.editor_text = "v" + std::to_string(i);
-    engine.MemoSourceChange();
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    session.records.MemoSourceChange();
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   }
   const std::vector<BackupEntry> backups = ListBackups(PathOf("book"));
   ASSERT_EQ(backups.size(), 10u);
@@ -311,13 +308,13 @@ TEST_F(BookOnDisk, EverySaveKeepsTheReplacedVersionAndTheNewestTen) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     HeadlessPort backup_port;
     BookSession backup_session(backup_port, dir.path());
-    RecordPresenter& backup = backup_session.presenter;
-    backup.SetPassword("");
-    ASSERT_EQ(backup.LoadBook(backups[i].path), Result::kOk) << "a backup is a book, same key";
-    EXPECT_EQ(backup.RecordText(0), "v" + std::to_string(11 - i)) << "newest first";
+    backup_session.books.SetPassword("");
+    ASSERT_EQ(backup_session.books.LoadBook(backups[i].path), Result::kOk)
+        << "a backup is a book, same key";
+    EXPECT_EQ(backup_session.records.RecordText(0), "v" + std::to_string(11 - i)) << "newest first";
   }
-  engine.Shelf().Scan(dir.path());
-  EXPECT_EQ(engine.Shelf().Names(), (std::vector<std::string>{"book"})) << "backups are not listed";
+  session.shelf.Scan(dir.path());
+  EXPECT_EQ(session.shelf.Names(), (std::vector<std::string>{"book"})) << "backups are not listed";
   WriteFile(PathOf("book.x"), BookBytes({}));
   EXPECT_EQ(ListBackups(PathOf("book.x")).size(), 0u) << "another book's backups are its own";
 }
@@ -333,8 +330,8 @@ TEST_F(BookOnDisk, ABackupStaysTheReplacedVersionAndPrivateWhateverTheBooksMode)
     ASSERT_EQ(::chmod(PathOf("book").c_str(), mode), 0);
     const std::string before = ReadFile(PathOf("book"));
     port.editor_text = "saved at mode " + std::to_string(mode);
-    engine.MemoSourceChange();
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    session.records.MemoSourceChange();
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
     kept.push_back({ListBackups(PathOf("book")).front().path, before});
     struct stat st {};
     ASSERT_EQ(::stat(PathOf("book").c_str(), &st), 0);
@@ -365,16 +362,16 @@ TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
   for (const std::string& path : unrelated) WriteFile(path, copy);
   {
     const BookLock writer = BookLock::Acquire(PathOf("book"));
-    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
     for (const std::string& path : stale) {
       EXPECT_TRUE(FileExists(path)) << "a running writer may still own " << path;
     }
   }
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
   for (const std::string& path : stale) WriteFile(path, copy);
   EditHere();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   for (const std::string& path : stale) EXPECT_FALSE(FileExists(path)) << path;
   for (const std::string& path : unrelated) EXPECT_TRUE(FileExists(path)) << path;
 }
@@ -385,9 +382,9 @@ TEST_F(BookOnDisk, ABookGivenByARelativePathGetsItsTemporaryFileBesideIt) {
   fs::current_path(dir.path());
   const std::string stale = ".book.vev.veltrax-tmp-00112233445566ff";
   WriteFile(stale, BookBytes({{"A", "one"}}));
-  ASSERT_EQ(engine.LoadBook("book.vev"), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook("book.vev"), Result::kOk);
   EditHere();
-  EXPECT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kOk);
   fs::current_path(before);
   EXPECT_FALSE(FileExists(dir.path() + stale));
   for (const std::string& name : FileNamesIn(dir.path())) {
@@ -401,7 +398,7 @@ TEST_F(BookOnDisk, ASignalEndingASaveRemovesItsTemporaryFile) {
   // thread as soon as its temporary file appears.
   std::string big(8 << 20, 'x');
   port.editor_text = big;
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
   const pid_t child = ::fork();
   if (child == 0) {
     std::thread killer([this] {
@@ -418,7 +415,7 @@ TEST_F(BookOnDisk, ASignalEndingASaveRemovesItsTemporaryFile) {
       }
     });
     killer.detach();
-    (void)engine.SaveBook();
+    (void)session.saving.SaveBook();
     ::_exit(0);
   }
   int status = 0;
@@ -435,7 +432,7 @@ TEST_F(BookOnDisk, SavingAsAnotherUserKeepsTheOwnerAndGroup) {
   OpenBook({{"A", "one"}});
   ASSERT_EQ(::chown(PathOf("book").c_str(), 65534, 65534), 0);
   EditHere();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   struct stat st {};
   ASSERT_EQ(::stat(PathOf("book").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -454,9 +451,9 @@ TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
   const pid_t child = ::fork();
   if (child == 0) {
     port.editor_text = "typed, never saved";
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
     port.title_box = "new title";
-    if (engine.WriteRecoveryFile() != Result::kOk) ::_exit(1);
+    if (session.recovery.WriteRecoveryFile() != Result::kOk) ::_exit(1);
     ::kill(::getpid(), SIGKILL);
   }
   int status = 0;
@@ -469,12 +466,12 @@ TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
   EXPECT_EQ(ReadFile(recovery).find("typed"), std::string::npos) << "nothing plain on disk";
 
   port.recover_answer = RecoverAnswer::kRecover;
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(port.recover_questions, 1);
   EXPECT_EQ(port.editor_text, "typed, never saved");
-  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"new title"}));
-  EXPECT_TRUE(engine.HasUnsavedChanges());
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"new title"}));
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_FALSE(FileExists(recovery)) << "a save removes it";
 }
 
@@ -483,24 +480,25 @@ TEST_F(BookOnDisk, TypedTextOutlivesAKilledWindowThroughTheRecoveryFile) {
 // the window shows them as it shows any book.
 TEST_F(BookOnDisk, RecoveryIsOfferedAfterTheLoadNotInsideIt) {
   OpenBook({{"T", "saved"}});
-  engine.ListCapClick(0);
+  session.records.ListCapClick(0);
   EditHere();
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
 
   HeadlessPort later_port;
   BookSession later_session(later_port, dir.path());
-  RecordPresenter& later = later_session.presenter;
-  later.SetPassword("");
+  later_session.books.SetPassword("");
   later_port.recover_answer = RecoverAnswer::kRecover;
-  ASSERT_EQ(later.FinishLoadBook(ReadBook(later.BeginLoadBook(PathOf("book")))), Result::kOk);
+  ASSERT_EQ(later_session.books.FinishLoadBook(
+                ReadBook(later_session.books.BeginLoadBook(PathOf("book")))),
+            Result::kOk);
   EXPECT_EQ(later_port.recover_questions, 0);
   EXPECT_EQ(later_port.editor_text, "saved");
-  later.OfferRecovery();
+  later_session.recovery.OfferRecovery();
   EXPECT_EQ(later_port.recover_questions, 1);
-  EXPECT_EQ(later.CurIndex(), 0);
+  EXPECT_EQ(later_session.records.CurIndex(), 0);
   EXPECT_EQ(later_port.title_row, 0);
   EXPECT_EQ(later_port.editor_text, "edited here");
-  EXPECT_TRUE(later.HasUnsavedChanges());
+  EXPECT_TRUE(later_session.saving.HasUnsavedChanges());
 }
 
 }  // namespace vev::engine::testing

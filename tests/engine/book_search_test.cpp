@@ -16,15 +16,15 @@ text::FindPattern Pattern(std::string_view utf8, text::FindOptions options = {})
   return text::FindPattern(Gbk(utf8), options);
 }
 
-BookSearchResult SearchAll(const RecordPresenter& engine, std::string_view utf8,
+BookSearchResult SearchAll(const RecordPresenter& records, std::string_view utf8,
                            SearchControl control = {}) {
-  return SearchBook(engine.SearchSnapshot(), Pattern(utf8), std::move(control));
+  return SearchBook(records.SearchSnapshot(), Pattern(utf8), std::move(control));
 }
 
 TEST_F(Search, FindsTitlesInformationAndBodyLinesInRecordOrder) {
   OpenBook({{Gbk("苹果"), "no match here"},
             {"B", Gbk("第一行\r\n有苹果\r\n\r\n苹果和苹果"), "YES", Gbk("苹果信息")}});
-  const BookSearchResult result = SearchAll(engine, "苹果");
+  const BookSearchResult result = SearchAll(session.records, "苹果");
   ASSERT_EQ(result.hits.size(), 5u);
   EXPECT_FALSE(result.cancelled);
   EXPECT_FALSE(result.truncated);
@@ -50,7 +50,7 @@ TEST_F(Search, FindsTitlesInformationAndBodyLinesInRecordOrder) {
 TEST_F(Search, CountsLinesAtCrLfLoneCrAndLoneLf) {
   OpenBook({{"A", "x\ry\nx\r\n\nx"}});
   std::vector<std::size_t> lines;
-  for (const SearchHit& hit : SearchAll(engine, "x").hits) lines.push_back(hit.line);
+  for (const SearchHit& hit : SearchAll(session.records, "x").hits) lines.push_back(hit.line);
   EXPECT_EQ(lines, (std::vector<std::size_t>{1, 3, 5}));
 }
 
@@ -86,16 +86,16 @@ TEST(LinesWithMatches, AgreeWithTheLinesOfEveryMatch) {
 TEST_F(Search, ReadsAPendingEdit) {
   OpenBook({{"A", "old text"}, {"B", "old"}});
   port.editor_text = "new text";
-  engine.MemoSourceChange();
-  const BookSearchResult result = SearchAll(engine, "new");
+  session.records.MemoSourceChange();
+  const BookSearchResult result = SearchAll(session.records, "new");
   ASSERT_EQ(result.hits.size(), 1u);
   EXPECT_EQ(result.hits[0].record, 0u);
-  EXPECT_TRUE(SearchAll(engine, "old text").hits.empty());
+  EXPECT_TRUE(SearchAll(session.records, "old text").hits.empty());
 }
 
 TEST_F(Search, SkipsTheBodiesOfEmbeddedBooks) {
   OpenBook({{"A", "text"}});
-  BookSnapshot book = engine.SearchSnapshot();
+  BookSnapshot book = session.records.SearchSnapshot();
   std::string header(book.lines[format::HeaderLineOf(0)]);
   format::SetTagValue(header, "TYPE", "BOOK");
   book.lines.Set(format::HeaderLineOf(0), std::move(header));
@@ -106,7 +106,7 @@ TEST_F(Search, LongLinesGiveAPieceAroundTheMatch) {
   const std::string before(300, 'a');
   const std::string line = Gbk("中") + before + "X" + std::string(300, 'b');
   OpenBook({{"A", line}});
-  const BookSearchResult result = SearchAll(engine, "x");
+  const BookSearchResult result = SearchAll(session.records, "x");
   ASSERT_EQ(result.hits.size(), 1u);
   const SearchHit& hit = result.hits[0];
   EXPECT_EQ(hit.line_length, line.size());
@@ -120,13 +120,13 @@ TEST_F(Search, StopsAtTheLimitAndWhenCancelled) {
   OpenBook({{"A", "xxxx"}, {"B", "xx"}});
   SearchControl limited;
   limited.max_hits = 3;
-  const BookSearchResult truncated = SearchAll(engine, "x", limited);
+  const BookSearchResult truncated = SearchAll(session.records, "x", limited);
   EXPECT_EQ(truncated.hits.size(), 3u);
   EXPECT_TRUE(truncated.truncated);
 
   SearchControl cancelled;
   cancelled.cancelled = [] { return true; };
-  const BookSearchResult stopped = SearchAll(engine, "x", cancelled);
+  const BookSearchResult stopped = SearchAll(session.records, "x", cancelled);
   EXPECT_TRUE(stopped.cancelled);
   EXPECT_TRUE(stopped.hits.empty());
 }
@@ -139,14 +139,14 @@ TEST_F(Search, ReportsProgressUpToTheWholeBook) {
     EXPECT_EQ(total, 3u);
     done.push_back(n);
   };
-  (void)SearchAll(engine, "a", control);
+  (void)SearchAll(session.records, "a", control);
   ASSERT_FALSE(done.empty());
   EXPECT_EQ(done.back(), 3u);
 }
 
 TEST_F(Search, NothingWithoutAVerifiedBook) {
-  EXPECT_TRUE(engine.SearchSnapshot().titles.empty());
-  EXPECT_TRUE(SearchAll(engine, "a").hits.empty());
+  EXPECT_TRUE(session.records.SearchSnapshot().titles.empty());
+  EXPECT_TRUE(SearchAll(session.records, "a").hits.empty());
 }
 
 }  // namespace

@@ -19,21 +19,21 @@ using BookFiles = EngineTest;
 TEST_F(BookFiles, SavingCommitsAPendingEditFirst) {
   OpenBook({{"A", "one"}});
   port.editor_text = "edited";
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
   port.keep_status_history = true;
-  EXPECT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(port.status_history,
             (std::vector<std::string>{Gbk("已加密更新当前资料!"), Gbk("保存成功!")}));
-  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(engine.Document().Lines()));
+  EXPECT_EQ(ReadFile(PathOf("book")), format::JoinLines(session.book.Lines()));
   EXPECT_EQ(BodyOf(0), "edited");
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
 }
 
 TEST_F(BookFiles, SavingSetsTheKeyHashOfTheKeyInForce) {
   const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey(""));
   WriteFile(PathOf("book"), "<KEYHASH>" + fingerprint + "<TITLE><>\r\n");
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(ReadFile(PathOf("book")), "<KEYHASH>" + fingerprint + "<TITLE><>\r\n");
 }
 
@@ -41,7 +41,7 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
   OpenBook({{"A", "one"}});
   const std::string before = ReadFile(PathOf("book"));
   port.editor_text = std::string(64 * 1024, 'x');
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
 
   // Writes beyond this size fail, also for root.
   rlimit old_limit{};
@@ -50,7 +50,7 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
   limit.rlim_cur = 4096;
   auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const Result result = engine.SaveBook();
+  const Result result = session.saving.SaveBook();
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, old_handler);
 
@@ -61,169 +61,167 @@ TEST_F(BookFiles, AFailedSaveLeavesTheFileAsItWasAndTheChangesInMemory) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "book.vev" || name == ".veltrax-backups") << "left behind: " << name;
   }
-  EXPECT_TRUE(engine.Document().Ready());
+  EXPECT_TRUE(session.book.Ready());
   EXPECT_EQ(BodyOf(0), std::string(64 * 1024, 'x'));
-  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
 
-  EXPECT_EQ(engine.SaveBook(), Result::kOk) << "and saving can be tried again";
+  EXPECT_EQ(session.saving.SaveBook(), Result::kOk) << "and saving can be tried again";
 }
 
 TEST_F(BookFiles, SavingOverAReadOnlyBookFails) {
   OpenBook({{"A", "one"}});
   const std::string before = ReadFile(PathOf("book"));
   ASSERT_EQ(::chmod(PathOf("book").c_str(), 0444), 0);
-  engine.NewSource();
-  EXPECT_EQ(engine.SaveBook(), Result::kWriteFailed);
+  session.records.NewSource();
+  EXPECT_EQ(session.saving.SaveBook(), Result::kWriteFailed);
   EXPECT_EQ(port.status, Gbk("保存失败!"));
   EXPECT_EQ(ReadFile(PathOf("book")), before);
-  EXPECT_EQ(engine.Document().Titles().size(), 2u);
+  EXPECT_EQ(session.book.Titles().size(), 2u);
 }
 
 TEST_F(BookFiles, SavingIntoAVanishedFolderFails) {
   const std::string sub = dir.path() + "sub/";
   std::filesystem::create_directory(sub);
   WriteFile(sub + "b.vev", format::JoinLines(MakeBookLines("", {{"A", "one"}})));
-  ASSERT_EQ(engine.LoadBook(sub + "b.vev"), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(sub + "b.vev"), Result::kOk);
   std::filesystem::remove_all(sub);
-  EXPECT_EQ(engine.SaveBook(), Result::kWriteFailed);
+  EXPECT_EQ(session.saving.SaveBook(), Result::kWriteFailed);
   EXPECT_EQ(port.status, Gbk("保存失败!"));
 }
 
 TEST_F(BookFiles, NewBookIsOneHeaderLineOpenedAndSelected) {
-  engine.SetPassword("pw");
-  EXPECT_EQ(engine.NewBook(Gbk("  新书 ")), Result::kOk);
+  session.books.SetPassword("pw");
+  EXPECT_EQ(session.books.NewBook(Gbk("  新书 ")), Result::kOk);
   const std::string path = dir.path() + "\xE6\x96\xB0\xE4\xB9\xA6.vev";
   const std::string fingerprint = crypto::FastHash16Hex(crypto::DeriveBookKey("pw"));
   EXPECT_EQ(ReadFile(path), format::NewBookHeader(fingerprint) + "\r\n");
   EXPECT_EQ(port.book_list, std::vector<std::string>{Gbk("新书")});
-  EXPECT_EQ(engine.Shelf().ChosenRow(), 0);
-  EXPECT_EQ(engine.BookPath(), path);
-  EXPECT_TRUE(engine.Document().Ready());
-  EXPECT_TRUE(engine.Document().Titles().empty());
+  EXPECT_EQ(session.shelf.ChosenRow(), 0);
+  EXPECT_EQ(session.books.BookPath(), path);
+  EXPECT_TRUE(session.book.Ready());
+  EXPECT_TRUE(session.book.Titles().empty());
   EXPECT_EQ(port.status, Gbk("加载资料库...完成!"));
 }
 
 // "Notes" sorts before "notes", so a match that ignores letter case would open the old book.
 TEST_F(BookFiles, NewBookOpensTheNewFileWhenAnotherDiffersOnlyInLetterCase) {
   WriteFile(PathOf("Notes"), format::JoinLines(MakeBookLines("other", {{"A", "one"}})));
-  ASSERT_EQ(engine.NewBook("notes"), Result::kOk);
+  ASSERT_EQ(session.books.NewBook("notes"), Result::kOk);
   EXPECT_EQ(port.book_list, (std::vector<std::string>{"Notes", "notes"}));
-  EXPECT_EQ(engine.Shelf().ChosenRow(), 1);
-  EXPECT_EQ(engine.BookPath(), PathOf("notes"));
-  EXPECT_TRUE(engine.Document().Ready());
+  EXPECT_EQ(session.shelf.ChosenRow(), 1);
+  EXPECT_EQ(session.books.BookPath(), PathOf("notes"));
+  EXPECT_TRUE(session.book.Ready());
 }
 
 TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
   WriteFile(PathOf("old"), "precious\r\n");
-  EXPECT_EQ(engine.NewBook("old"), Result::kExists);
+  EXPECT_EQ(session.books.NewBook("old"), Result::kExists);
   EXPECT_EQ(port.status, Gbk("同名电子书已存在!"));
   EXPECT_EQ(ReadFile(PathOf("old")), "precious\r\n");
 
   for (const char* name : {"a/b", "../up", ".", "..", "a\x01z", "a\\b"}) {
     port.status.clear();
-    EXPECT_EQ(engine.NewBook(name), Result::kBadName) << name;
+    EXPECT_EQ(session.books.NewBook(name), Result::kBadName) << name;
     EXPECT_EQ(port.status, Gbk("电子书名称无效!")) << name;
   }
   port.status.clear();
-  EXPECT_EQ(engine.NewBook(" \t "), Result::kBadName);
+  EXPECT_EQ(session.books.NewBook(" \t "), Result::kBadName);
   EXPECT_EQ(port.status, "") << "a blank name does nothing";
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(BookFiles, DeletingABookAsksFirstAndKeepsItInMemory) {
   OpenBook({{"A", "one"}});
-  engine.Shelf().Scan(engine.Shelf().Folder());
-  engine.Shelf().Choose(0);
+  session.shelf.Scan(session.shelf.Folder());
+  session.shelf.Choose(0);
   port.answer_yes = false;
-  engine.DelBook();
+  session.books.DelBook();
   EXPECT_EQ(port.question, Gbk("确认要删除电子书“book”吗？"));
   EXPECT_TRUE(FileExists(PathOf("book")));
 
   port.answer_yes = true;
-  engine.DelBook();
+  session.books.DelBook();
   EXPECT_FALSE(FileExists(PathOf("book")));
   EXPECT_TRUE(port.book_list.empty());
   EXPECT_EQ(port.status, Gbk("当前电子书已从硬盘上删除，但是任在内存中，还可以浏览。"));
-  EXPECT_TRUE(engine.Document().Ready());
+  EXPECT_TRUE(session.book.Ready());
   EXPECT_EQ(port.editor_text, "one");
-  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
 
   port.status.clear();
-  engine.DelBook();  // nothing selected: BookFolder + ".vev" does not exist
+  session.books.DelBook();  // nothing selected: BookFolder + ".vev" does not exist
   EXPECT_EQ(port.status, "");
-  EXPECT_NE(engine.SaveBook(), Result::kOk) << "no save brings the deleted file back";
+  EXPECT_NE(session.saving.SaveBook(), Result::kOk) << "no save brings the deleted file back";
   EXPECT_FALSE(FileExists(PathOf("book")));
 }
 
 TEST_F(BookFiles, UnsavedChangesFollowEveryChangeToTheBook) {
   OpenBook({{"A", "one"}, {"B", "two"}});
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
   port.title_box = "A";
-  engine.CommitTitleEdit();
+  session.records.CommitTitleEdit();
   port.caret = 1;
-  engine.SetMark();
-  engine.ListCapClick(1);
-  EXPECT_FALSE(engine.HasUnsavedChanges()) << "storing equal values changes nothing";
+  session.records.SetMark();
+  session.records.ListCapClick(1);
+  EXPECT_FALSE(session.saving.HasUnsavedChanges()) << "storing equal values changes nothing";
 
-  engine.MemoSourceChange();
-  EXPECT_TRUE(engine.HasUnsavedChanges()) << "a pending edit";
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  session.records.MemoSourceChange();
+  EXPECT_TRUE(session.saving.HasUnsavedChanges()) << "a pending edit";
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
 
   const std::function<void()> changes[] = {
-      [&] { engine.NewSource(); },
-      [&] { engine.MoveRecord(-1); },
-      [&] { engine.SetRecordWrap(true); },
+      [&] { session.records.NewSource(); },
+      [&] { session.records.MoveRecord(-1); },
+      [&] { session.records.SetRecordWrap(true); },
       [&] {
         port.info_box = "info";
-        engine.EditInfoExit();
+        session.records.EditInfoExit();
       },
-      [&] { engine.DelSource(); },
+      [&] { session.records.DelSource(); },
   };
   for (const auto& change : changes) {
-    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-    engine.ListCapClick(1);
+    ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
+    session.records.ListCapClick(1);
     change();
-    EXPECT_TRUE(engine.HasUnsavedChanges());
+    EXPECT_TRUE(session.saving.HasUnsavedChanges());
   }
 }
 
 TEST_F(BookFiles, ReKeyingKeepsEveryTextUnderTheNewKey) {
   OpenBook({{"A", "one", "ON", "info"}, {"B", "two"}}, "old");
   WriteFile(dir.path() + "inner.vev", "<X>\r\n");
-  ASSERT_EQ(engine.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
+  ASSERT_EQ(session.transfer.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
   port.editor_text = "one edited";
-  engine.MemoSourceChange();
-  ASSERT_EQ(engine.ReKey("new"), Result::kOk);
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  session.records.MemoSourceChange();
+  ASSERT_EQ(session.keys.ReKey("new"), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
 
-  engine.SetPassword("new");
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
-  EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "B", "inner"}));
+  session.books.SetPassword("new");
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
+  EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"A", "B", "inner"}));
   EXPECT_EQ(port.editor_text, "one edited");
   EXPECT_EQ(port.info_box, "info");
-  EXPECT_EQ(engine.RecordText(1), "two");
-  EXPECT_EQ(engine.Document().Lines()[6], "<X>[0]") << "an embedded book stays plain";
-  engine.SetPassword("old");
-  EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+  EXPECT_EQ(session.records.RecordText(1), "two");
+  EXPECT_EQ(session.book.Lines()[6], "<X>[0]") << "an embedded book stays plain";
+  session.books.SetPassword("old");
+  EXPECT_EQ(session.books.LoadBook(PathOf("book")), Result::kLocked);
 }
 
 TEST_F(BookFiles, TheToolReadsAndExportsRecordsWithoutSelectingThem) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("", {{"A", "one"}, {"B", "two"}})));
-  ASSERT_EQ(engine.LoadBook(PathOf("book"), false), Result::kOk);
-  EXPECT_EQ(engine.CurIndex(), -1);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book"), false), Result::kOk);
+  EXPECT_EQ(session.records.CurIndex(), -1);
   EXPECT_EQ(port.editor_text, "");
-  EXPECT_EQ(engine.Document().RecordCount(), 2u);
-  EXPECT_EQ(engine.RecordText(1), "two");
-  EXPECT_EQ(engine.ExportRecord(1, dir.path() + "two.txt"), Result::kOk);
+  EXPECT_EQ(session.book.RecordCount(), 2u);
+  EXPECT_EQ(session.records.RecordText(1), "two");
+  EXPECT_EQ(session.transfer.ExportRecord(1, dir.path() + "two.txt"), Result::kOk);
   EXPECT_EQ(ReadFile(dir.path() + "two.txt"), "two");
-  EXPECT_EQ(engine.ExportRecord(2, dir.path() + "x.txt"), Result::kNoRecord);
-  EXPECT_EQ(engine.ExportRecord(0, dir.path() + "gone/x.txt"), Result::kWriteFailed);
+  EXPECT_EQ(session.transfer.ExportRecord(2, dir.path() + "x.txt"), Result::kNoRecord);
+  EXPECT_EQ(session.transfer.ExportRecord(0, dir.path() + "gone/x.txt"), Result::kWriteFailed);
 
-  EXPECT_EQ(engine.Shelf().CreateBookFile(PathOf("book"), engine.Document().Password()),
-            Result::kExists);
-  EXPECT_EQ(engine.Shelf().CreateBookFile(PathOf("fresh"), engine.Document().Password()),
-            Result::kOk);
+  EXPECT_EQ(session.shelf.CreateBookFile(PathOf("book"), session.book.Password()), Result::kExists);
+  EXPECT_EQ(session.shelf.CreateBookFile(PathOf("fresh"), session.book.Password()), Result::kOk);
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ mode_t ModeOf(const std::string& path) {
 
 class HostileFolder : public EngineTest {
  protected:
-  HostileFolder() { engine.Shelf().SetKdfLimits(kFastLimits); }
+  HostileFolder() { session.shelf.SetKdfLimits(kFastLimits); }
 
   std::string BookBytes() { return format::JoinLines(MakeBookLines("", {{"A", "one"}})); }
   void EditHere(const std::string& text = "edited here") {
     port.editor_text = text;
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
   }
   std::string Backups() const { return dir.path() + ".veltrax-backups/"; }
   std::vector<std::string> NamesIn(const std::string& folder) const {
@@ -58,10 +58,9 @@ class HostileFolder : public EngineTest {
   std::string TextOnDisk() {
     HeadlessPort check_port;
     BookSession check_session(check_port, dir.path());
-    RecordPresenter& check = check_session.presenter;
-    check.SetPassword("");
-    if (check.LoadBook(PathOf("book")) != Result::kOk) return "(does not open)";
-    return check.RecordText(0);
+    check_session.books.SetPassword("");
+    if (check_session.books.LoadBook(PathOf("book")) != Result::kOk) return "(does not open)";
+    return check_session.records.RecordText(0);
   }
 };
 
@@ -84,12 +83,12 @@ TEST_F(HostileFolder, ALinkPlantedAtANameTheProgramWritesNeverHasItsTargetChange
       {"the recovery file", [&] { return std::vector{dir.path() + ".book.vev.recovery"}; },
        [&] {
          EditHere();
-         EXPECT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+         EXPECT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
        },
        true},
       {"the classic copy an upgrade keeps",
        [&] { return std::vector{PathOf("book") + ".classic"}; },
-       [&] { EXPECT_EQ(engine.UpgradeToStrong(), Result::kOk); }, true},
+       [&] { EXPECT_EQ(session.keys.UpgradeToStrong(), Result::kOk); }, true},
       {"a backup",
        [&] {
          fs::create_directory(Backups());
@@ -97,7 +96,7 @@ TEST_F(HostileFolder, ALinkPlantedAtANameTheProgramWritesNeverHasItsTargetChange
        },
        [&] {
          EditHere();
-         EXPECT_EQ(engine.SaveBook(), Result::kOk);
+         EXPECT_EQ(session.saving.SaveBook(), Result::kOk);
        },
        false},
       {"a conflict copy",
@@ -106,7 +105,7 @@ TEST_F(HostileFolder, ALinkPlantedAtANameTheProgramWritesNeverHasItsTargetChange
          WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("", {{"B", "theirs"}})));
          port.changed_on_disk_answer = ChangedOnDiskAnswer::kSaveCopy;
          EditHere();
-         (void)engine.SaveBook();
+         (void)session.saving.SaveBook();
        },
        false},
   };
@@ -135,7 +134,7 @@ TEST_F(HostileFolder, AnUpgradeMakesTheClassicCopyPrivateOverAnOpenOne) {
   const std::string classic = PathOf("book") + ".classic";
   WriteFile(classic, "an older copy");
   ASSERT_EQ(::chmod(classic.c_str(), 0644), 0);
-  ASSERT_EQ(engine.UpgradeToStrong(), Result::kOk);
+  ASSERT_EQ(session.keys.UpgradeToStrong(), Result::kOk);
   EXPECT_EQ(ModeOf(classic) & 07777, 0600u);
 }
 
@@ -191,7 +190,7 @@ TEST_F(HostileFolder, OnlyTheProgramsOwnLeftoversBesideABookAreRemoved) {
   WriteFile(theirs, book);
   if (::geteuid() == 0) ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
 
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   EXPECT_EQ(FileExists(theirs), ::geteuid() == 0);
   for (const Case& c : cases) {
     EXPECT_EQ(fs::exists(fs::symlink_status(dir.path() + c.name)), !c.removed) << c.name;
@@ -208,11 +207,11 @@ TEST_F(HostileFolder, OnlyAPrivateRecoveryFileOfThisUserIsOffered) {
   const std::string recovery = dir.path() + ".book.vev.recovery";
   const std::string kept = dir.path() + "kept";
   EditHere("typed");
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   fs::rename(recovery, kept);
   const auto offered = [&] {
     const int before = port.recover_questions;
-    EXPECT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    EXPECT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
     return port.recover_questions > before;
   };
   fs::create_symlink(kept, recovery);
@@ -246,7 +245,7 @@ TEST_F(HostileFolder, PlantedBackupNamesNeverCostARealBackup) {
     OpenBook({{"A", "v0"}});
     for (int i = 1; i <= 3; ++i) {
       EditHere("v" + std::to_string(i));
-      ASSERT_EQ(engine.SaveBook(), Result::kOk);
+      ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
     }
     const std::vector<BackupEntry> real = ListBackups(PathOf("book"));
     ASSERT_EQ(real.size(), 3u);
@@ -264,7 +263,7 @@ TEST_F(HostileFolder, PlantedBackupNamesNeverCostARealBackup) {
       }
     }
     EditHere("v4");
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
     for (const BackupEntry& backup : real) EXPECT_TRUE(FileExists(backup.path)) << backup.path;
     int planted_left = 0;
     for (const std::string& path : planted) planted_left += FileExists(path) ? 1 : 0;
@@ -314,8 +313,8 @@ TEST_F(HostileFolder, ABlockedBackupsFolderLetsTheSaveGoOnAndSaysWhy) {
     OpenBook({{"A", "one"}});
     c.block();
     EditHere("saved all the same");
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
-    EXPECT_EQ(engine.LastSaveNoBackup(), c.why);
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+    EXPECT_EQ(session.saving.LastSaveNoBackup(), c.why);
     EXPECT_EQ(port.status, Gbk(c.status));
     EXPECT_EQ(TextOnDisk(), "saved all the same");
     if (fs::exists(elsewhere)) {
@@ -328,8 +327,8 @@ TEST_F(HostileFolder, ABlockedBackupsFolderLetsTheSaveGoOnAndSaysWhy) {
   }
   OpenBook({{"A", "one"}});
   EditHere();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_FALSE(engine.LastSaveNoBackup().has_value());
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  EXPECT_FALSE(session.saving.LastSaveNoBackup().has_value());
   EXPECT_EQ(port.status, Gbk(texts::kSaved));
 }
 

@@ -20,20 +20,20 @@ TEST_F(ImportInSteps, ReadingOnAWorkerAddsWhatADirectImportAdds) {
   for (const text::EncodingChoice encoding :
        {text::EncodingChoice::kAuto, text::EncodingChoice::kGbk}) {
     OpenBook({{"A", "one"}});
-    ASSERT_EQ(engine.ImportTextFiles(paths_, encoding), Result::kOk);
-    const format::Lines direct = engine.Document().Lines();
+    ASSERT_EQ(session.transfer.ImportTextFiles(paths_, encoding), Result::kOk);
+    const format::Lines direct = session.book.Lines();
     const std::string direct_status = port.status;
 
     OpenBook({{"A", "one"}});
     TextImportRequest request;
-    ASSERT_EQ(engine.BeginImport(paths_, encoding, request), Result::kOk);
+    ASSERT_EQ(session.transfer.BeginImport(paths_, encoding, request), Result::kOk);
     std::optional<TextImports> imported;
     std::thread worker([&] { imported = ReadTextImports(request); });
     worker.join();
     ASSERT_TRUE(imported);
-    ASSERT_EQ(engine.FinishImport(std::move(*imported)), Result::kOk);
-    EXPECT_EQ(engine.Document().Lines(), direct);
-    EXPECT_EQ(engine.Document().Titles(), (std::vector<std::string>{"A", "utf8", "gbk"}));
+    ASSERT_EQ(session.transfer.FinishImport(std::move(*imported)), Result::kOk);
+    EXPECT_EQ(session.book.Lines(), direct);
+    EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"A", "utf8", "gbk"}));
     EXPECT_EQ(port.status, direct_status);
   }
 }
@@ -41,11 +41,12 @@ TEST_F(ImportInSteps, ReadingOnAWorkerAddsWhatADirectImportAdds) {
 TEST_F(ImportInSteps, AStoppedReadingGivesNothingToAdd) {
   OpenBook({{"A", "one"}});
   TextImportRequest request;
-  ASSERT_EQ(engine.BeginImport(paths_, text::EncodingChoice::kAuto, request), Result::kOk);
+  ASSERT_EQ(session.transfer.BeginImport(paths_, text::EncodingChoice::kAuto, request),
+            Result::kOk);
   int steps = 0;
   EXPECT_FALSE(ReadTextImports(request, [&](std::uint64_t, std::uint64_t) { return ++steps < 4; }));
   EXPECT_EQ(steps, 4) << "it stopped at the first step after the answer";
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
 }
 
 }  // namespace

@@ -36,15 +36,15 @@ TEST_F(ReKeying, OnEveryCoreGivesTheLinesOfSerialReKeying) {
                          "YES", i % 3 == 0 ? "info" : "");
   }
   OpenBook(records, "old");
-  const format::Lines before = engine.Document().Lines();
+  const format::Lines before = session.book.Lines();
   const std::string old_key = Key();
   const std::string new_key = crypto::DeriveBookKey("new");
   auto rekey = [&](std::string_view hex) {
     return crypto::EncryptToHex(crypto::DecryptFromHex(hex, old_key), new_key);
   };
 
-  ASSERT_EQ(engine.ReKey("new"), Result::kOk);
-  const format::Lines& after = engine.Document().Lines();
+  ASSERT_EQ(session.keys.ReKey("new"), Result::kOk);
+  const format::Lines& after = session.book.Lines();
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string header(before[format::HeaderLineOf(i)]);

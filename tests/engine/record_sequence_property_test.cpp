@@ -59,7 +59,6 @@ struct Sut {
   TempFolder dir{FastFolder()};
   std::unique_ptr<HeadlessPort> port;
   std::unique_ptr<BookSession> session;
-  RecordPresenter* engine = nullptr;
 
   std::string Path() const { return dir.path() + "book.vev"; }
   void Start(const std::string& password) {
@@ -69,8 +68,7 @@ struct Sut {
     port->changed_on_disk_answer = ChangedOnDiskAnswer::kOverwrite;
     port->answer_yes = true;
     session = std::make_unique<BookSession>(*port, dir.path());
-    engine = &session->presenter;
-    engine->Startup(dir.path(), password);
+    session->books.Startup(dir.path(), password);
   }
 };
 
@@ -101,11 +99,11 @@ void CheckShown(const Model& m, const Sut& s) {
     RC_ASSERT(!port.record_editable);
     return;
   }
-  RC_ASSERT(s.engine->Document().RecordCount() == m.records.size());
+  RC_ASSERT(s.session->book.RecordCount() == m.records.size());
   std::vector<std::string> titles;
   for (const ModelRecord& r : m.records) titles.push_back(r.title);
   RC_ASSERT(port.titles == titles);
-  RC_ASSERT(s.engine->CurIndex() == m.current);
+  RC_ASSERT(s.session->records.CurIndex() == m.current);
   RC_ASSERT(port.title_row == m.current);
   RC_ASSERT(port.record_editable == (m.current >= 0));
   if (m.current >= 0) {
@@ -115,9 +113,9 @@ void CheckShown(const Model& m, const Sut& s) {
     RC_ASSERT(port.info_box == r.info);
   }
   for (std::size_t i = 0; i < m.records.size(); ++i) {
-    RC_ASSERT(s.engine->RecordText(i) == m.records[i].text);
+    RC_ASSERT(s.session->records.RecordText(i) == m.records[i].text);
   }
-  RC_ASSERT(s.engine->HasUnsavedChanges() == m.dirty);
+  RC_ASSERT(s.session->saving.HasUnsavedChanges() == m.dirty);
   const unsigned book_mode = ModeOf(s.Path());
   for (const std::string& other : {RecoveryPathOf(s.Path())}) {
     RC_ASSERT((ModeOf(other) & ~book_mode) == 0u);
@@ -138,7 +136,7 @@ struct NewRecord : Command {
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
-    s.engine->NewSource();
+    s.session->records.NewSource();
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -156,7 +154,7 @@ struct Select : Command {
   void apply(Model& m) const override { m.current = row; }
   void run(const Model& m, Sut& s) const override {
     s.port->title_row = row;  // the user's click highlights the row
-    s.engine->ListCapClick(row);
+    s.session->records.ListCapClick(row);
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -176,7 +174,7 @@ struct Type : Command {
   void run(const Model& m, Sut& s) const override {
     if (s.port->record_editable) {
       s.port->editor_text += typed;
-      s.engine->MemoSourceChange();
+      s.session->records.MemoSourceChange();
     }
     Model after = m;
     apply(after);
@@ -199,10 +197,10 @@ struct Retitle : Command {
   void run(const Model& m, Sut& s) const override {
     if (info) {
       s.port->info_box = title;
-      s.engine->EditInfoExit();
+      s.session->records.EditInfoExit();
     } else {
       s.port->title_box = title;
-      s.engine->CommitTitleEdit();
+      s.session->records.CommitTitleEdit();
     }
     Model after = m;
     apply(after);
@@ -225,7 +223,7 @@ struct Move : Command {
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
-    s.engine->MoveRecord(direction);
+    s.session->records.MoveRecord(direction);
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -243,7 +241,7 @@ struct Delete : Command {
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
-    s.engine->DelSource();
+    s.session->records.DelSource();
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -264,8 +262,8 @@ struct UndoDelete : Command {
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
-    RC_ASSERT(s.engine->CanUndoDelSource() == !m.deleted.empty());
-    s.engine->UndoDelSource();
+    RC_ASSERT(s.session->records.CanUndoDelSource() == !m.deleted.empty());
+    s.session->records.UndoDelSource();
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -285,7 +283,7 @@ struct Save : Command {
     m.disk_changed = false;
   }
   void run(const Model& m, Sut& s) const override {
-    const Result saved = s.engine->SaveBook();
+    const Result saved = s.session->saving.SaveBook();
     if (m.locked && m.disk_changed) {
       RC_ASSERT(saved == (m.dirty ? Result::kChanged : Result::kNoBook));
     } else {
@@ -321,7 +319,7 @@ struct ChangeOnDisk : Command {
     RC_ASSERT(store.Open(book, s.Path()) == Result::kOk);
     book.Append("ext", "SRC", "outside");
     RC_ASSERT(store.Write(book, s.Path()) == Result::kOk);
-    s.engine->CheckBookOnDisk();
+    s.session->saving.CheckBookOnDisk();
     Model after = m;
     apply(after);
     CheckShown(after, s);
@@ -336,13 +334,13 @@ struct LockAndUnlock : Command {
     m.deleted.clear();
   }
   void run(const Model& m, Sut& s) const override {
-    if (!m.locked) s.engine->Lock();
+    if (!m.locked) s.session->keys.Lock();
     Model after = m;
     after.locked = true;
     CheckShown(after, s);
     if (!unlock_too) return;
-    RC_ASSERT(s.engine->Unlock("wrong") == Result::kLocked);
-    RC_ASSERT(s.engine->Unlock(m.password) == Result::kOk);
+    RC_ASSERT(s.session->keys.Unlock("wrong") == Result::kLocked);
+    RC_ASSERT(s.session->keys.Unlock(m.password) == Result::kOk);
     after.locked = false;
     CheckShown(after, s);
   }
@@ -367,7 +365,7 @@ struct RecoverAfterRestart : Command {
     m.current = m.records.empty() ? -1 : 0;
   }
   void run(const Model& m, Sut& s) const override {
-    RC_ASSERT(s.engine->WriteRecoveryFile() == Result::kOk);
+    RC_ASSERT(s.session->recovery.WriteRecoveryFile() == Result::kOk);
     CheckShown(m, s);
     s.Start(m.password);
     const bool kept = m.dirty && m.disk_changed;
@@ -375,7 +373,7 @@ struct RecoverAfterRestart : Command {
                   Gbk("电子书文件已改变，未保存的修改无法恢复，已保留为: ")) == kept);
     Model after = m;
     apply(after);
-    if (after.current > 0) s.engine->ListCapClick(after.current);
+    if (after.current > 0) s.session->records.ListCapClick(after.current);
     CheckShown(after, s);
     RC_ASSERT(FileExists(RecoveryPathOf(s.Path())) == after.dirty);
   }
@@ -394,7 +392,7 @@ struct ChangePassword : Command {
     m.disk_changed = false;
   }
   void run(const Model& m, Sut& s) const override {
-    RC_ASSERT(s.engine->ChangePassword(m.password, fresh) == Result::kOk);
+    RC_ASSERT(s.session->keys.ChangePassword(m.password, fresh) == Result::kOk);
     Model after = m;
     apply(after);
     RC_ASSERT(ReadBack(s.Path(), fresh) == after.records);
@@ -417,23 +415,23 @@ struct ViewBackup : Command {
     m.dirty = true;
   }
   void run(const Model& m, Sut& s) const override {
-    const std::vector<RecordPresenter::Backup> backups = s.engine->Backups();
+    const std::vector<BackupPresenter::Backup> backups = s.session->backups.Backups();
     RC_ASSERT(!backups.empty());
-    RC_ASSERT(s.engine->OpenBackup(backups[0].path, m.backup_password) == Result::kOk);
-    RC_ASSERT(s.engine->BookPath() == s.Path());
+    RC_ASSERT(s.session->backups.OpenBackup(backups[0].path, m.backup_password) == Result::kOk);
+    RC_ASSERT(s.session->books.BookPath() == s.Path());
     RC_ASSERT(!s.port->record_editable);
-    RC_ASSERT(s.engine->HasUnsavedChanges() == m.dirty);
+    RC_ASSERT(s.session->saving.HasUnsavedChanges() == m.dirty);
     std::vector<std::string> titles;
     for (const ModelRecord& r : *m.backup) titles.push_back(r.title);
     RC_ASSERT(s.port->titles == titles);
-    s.engine->MemoSourceChange();
-    RC_ASSERT(s.engine->SaveBook() == Result::kRefused);
+    s.session->records.MemoSourceChange();
+    RC_ASSERT(s.session->saving.SaveBook() == Result::kRefused);
     if (restore) {
-      RC_ASSERT(s.engine->RestoreViewedBackup() == Result::kOk);
+      RC_ASSERT(s.session->backups.RestoreViewedBackup() == Result::kOk);
     } else {
-      s.engine->CloseBackupView();
+      s.session->backups.CloseBackupView();
     }
-    RC_ASSERT(!s.engine->ViewingBackup());
+    RC_ASSERT(!s.session->backups.ViewingBackup());
     Model after = m;
     apply(after);
     CheckShown(after, s);

@@ -39,13 +39,13 @@ std::vector<RecordSpec> ManyRecords() {
 
 class RecoveryFile : public EngineTest {
  protected:
-  RecoveryFile() { engine.Shelf().SetKdfLimits(kFastLimits); }
+  RecoveryFile() { session.shelf.SetKdfLimits(kFastLimits); }
 
   std::string Recovery() const { return RecoveryPathOf(PathOf("book")); }
   void Type(int record, std::string text) {
-    engine.ListCapClick(record);
+    session.records.ListCapClick(record);
     port.editor_text = std::move(text);
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
   }
   // The files of the book's folder, by name.
   std::vector<std::string> Names() const {
@@ -60,7 +60,7 @@ class RecoveryFile : public EngineTest {
   void ChangeOnDisk() {
     Book book;
     BookStore store;
-    book.SetPassword(engine.Document().Password());
+    book.SetPassword(session.book.Password());
     ASSERT_EQ(store.Open(book, PathOf("book")), Result::kOk);
     book.SetText(0, "theirs");
     ASSERT_EQ(store.Write(book, PathOf("book")), Result::kOk);
@@ -69,7 +69,7 @@ class RecoveryFile : public EngineTest {
   void Restart() {
     port.recover_answer = RecoverAnswer::kRecover;
     port.recover_questions = 0;
-    ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kOk);
+    ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kOk);
   }
 };
 
@@ -79,12 +79,12 @@ TEST_F(RecoveryFile, OneTypedCharacterWritesTheChangedRecordNotTheBook) {
     OpenBook(ManyRecords());
     // Upgrading saves every line anew, so these are compared by their bytes, not their places.
     if (strong) {
-      ASSERT_EQ(engine.UpgradeToStrong(), Result::kOk);
+      ASSERT_EQ(session.keys.UpgradeToStrong(), Result::kOk);
     }
     ASSERT_GT(SizeOf(PathOf("book")), 1'600'000);
 
-    Type(100, engine.RecordText(100) + "x");
-    ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+    Type(100, session.records.RecordText(100) + "x");
+    ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
     EXPECT_LT(SizeOf(Recovery()), 20'000) << "one record and the header, not the book";
     struct stat st {};
     ASSERT_EQ(::stat(Recovery().c_str(), &st), 0);
@@ -92,10 +92,10 @@ TEST_F(RecoveryFile, OneTypedCharacterWritesTheChangedRecordNotTheBook) {
 
     // A record deleted shifts the lines after it; a strong book seals them again for their new
     // places, so there the file holds them all.
-    engine.ListCapClick(10);
-    engine.DelSource();
+    session.records.ListCapClick(10);
+    session.records.DelSource();
     Type(0, "typed-plain-text");
-    ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+    ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
     if (!strong) {
       EXPECT_LT(SizeOf(Recovery()), 20'000);
     }
@@ -103,12 +103,12 @@ TEST_F(RecoveryFile, OneTypedCharacterWritesTheChangedRecordNotTheBook) {
 
     Restart();
     EXPECT_EQ(port.recover_questions, 1);
-    ASSERT_EQ(engine.Document().RecordCount(), 199u);
-    EXPECT_EQ(engine.RecordText(0), "typed-plain-text");
-    EXPECT_EQ(engine.Document().Titles()[10], "T11");
-    EXPECT_EQ(engine.RecordText(99), TextOf(100) + "x");
-    EXPECT_EQ(engine.RecordText(198), TextOf(199));
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.book.RecordCount(), 199u);
+    EXPECT_EQ(session.records.RecordText(0), "typed-plain-text");
+    EXPECT_EQ(session.book.Titles()[10], "T11");
+    EXPECT_EQ(session.records.RecordText(99), TextOf(100) + "x");
+    EXPECT_EQ(session.records.RecordText(198), TextOf(199));
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
     EXPECT_FALSE(FileExists(Recovery()));
   }
 }
@@ -116,18 +116,18 @@ TEST_F(RecoveryFile, OneTypedCharacterWritesTheChangedRecordNotTheBook) {
 TEST_F(RecoveryFile, ChangesAfterASaveAreWrittenAgainstTheFileSaved) {
   OpenBook(ManyRecords());
   Type(5, "saved");
-  engine.NewSource();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  session.records.NewSource();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   Type(6, "unsaved");
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   EXPECT_LT(SizeOf(Recovery()), 20'000);
 
   Restart();
   EXPECT_EQ(port.recover_questions, 1);
-  EXPECT_EQ(engine.Document().RecordCount(), 201u);
-  EXPECT_EQ(engine.RecordText(5), "saved");
-  EXPECT_EQ(engine.RecordText(6), "unsaved");
-  EXPECT_EQ(engine.RecordText(7), TextOf(7));
+  EXPECT_EQ(session.book.RecordCount(), 201u);
+  EXPECT_EQ(session.records.RecordText(5), "saved");
+  EXPECT_EQ(session.records.RecordText(6), "unsaved");
+  EXPECT_EQ(session.records.RecordText(7), TextOf(7));
 }
 
 // However close in time the two writes were: another version of the file is never patched.
@@ -135,7 +135,7 @@ TEST_F(RecoveryFile, ARecoveryFileForAnotherVersionOfTheBookIsKeptAsideNotApplie
   OpenBook({{"A", "one"}, {"B", "two"}});
   Type(1, "typed here");
   ChangeOnDisk();
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   const std::string recovery = ReadFile(Recovery());
   // The recovery file even looks newer than the book.
   const struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 60, 0}};
@@ -143,9 +143,9 @@ TEST_F(RecoveryFile, ARecoveryFileForAnotherVersionOfTheBookIsKeptAsideNotApplie
 
   Restart();
   EXPECT_EQ(port.recover_questions, 0);
-  EXPECT_EQ(engine.RecordText(0), "theirs");
-  EXPECT_EQ(engine.RecordText(1), "two");
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_EQ(session.records.RecordText(0), "theirs");
+  EXPECT_EQ(session.records.RecordText(1), "two");
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
   EXPECT_FALSE(FileExists(Recovery()));
   const std::vector<std::string> names = Names();
   const auto kept = std::find_if(names.begin(), names.end(), [](const std::string& name) {
@@ -157,17 +157,17 @@ TEST_F(RecoveryFile, ARecoveryFileForAnotherVersionOfTheBookIsKeptAsideNotApplie
 
   // Later changes have a recovery file of their own; the kept one stays as it is.
   Type(1, "typed again");
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   EXPECT_EQ(ReadFile(dir.path() + *kept), recovery);
   Restart();
   EXPECT_EQ(port.recover_questions, 1);
-  EXPECT_EQ(engine.RecordText(1), "typed again");
+  EXPECT_EQ(session.records.RecordText(1), "typed again");
 }
 
 TEST_F(RecoveryFile, ADamagedOrPlantedRecoveryFileIsNeitherOfferedNorTouched) {
   OpenBook({{"A", "one"}, {"B", "two"}});
   Type(1, "typed here");
-  ASSERT_EQ(engine.WriteRecoveryFile(), Result::kOk);
+  ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   const format::Lines written = format::SplitLines(ReadFile(Recovery()));
   ASSERT_TRUE(written.back().starts_with('+')) << "the changed text comes last";
   const std::size_t total = std::stoul(format::GetTagValue(written[0], "LINES"));
@@ -189,7 +189,7 @@ TEST_F(RecoveryFile, ADamagedOrPlantedRecoveryFileIsNeitherOfferedNorTouched) {
       {"empty", ""},
       {"not a recovery file", "hello\r\n"},
       {"a whole copy of the book, as older versions wrote",
-       format::JoinLines(engine.Document().Lines())},
+       format::JoinLines(session.book.Lines())},
       {"no line count", header("") + steps},
       {"a line count that is no number", header("-1") + steps},
       {"a copy beyond the book", one_more + steps + "=4,2\r\n"},
@@ -209,8 +209,8 @@ TEST_F(RecoveryFile, ADamagedOrPlantedRecoveryFileIsNeitherOfferedNorTouched) {
     const std::vector<std::string> before = Names();
     Restart();
     EXPECT_EQ(port.recover_questions, 0);
-    EXPECT_FALSE(engine.HasUnsavedChanges());
-    EXPECT_EQ(engine.RecordText(1), "two");
+    EXPECT_FALSE(session.saving.HasUnsavedChanges());
+    EXPECT_EQ(session.records.RecordText(1), "two");
     EXPECT_EQ(Names(), before);
     EXPECT_EQ(ReadFile(Recovery()), c.bytes);
   }
@@ -218,7 +218,7 @@ TEST_F(RecoveryFile, ADamagedOrPlantedRecoveryFileIsNeitherOfferedNorTouched) {
   WriteFile(Recovery(), counted + steps);
   Restart();
   EXPECT_EQ(port.recover_questions, 1);
-  EXPECT_EQ(engine.RecordText(1), "typed here");
+  EXPECT_EQ(session.records.RecordText(1), "typed here");
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST_F(SecretMemory, TheClassicKeyIsWipedWhenReplaced) {
   const std::string key = crypto::DeriveBookKey("the first password");
   EXPECT_EQ(FreedHolding(key,
                          [this] {
-                           engine.SetPassword("the first password");
-                           engine.SetPassword("the second password");
+                           session.books.SetPassword("the first password");
+                           session.books.SetPassword("the second password");
                          }),
             0);
 }
@@ -94,7 +94,7 @@ TEST_F(SecretMemory, ASearchOfTheWholeBookWipesItsCopiesOfTitlesAndTexts) {
   const std::string body = "a record text long enough for the heap";
   OpenBook({{title, body}, {"B", "two"}});
   for (const std::string& text : {title, body}) {
-    BookSnapshot snapshot = engine.SearchSnapshot();
+    BookSnapshot snapshot = session.records.SearchSnapshot();
     EXPECT_EQ(
         FreedHolding(
             text, [&] { (void)SearchBook(std::move(snapshot), text::FindPattern("zzz", {}), {}); }),

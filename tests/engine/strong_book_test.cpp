@@ -93,47 +93,47 @@ TEST(ClassicCipher, HandsALargeTextOverInPiecesThatMakeTheWhole) {
 class StrongBooks : public EngineTest {
  protected:
   StrongBooks() {
-    engine.Shelf().SetKdfLimits(kFastLimits);
-    engine.Shelf().SetNewBooksStrong(true);
+    session.shelf.SetKdfLimits(kFastLimits);
+    session.shelf.SetNewBooksStrong(true);
   }
 
   // A new strong book "s" protected by password, with a record of each kind, saved.
   void MakeStrongBook(std::string_view password = "pw") {
-    engine.SetPassword(password);
-    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
-    ASSERT_EQ(engine.Document().Kind(), BookKind::kStrong);
+    session.books.SetPassword(password);
+    ASSERT_EQ(session.books.NewBook("s"), Result::kOk);
+    ASSERT_EQ(session.book.Kind(), BookKind::kStrong);
     AddRecordsOfEveryKind();
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   }
 
   void AddRecordsOfEveryKind() {
-    engine.NewSource();
-    engine.ListCapClick(static_cast<int>(engine.Document().RecordCount()) - 1);
+    session.records.NewSource();
+    session.records.ListCapClick(static_cast<int>(session.book.RecordCount()) - 1);
     port.editor_text = std::string("blank\0record\r\n", 14);
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
     port.info_box = Gbk("附加");
-    engine.EditInfoExit();
-    engine.SetRecordWrap(true);
+    session.records.EditInfoExit();
+    session.records.SetRecordWrap(true);
     port.caret = 7;
-    engine.SetMark();
+    session.records.SetMark();
     WriteFile(dir.path() + "note.txt", Gbk("第一行\r\n第二行"));
-    ASSERT_EQ(engine.ImportTextFile(dir.path() + "note.txt"), Result::kOk);
+    ASSERT_EQ(session.transfer.ImportTextFile(dir.path() + "note.txt"), Result::kOk);
     WriteFile(dir.path() + "inner.vev", format::JoinLines(MakeBookLines("x", {{"in", "side"}})));
-    ASSERT_EQ(engine.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
-    engine.NewSource();
+    ASSERT_EQ(session.transfer.IncludeBookFile(dir.path() + "inner.vev"), Result::kOk);
+    session.records.NewSource();
   }
 
   std::vector<Snapshot> Snapshots() {
     std::vector<Snapshot> out;
-    for (std::size_t i = 0; i < engine.Document().RecordCount(); ++i) {
-      engine.ListCapClick(static_cast<int>(i));
-      const std::string header(engine.Document().Lines()[format::HeaderLineOf(i)]);
+    for (std::size_t i = 0; i < session.book.RecordCount(); ++i) {
+      session.records.ListCapClick(static_cast<int>(i));
+      const std::string header(session.book.Lines()[format::HeaderLineOf(i)]);
       const std::string type = format::GetTagValue(header, "TYPE");
       // A classic book stores an included book as it is; a strong one hands its text back.
-      const bool stored_plain = type == "BOOK" && engine.Document().Kind() == BookKind::kClassic;
-      out.push_back({std::string(engine.Document().Titles()[i]), port.info_box,
-                     stored_plain ? std::string(engine.Document().Lines()[format::BodyLineOf(i)])
-                                  : engine.RecordText(i),
+      const bool stored_plain = type == "BOOK" && session.book.Kind() == BookKind::kClassic;
+      out.push_back({std::string(session.book.Titles()[i]), port.info_box,
+                     stored_plain ? std::string(session.book.Lines()[format::BodyLineOf(i)])
+                                  : session.records.RecordText(i),
                      type, format::GetTagValue(header, "WRAP"),
                      format::GetTagValue(header, "MARK")});
     }
@@ -150,20 +150,20 @@ TEST_F(StrongBooks, EveryKindOfRecordComesBackAsItWasSaved) {
   EXPECT_EQ(saved[0].text, std::string("blank\0record\r\n", 14));
   EXPECT_EQ(saved[2].type, "BOOK");
 
-  engine.SetPassword("pw");
-  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  session.books.SetPassword("pw");
+  ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
   EXPECT_EQ(Snapshots(), saved);
-  EXPECT_TRUE(format::IsStrongBookHeader(engine.Document().Lines()[0]));
+  EXPECT_TRUE(format::IsStrongBookHeader(session.book.Lines()[0]));
   EXPECT_NE(port.key_line.find(Gbk("密钥校验")), std::string::npos);
   EXPECT_NE(port.book_line.find(Gbk("强加密")), std::string::npos);
-  EXPECT_EQ(engine.Document().Lines()[format::BodyLineOf(2)].find("[0]"), std::string::npos)
+  EXPECT_EQ(session.book.Lines()[format::BodyLineOf(2)].find("[0]"), std::string::npos)
       << "an included book is sealed too";
 }
 
 TEST_F(StrongBooks, AWrongPasswordIsToldApartFromADamagedBook) {
   MakeStrongBook();
-  engine.SetPassword("other");
-  EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
+  session.books.SetPassword("other");
+  EXPECT_EQ(session.books.LoadBook(Path()), Result::kLocked);
   EXPECT_EQ(port.status, Gbk("输入的密钥未通过验证!"));
   EXPECT_TRUE(port.titles.empty());
   EXPECT_EQ(port.fingerprint_colour, FingerprintColour::kRed);
@@ -206,27 +206,27 @@ TEST(CostlyKey, IsFoundFromTheHeaderBeforeDeriving) {
 
 TEST_F(StrongBooks, ABookAskingForACostlyKeyIsNotOpenedAndItsHeaderTellsTheCost) {
   MakeStrongBook();
-  std::string header(engine.Document().Lines()[0]);
+  std::string header(session.book.Lines()[0]);
   format::SetTagValue(header, format::kKdfOpsTag, "32");
   format::SetTagValue(header, format::kKdfMemTag, "1073741824");
   std::string summed = header;
   format::SetTagValue(summed, format::kHeaderSumTag, "");
   format::SetTagValue(header, format::kHeaderSumTag, crypto::StrToHex(crypto::Blake2b(summed, 16)));
-  format::Lines lines = engine.Document().Lines();
+  format::Lines lines = session.book.Lines();
   lines.Set(0, header);
   WriteFile(Path(), format::JoinLines(lines));
-  EXPECT_EQ(engine.LoadBook(Path()), Result::kCostlyKey);
+  EXPECT_EQ(session.books.LoadBook(Path()), Result::kCostlyKey);
   EXPECT_EQ(port.status, Gbk("此电子书要求很高的密钥计算成本，未打开!"));
   EXPECT_TRUE(port.titles.empty());
-  EXPECT_EQ(engine.Document().Lines()[0], header) << "the header is there to tell the cost";
+  EXPECT_EQ(session.book.Lines()[0], header) << "the header is there to tell the cost";
 }
 
 // Reading a strong book again with the key in force derives nothing: the key that opened it is
 // taken when the header is the same book's with the same salt and cost, and only then.
 TEST_F(StrongBooks, ReadingTheOpenBookAgainTakesItsKeyWithoutDeriving) {
   MakeStrongBook();
-  const std::shared_ptr<const BookCipher> key = engine.Document().Cipher();
-  const format::Lines saved = engine.Document().Lines();
+  const std::shared_ptr<const BookCipher> key = session.book.Cipher();
+  const format::Lines saved = session.book.Lines();
   const std::string copy = dir.path() + "copy.vev";
   const auto read = [&](const format::Lines& lines) {
     WriteFile(copy, format::JoinLines(lines));
@@ -267,26 +267,26 @@ TEST_F(StrongBooks, ReadingTheOpenBookAgainTakesItsKeyWithoutDeriving) {
   EXPECT_EQ(read(damaged).verdict, Verdict::kDamaged);
 
   // The presenter's own reads: a reload, a backup under the same key.
-  engine.NewSource();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  ASSERT_EQ(engine.Document().Cipher(), key);
-  engine.ReloadBook();
-  EXPECT_EQ(engine.Document().Cipher(), key);
-  ASSERT_FALSE(engine.Backups().empty());
-  ASSERT_EQ(engine.OpenBackup(engine.Backups().front().path), Result::kOk);
-  EXPECT_EQ(engine.Document().Cipher(), key);
-  engine.CloseBackupView();
-  engine.SetPassword("pw");
-  engine.ReloadBook();
-  EXPECT_NE(engine.Document().Cipher(), key) << "a password given anew is derived anew";
-  EXPECT_TRUE(engine.Document().Ready());
+  session.records.NewSource();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.book.Cipher(), key);
+  session.saving.ReloadBook();
+  EXPECT_EQ(session.book.Cipher(), key);
+  ASSERT_FALSE(session.backups.Backups().empty());
+  ASSERT_EQ(session.backups.OpenBackup(session.backups.Backups().front().path), Result::kOk);
+  EXPECT_EQ(session.book.Cipher(), key);
+  session.backups.CloseBackupView();
+  session.books.SetPassword("pw");
+  session.saving.ReloadBook();
+  EXPECT_NE(session.book.Cipher(), key) << "a password given anew is derived anew";
+  EXPECT_TRUE(session.book.Ready());
 }
 
 // Every change made to the file by something other than the program is found on opening, and
 // nothing of the book is shown.
 TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
   MakeStrongBook();
-  const format::Lines good = engine.Document().Lines();
+  const format::Lines good = session.book.Lines();
   auto flip = [](std::string_view view, std::size_t at) {
     std::string line(view);
     line[at] = line[at] == '0' ? '1' : '0';
@@ -336,47 +336,47 @@ TEST_F(StrongBooks, TamperingIsFoundWhenTheBookIsOpened) {
     format::Lines lines = good;
     c.change(lines);
     WriteFile(Path(), format::JoinLines(lines));
-    engine.SetPassword("pw");
-    EXPECT_EQ(engine.LoadBook(Path()), Result::kDamaged) << c.name;
+    session.books.SetPassword("pw");
+    EXPECT_EQ(session.books.LoadBook(Path()), Result::kDamaged) << c.name;
     EXPECT_EQ(port.status, Gbk("电子书已损坏或被篡改!")) << c.name;
-    EXPECT_FALSE(engine.Document().Ready()) << c.name;
+    EXPECT_FALSE(session.book.Ready()) << c.name;
     EXPECT_TRUE(port.titles.empty()) << c.name;
     EXPECT_TRUE(port.editor_text.empty()) << c.name;
   }
   WriteFile(Path(), format::JoinLines(good));
-  EXPECT_EQ(engine.LoadBook(Path()), Result::kOk) << "the untouched book still opens";
+  EXPECT_EQ(session.books.LoadBook(Path()), Result::kOk) << "the untouched book still opens";
 }
 
 TEST_F(StrongBooks, TheUsersOwnMovesAndDeletionsAreSealedAgain) {
   MakeStrongBook();
   std::vector<Snapshot> expected = Snapshots();
-  engine.ListCapClick(0);
-  engine.MoveRecord(+1);
+  session.records.ListCapClick(0);
+  session.records.MoveRecord(+1);
   std::swap(expected[0], expected[1]);
-  engine.ListCapClick(1);
-  engine.DelSource();
+  session.records.ListCapClick(1);
+  session.records.DelSource();
   expected.erase(expected.begin() + 1);
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
 
-  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
   EXPECT_EQ(Snapshots(), expected);
 }
 
 TEST_F(StrongBooks, DeletedRecordsComeBackAtTheirPlacesSealedForThem) {
   MakeStrongBook();
   const std::vector<Snapshot> expected = Snapshots();
-  engine.ListCapClick(1);
-  engine.DelSource();
-  engine.ListCapClick(0);
-  engine.DelSource();
-  engine.UndoDelSource();
-  EXPECT_EQ(engine.CurIndex(), 0);
-  engine.UndoDelSource();
-  EXPECT_EQ(engine.CurIndex(), 1);
-  EXPECT_FALSE(engine.CanUndoDelSource());
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  session.records.ListCapClick(1);
+  session.records.DelSource();
+  session.records.ListCapClick(0);
+  session.records.DelSource();
+  session.records.UndoDelSource();
+  EXPECT_EQ(session.records.CurIndex(), 0);
+  session.records.UndoDelSource();
+  EXPECT_EQ(session.records.CurIndex(), 1);
+  EXPECT_FALSE(session.records.CanUndoDelSource());
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
 
-  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
   EXPECT_EQ(Snapshots(), expected);
 }
 
@@ -385,11 +385,11 @@ TEST_F(StrongBooks, DeletedRecordsComeBackAtTheirPlacesSealedForThem) {
 class Upgrading : public StrongBooks {
  protected:
   void MakeClassicBook() {
-    engine.Shelf().SetNewBooksStrong(false);
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    session.shelf.SetNewBooksStrong(false);
+    session.books.SetPassword("pw");
+    ASSERT_EQ(session.books.NewBook("s"), Result::kOk);
     AddRecordsOfEveryKind();
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   }
 
   // The window's way: the key derivations and the re-enciphering on another thread, the result
@@ -399,26 +399,27 @@ class Upgrading : public StrongBooks {
     if (Result begun = begin(rekey); begun != Result::kOk) return begun;
     ReKeyDone done;
     std::thread worker([&] { done = RunReKey(rekey.job); });
-    engine.Lock();
-    EXPECT_FALSE(engine.Document().Locked());
-    EXPECT_EQ(engine.SaveBook(), Result::kBusy);
+    session.keys.Lock();
+    EXPECT_FALSE(session.book.Locked());
+    EXPECT_EQ(session.saving.SaveBook(), Result::kBusy);
     worker.join();
-    EXPECT_TRUE(engine.ReKeying());
+    EXPECT_TRUE(session.keys.ReKeying());
     BookSave save;
-    if (Result adopted = engine.FinishReKey(rekey, std::move(done), save); adopted != Result::kOk) {
+    if (Result adopted = session.keys.FinishReKey(rekey, std::move(done), save);
+        adopted != Result::kOk) {
       return adopted;
     }
-    EXPECT_FALSE(engine.ReKeying());
-    return engine.FinishSaveBook(save, RunSaveJob(save.job)).result;
+    EXPECT_FALSE(session.keys.ReKeying());
+    return session.saving.FinishSaveBook(save, RunSaveJob(save.job)).result;
   }
   Result Upgrade(bool in_steps) {
-    if (!in_steps) return engine.UpgradeToStrong();
-    return InSteps([this](BookReKey& rekey) { return engine.BeginUpgrade(rekey); });
+    if (!in_steps) return session.keys.UpgradeToStrong();
+    return InSteps([this](BookReKey& rekey) { return session.keys.BeginUpgrade(rekey); });
   }
   Result ChangePassword(bool in_steps, std::string_view current, std::string_view fresh) {
-    if (!in_steps) return engine.ChangePassword(current, fresh);
+    if (!in_steps) return session.keys.ChangePassword(current, fresh);
     return InSteps(
-        [&](BookReKey& rekey) { return engine.BeginChangePassword(current, fresh, rekey); });
+        [&](BookReKey& rekey) { return session.keys.BeginChangePassword(current, fresh, rekey); });
   }
 };
 
@@ -430,20 +431,20 @@ TEST_F(Upgrading, KeepsEveryFieldOfEveryRecordAndABackup) {
     const std::string classic_file = ReadFile(Path());
     std::vector<Snapshot> before = Snapshots();
     port.editor_text = "typed, unsaved";
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
     before.back().text = port.editor_text;
 
     ASSERT_EQ(Upgrade(in_steps), Result::kOk);
     EXPECT_EQ(port.status, Gbk("已升级为强加密并保存!"));
     EXPECT_EQ(ReadFile(ClassicCopyPathOf(Path())), classic_file);
-    EXPECT_FALSE(engine.HasUnsavedChanges());
+    EXPECT_FALSE(session.saving.HasUnsavedChanges());
     EXPECT_EQ(Upgrade(in_steps), Result::kWrongKind);
 
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(engine.Document().Kind(), BookKind::kStrong);
+    session.books.SetPassword("pw");
+    ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(session.book.Kind(), BookKind::kStrong);
     EXPECT_EQ(Snapshots(), before);
-    EXPECT_EQ(engine.Document().CapMaxLen(), 128);
+    EXPECT_EQ(session.book.CapMaxLen(), 128);
   }
 }
 
@@ -452,9 +453,9 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
     for (bool strong : {false, true}) {
       SCOPED_TRACE(std::string(strong ? "strong" : "classic") + (in_steps ? " in steps" : ""));
       std::filesystem::remove(Path());
-      engine.Shelf().SetNewBooksStrong(strong);
-      engine.SetPassword("pw");
-      ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+      session.shelf.SetNewBooksStrong(strong);
+      session.books.SetPassword("pw");
+      ASSERT_EQ(session.books.NewBook("s"), Result::kOk);
       AddRecordsOfEveryKind();
       const std::vector<Snapshot> before = Snapshots();
 
@@ -462,15 +463,14 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
       EXPECT_EQ(port.status, Gbk("当前密码不正确!"));
       ASSERT_EQ(ChangePassword(in_steps, "pw", "new"), Result::kOk);
       EXPECT_EQ(port.status, Gbk("密码已修改并保存!"));
-      EXPECT_FALSE(engine.HasUnsavedChanges());
-      EXPECT_EQ(engine.Document().KeyCheck(),
-                format::GetTagValue(engine.Document().Lines()[0], "KEYHASH"));
+      EXPECT_FALSE(session.saving.HasUnsavedChanges());
+      EXPECT_EQ(session.book.KeyCheck(), format::GetTagValue(session.book.Lines()[0], "KEYHASH"));
 
-      engine.SetPassword("pw");
-      EXPECT_EQ(engine.LoadBook(Path()), Result::kLocked);
-      engine.SetPassword("new");
-      ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-      EXPECT_EQ(engine.Document().Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
+      session.books.SetPassword("pw");
+      EXPECT_EQ(session.books.LoadBook(Path()), Result::kLocked);
+      session.books.SetPassword("new");
+      ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
+      EXPECT_EQ(session.book.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
       EXPECT_EQ(Snapshots(), before);
     }
   }
@@ -484,8 +484,8 @@ TEST_F(Upgrading, APasswordChangeInStepsWritesTheFileThatOneInOneGoWrites) {
   const std::string in_one_go = ReadFile(Path());
 
   WriteFile(Path(), classic_file);
-  engine.SetPassword("pw");
-  ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
+  session.books.SetPassword("pw");
+  ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
   ASSERT_EQ(ChangePassword(true, "pw", "new"), Result::kOk);
   EXPECT_EQ(ReadFile(Path()), in_one_go);
 }
@@ -509,7 +509,7 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
        "已取消，电子书未作改动!"},
       {"password change dropped before its result came", false,
        [this](BookReKey& rekey) {
-         engine.CancelReKey();
+         session.keys.CancelReKey();
          return RunReKey(rekey.job);
        },
        Result::kCancelled, "已取消，电子书未作改动!"},
@@ -525,24 +525,24 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
     std::filesystem::remove(Path());
     MakeClassicBook();
     const std::string file = ReadFile(Path());
-    const format::Lines lines = engine.Document().Lines();
-    const std::string key = engine.Document().KeyCheck();
+    const format::Lines lines = session.book.Lines();
+    const std::string key = session.book.KeyCheck();
 
     BookReKey rekey;
-    ASSERT_EQ(
-        c.upgrade ? engine.BeginUpgrade(rekey) : engine.BeginChangePassword("pw", "new", rekey),
-        Result::kOk);
+    ASSERT_EQ(c.upgrade ? session.keys.BeginUpgrade(rekey)
+                        : session.keys.BeginChangePassword("pw", "new", rekey),
+              Result::kOk);
     ReKeyDone done = c.worker(rekey);
     BookSave save;
-    EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), c.result);
+    EXPECT_EQ(session.keys.FinishReKey(rekey, std::move(done), save), c.result);
     EXPECT_EQ(port.status, Gbk(c.status));
-    EXPECT_FALSE(engine.ReKeying());
+    EXPECT_FALSE(session.keys.ReKeying());
     EXPECT_FALSE(FileExists(ClassicCopyPathOf(Path())));
     EXPECT_EQ(ReadFile(Path()), file);
-    EXPECT_TRUE(engine.Document().Lines() == lines);
-    EXPECT_EQ(engine.Document().KeyCheck(), key);
-    EXPECT_EQ(engine.Document().Kind(), BookKind::kClassic);
-    EXPECT_FALSE(engine.HasUnsavedChanges());
+    EXPECT_TRUE(session.book.Lines() == lines);
+    EXPECT_EQ(session.book.KeyCheck(), key);
+    EXPECT_EQ(session.book.Kind(), BookKind::kClassic);
+    EXPECT_FALSE(session.saving.HasUnsavedChanges());
   }
 }
 
@@ -550,18 +550,18 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
 TEST_F(Upgrading, OnlyTheChangeOfKeyRunningNowIsAdopted) {
   MakeClassicBook();
   BookReKey cancelled;
-  ASSERT_EQ(engine.BeginChangePassword("pw", "first", cancelled), Result::kOk);
-  engine.CancelReKey();
+  ASSERT_EQ(session.keys.BeginChangePassword("pw", "first", cancelled), Result::kOk);
+  session.keys.CancelReKey();
   BookReKey running;
-  ASSERT_EQ(engine.BeginChangePassword("pw", "second", running), Result::kOk);
+  ASSERT_EQ(session.keys.BeginChangePassword("pw", "second", running), Result::kOk);
   BookSave save;
-  EXPECT_EQ(engine.FinishReKey(cancelled, RunReKey(cancelled.job), save), Result::kCancelled);
-  EXPECT_TRUE(engine.ReKeying());
-  ASSERT_EQ(engine.FinishReKey(running, RunReKey(running.job), save), Result::kOk);
-  ASSERT_EQ(engine.FinishSaveBook(save, RunSaveJob(save.job)).result, Result::kOk);
+  EXPECT_EQ(session.keys.FinishReKey(cancelled, RunReKey(cancelled.job), save), Result::kCancelled);
+  EXPECT_TRUE(session.keys.ReKeying());
+  ASSERT_EQ(session.keys.FinishReKey(running, RunReKey(running.job), save), Result::kOk);
+  ASSERT_EQ(session.saving.FinishSaveBook(save, RunSaveJob(save.job)).result, Result::kOk);
 
-  engine.SetPassword("second");
-  EXPECT_EQ(engine.LoadBook(Path()), Result::kOk);
+  session.books.SetPassword("second");
+  EXPECT_EQ(session.books.LoadBook(Path()), Result::kOk);
 }
 
 // Something that changes the book between the copy and the result makes the result void; the
@@ -569,19 +569,19 @@ TEST_F(Upgrading, OnlyTheChangeOfKeyRunningNowIsAdopted) {
 TEST_F(Upgrading, AResultForABookThatChangedMeanwhileIsRefused) {
   MakeClassicBook();
   const std::string file = ReadFile(Path());
-  const std::size_t records = engine.Document().RecordCount();
+  const std::size_t records = session.book.RecordCount();
   BookReKey rekey;
-  ASSERT_EQ(engine.BeginUpgrade(rekey), Result::kOk);
+  ASSERT_EQ(session.keys.BeginUpgrade(rekey), Result::kOk);
   ReKeyDone done = RunReKey(rekey.job);
-  engine.NewSource();
+  session.records.NewSource();
   BookSave save;
-  EXPECT_EQ(engine.FinishReKey(rekey, std::move(done), save), Result::kBusy);
+  EXPECT_EQ(session.keys.FinishReKey(rekey, std::move(done), save), Result::kBusy);
   EXPECT_EQ(port.status, Gbk("电子书已有改动，未更换密钥!"));
-  EXPECT_EQ(engine.Document().Kind(), BookKind::kClassic);
-  EXPECT_EQ(engine.Document().RecordCount(), records + 1);
-  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_EQ(session.book.Kind(), BookKind::kClassic);
+  EXPECT_EQ(session.book.RecordCount(), records + 1);
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
   EXPECT_EQ(ReadFile(Path()), file);
-  ASSERT_EQ(engine.SaveBook(), Result::kOk) << "the book is free again";
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk) << "the book is free again";
 }
 
 }  // namespace
@@ -598,11 +598,11 @@ mode_t ModeOf(const std::string& path) {
 
 TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmask) {
   const mode_t old_mask = ::umask(0);
-  engine.Shelf().SetNewBooksStrong(false);
-  const Result created = engine.NewBook("s");
-  engine.NewSource();
-  const Result exported = engine.ExportRecord(0, dir.path() + "out.txt");
-  const Result upgraded = engine.UpgradeToStrong();
+  session.shelf.SetNewBooksStrong(false);
+  const Result created = session.books.NewBook("s");
+  session.records.NewSource();
+  const Result exported = session.transfer.ExportRecord(0, dir.path() + "out.txt");
+  const Result upgraded = session.keys.UpgradeToStrong();
   ::umask(old_mask);
   ASSERT_EQ(created, Result::kOk);
   ASSERT_EQ(exported, Result::kOk);
@@ -612,7 +612,7 @@ TEST_F(StrongBooks, NewBooksBackupsAndExportsAreForTheirOwnerOnlyWhateverTheUmas
   EXPECT_EQ(ModeOf(ClassicCopyPathOf(Path())), 0600u);
 
   ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(ModeOf(Path()), 0640u) << "saving keeps the book's mode";
 }
 
@@ -621,13 +621,13 @@ class Locking : public StrongBooks {
   // A new book of every kind of record, record 1 selected and its text edited, unsaved.
   void EditRecordOfNewBook(bool strong, std::string text) {
     std::filesystem::remove(Path());
-    engine.Shelf().SetNewBooksStrong(strong);
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.NewBook("s"), Result::kOk);
+    session.shelf.SetNewBooksStrong(strong);
+    session.books.SetPassword("pw");
+    ASSERT_EQ(session.books.NewBook("s"), Result::kOk);
     AddRecordsOfEveryKind();
-    engine.ListCapClick(1);
+    session.records.ListCapClick(1);
     port.editor_text = std::move(text);
-    engine.MemoSourceChange();
+    session.records.MemoSourceChange();
   }
 };
 
@@ -637,29 +637,29 @@ TEST_F(Locking, LockingWipesTheTextsAndUnlockingBringsBackRecordCaretAndEdits) {
     EditRecordOfNewBook(strong, "unsaved edit");
     port.caret = 5;
 
-    engine.Lock();
-    EXPECT_TRUE(engine.Document().Locked());
-    EXPECT_FALSE(engine.Document().Ready());
+    session.keys.Lock();
+    EXPECT_TRUE(session.book.Locked());
+    EXPECT_FALSE(session.book.Ready());
     EXPECT_TRUE(port.titles.empty());
     EXPECT_TRUE(port.editor_text.empty());
     EXPECT_TRUE(port.title_box.empty());
-    EXPECT_TRUE(engine.Document().Titles().empty());
-    EXPECT_TRUE(engine.Document().ClassicKey().empty());
-    EXPECT_TRUE(engine.HasUnsavedChanges());
+    EXPECT_TRUE(session.book.Titles().empty());
+    EXPECT_TRUE(session.book.ClassicKey().empty());
+    EXPECT_TRUE(session.saving.HasUnsavedChanges());
 
-    EXPECT_EQ(engine.Unlock("wrong"), Result::kLocked);
+    EXPECT_EQ(session.keys.Unlock("wrong"), Result::kLocked);
     EXPECT_EQ(port.status, Gbk("密码不正确，仍然锁定!"));
-    EXPECT_TRUE(engine.Document().Locked());
+    EXPECT_TRUE(session.book.Locked());
 
-    ASSERT_EQ(engine.Unlock("pw"), Result::kOk);
-    EXPECT_EQ(engine.CurIndex(), 1);
+    ASSERT_EQ(session.keys.Unlock("pw"), Result::kOk);
+    EXPECT_EQ(session.records.CurIndex(), 1);
     EXPECT_EQ(port.editor_text, "unsaved edit");
     EXPECT_EQ(port.caret, 5u);
     EXPECT_EQ(port.titles.size(), 4u);
-    EXPECT_TRUE(engine.HasUnsavedChanges());
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
-    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(engine.RecordText(1), "unsaved edit");
+    EXPECT_TRUE(session.saving.HasUnsavedChanges());
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(session.records.RecordText(1), "unsaved edit");
   }
 }
 
@@ -669,14 +669,14 @@ TEST_F(Locking, ABookLockedWithUnsavedEditsCanBeSavedWithoutItsKey) {
     EditRecordOfNewBook(strong, "typed while away");
     port.title_box = "typed title";
 
-    engine.Lock();
-    ASSERT_EQ(engine.SaveBook(), Result::kOk);
-    EXPECT_FALSE(engine.HasUnsavedChanges());
-    EXPECT_TRUE(engine.Document().Locked());
-    engine.SetPassword("pw");
-    ASSERT_EQ(engine.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(engine.RecordText(1), "typed while away");
-    EXPECT_EQ(engine.Document().Titles()[1], "typed title");
+    session.keys.Lock();
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+    EXPECT_FALSE(session.saving.HasUnsavedChanges());
+    EXPECT_TRUE(session.book.Locked());
+    session.books.SetPassword("pw");
+    ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(session.records.RecordText(1), "typed while away");
+    EXPECT_EQ(session.book.Titles()[1], "typed title");
   }
 }
 

@@ -17,11 +17,10 @@ class UnsavedText : public EngineTest {
   std::pair<std::vector<std::string>, std::string> Reread(std::size_t record) {
     HeadlessPort other_port;
     BookSession other_session(other_port, dir.path());
-    RecordPresenter& other = other_session.presenter;
-    other.SetPassword("");
-    EXPECT_EQ(other.LoadBook(PathOf("book")), Result::kOk);
-    other.ListCapClick(static_cast<int>(record));
-    return {std::vector<std::string>(other.Document().Titles()), other_port.info_box};
+    other_session.books.SetPassword("");
+    EXPECT_EQ(other_session.books.LoadBook(PathOf("book")), Result::kOk);
+    other_session.records.ListCapClick(static_cast<int>(record));
+    return {std::vector<std::string>(other_session.book.Titles()), other_port.info_box};
   }
 };
 
@@ -29,10 +28,10 @@ TEST_F(UnsavedText, SavingStoresWhatTheBoxesHold) {
   OpenBook({{"A", "one"}, {"B", "two"}});
   port.title_box = "new title ";
   port.info_box = "new info";
-  EXPECT_TRUE(engine.HasUnsavedChanges());
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   EXPECT_EQ(port.status, Gbk("保存成功!"));
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
   const auto [titles, info] = Reread(0);
   EXPECT_EQ(titles, (std::vector<std::string>{"new title", "B"}));
   EXPECT_EQ(info, "new info");
@@ -41,14 +40,14 @@ TEST_F(UnsavedText, SavingStoresWhatTheBoxesHold) {
 TEST_F(UnsavedText, EachBoxAloneCountsAsUnsaved) {
   OpenBook({{"A", "one", "YES", "info"}});
   port.title_box = "A2";
-  EXPECT_TRUE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
   port.title_box = " A\t";
-  EXPECT_FALSE(engine.HasUnsavedChanges()) << "the box's text is stored trimmed";
+  EXPECT_FALSE(session.saving.HasUnsavedChanges()) << "the box's text is stored trimmed";
   port.info_box = "info2";
-  EXPECT_TRUE(engine.HasUnsavedChanges());
-  engine.EditInfoExit();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  EXPECT_TRUE(session.saving.HasUnsavedChanges());
+  session.records.EditInfoExit();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
 }
 
 TEST_F(UnsavedText, NothingTakesTypingWhileNoRecordIsCurrent) {
@@ -60,12 +59,12 @@ TEST_F(UnsavedText, NothingTakesTypingWhileNoRecordIsCurrent) {
   OpenBook({{"A", "one"}});
   EXPECT_TRUE(port.record_editable);
   EXPECT_EQ(port.editor_hint, "");
-  engine.DelSource();
+  session.records.DelSource();
   EXPECT_FALSE(port.record_editable) << "the last record was deleted";
 
   OpenBook({{"A", "one"}}, "secret");
-  engine.SetPassword("wrong");
-  ASSERT_EQ(engine.LoadBook(PathOf("book")), Result::kLocked);
+  session.books.SetPassword("wrong");
+  ASSERT_EQ(session.books.LoadBook(PathOf("book")), Result::kLocked);
   EXPECT_FALSE(port.record_editable);
   EXPECT_EQ(port.editor_hint, "") << "a locked book offers no new record";
 }
@@ -73,35 +72,35 @@ TEST_F(UnsavedText, NothingTakesTypingWhileNoRecordIsCurrent) {
 TEST_F(UnsavedText, PastingWithoutARecordPutsNothingInTheEditor) {
   OpenBook({});
   port.clipboard = "clip";
-  engine.PasteFromClip();
-  engine.NAppendClick();
+  session.transfer.PasteFromClip();
+  session.transfer.NAppendClick();
   EXPECT_EQ(port.editor_text, "");
 }
 
 TEST_F(UnsavedText, AMovedCaretAloneIsNoUnsavedChangeButIsSaved) {
   OpenBook({{"A", "one two"}});
   port.caret = 4;
-  engine.SetMark();
-  EXPECT_FALSE(engine.HasUnsavedChanges());
+  session.records.SetMark();
+  EXPECT_FALSE(session.saving.HasUnsavedChanges());
   port.title_box = "A2";
-  engine.CommitTitleEdit();
-  ASSERT_EQ(engine.SaveBook(), Result::kOk);
-  EXPECT_EQ(format::GetTagInt(engine.Document().Lines()[1], "MARK"), 4);
+  session.records.CommitTitleEdit();
+  ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  EXPECT_EQ(format::GetTagInt(session.book.Lines()[1], "MARK"), 4);
 
-  engine.MemoSourceChange();
+  session.records.MemoSourceChange();
   port.caret = 2;
-  engine.SetMark();
-  EXPECT_TRUE(engine.HasUnsavedChanges()) << "the edit still counts";
+  session.records.SetMark();
+  EXPECT_TRUE(session.saving.HasUnsavedChanges()) << "the edit still counts";
 }
 
 TEST_F(UnsavedText, OnlyRegularFilesAreBooks) {
   ASSERT_EQ(::mkfifo(PathOf("pipe").c_str(), 0600), 0);
   ::symlink("/dev/null", PathOf("device").c_str());
   OpenBook({{"A", "one"}});
-  engine.Shelf().Scan(dir.path());
-  EXPECT_EQ(engine.Shelf().Names(), (std::vector<std::string>{"book"}));
+  session.shelf.Scan(dir.path());
+  EXPECT_EQ(session.shelf.Names(), (std::vector<std::string>{"book"}));
   for (const char* name : {"pipe", "device"}) {
-    EXPECT_EQ(engine.LoadBook(PathOf(name)), Result::kReadFailed) << name;
+    EXPECT_EQ(session.books.LoadBook(PathOf(name)), Result::kReadFailed) << name;
     EXPECT_EQ(port.status, Gbk("资料文件未找到或读取资料文件出错!"));
   }
 }

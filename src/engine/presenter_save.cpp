@@ -1,0 +1,176 @@
+// Saving the open book in steps: what is pending is stored, a copy is written on a worker, and
+// a book changed on disk meanwhile leads to the question and the write it answers.
+#include <ctime>
+#include <utility>
+
+#include "engine/presenter_output.h"
+#include "engine/save_presenter.h"
+#include "engine/status_texts.h"
+#include "engine/text_rules.h"
+#include "text/gb_codec.h"
+
+namespace vev::engine {
+namespace {
+
+const char* NoBackupKept(NoBackup why) {
+  switch (why) {
+    case NoBackup::kFolderIsLink:
+      return texts::kNoBackupFolderIsLink;
+    case NoBackup::kNotAFolder:
+      return texts::kNoBackupNotAFolder;
+    case NoBackup::kNotOwned:
+      return texts::kNoBackupNotOwned;
+    case NoBackup::kCannotWrite:
+      break;
+  }
+  return texts::kNoBackupCannotWrite;
+}
+
+}  // namespace
+
+SavePresenter::SavePresenter(WindowPort& port, Book& book, BookStore& store, BookShelf& shelf,
+                             PresenterState& state, RecordPresenter& records,
+                             RecoveryPresenter& recovery, BackupPresenter& backups,
+                             MergePresenter& merge, BookPresenter& books)
+    : port_(port),
+      book_(book),
+      store_(store),
+      shelf_(shelf),
+      state_(state),
+      records_(records),
+      recovery_(recovery),
+      backups_(backups),
+      merge_(merge),
+      books_(books) {}
+
+bool SavePresenter::HasUnsavedChanges() const {
+  // Only the book behind a backup's view is ever saved.
+  if (state_.ViewingBackup()) return backups_.BookBehindView().Changed();
+  return book_.Changed() || records_.HasPendingEdit();
+}
+
+Result SavePresenter::SaveBook() {
+  BookSave save;
+  if (Result begun = BeginSaveBook(save); begun != Result::kOk) return begun;
+  return WriteSave(std::move(save));
+}
+
+Result SavePresenter::WriteSave(BookSave save) {
+  for (;;) {
+    SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
+    if (step.changed_on_disk) step = AskChangedOnDisk(save);
+    if (!step.next) return step.result;
+    save = std::move(*step.next);
+  }
+}
+
+// A locked book's lines are already sealed and stamped (Lock did it); without the key they are
+// written as they are, and a book changed on disk is left as it is: reloading would need the key.
+Result SavePresenter::BeginSaveBook(BookSave& save) {
+  if (state_.Busy()) return Result::kBusy;
+  if (RefusedInBackupView(port_, state_)) return Result::kRefused;
+  if (state_.book_deleted) {
+    ShowStatus(port_, texts::kBookDeleted);
+    return Result::kNoBook;
+  }
+  if (book_.Locked() ? !book_.Changed() : !book_.Ready()) {
+    ShowStatus(port_, texts::kNothingToSave);
+    return Result::kNoBook;
+  }
+  if (!book_.Locked()) {
+    records_.CommitPending();
+    book_.StampHeader();
+  }
+  TakeSave(save);
+  return Result::kOk;
+}
+
+void SavePresenter::TakeSave(BookSave& save) {
+  save = {store_.SaveJob(state_.book_path, book_.Lines(), /*overwrite=*/false), book_.Version()};
+  state_.saving = true;
+}
+
+SaveStep SavePresenter::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
+  state_.saving = false;
+  switch (done.outcome) {
+    case BookStore::SaveOutcome::kSaved:
+      store_.Adopt(done.written, save.job.lines);
+      no_backup_ = done.no_backup;
+      merge_.KeepBase(save.job.lines);
+      if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
+      book_.MarkSaved(save.lines_version);
+      recovery_.RemoveRecoveryFile();
+      merge_.PutAwayMergedCopies();
+      if (done.no_backup) {
+        ShowStatus(port_, NoBackupKept(*done.no_backup));
+      } else {
+        ShowStatus(port_, save.saved_text != nullptr ? save.saved_text : texts::kSaved);
+      }
+      return {Result::kOk, std::nullopt};
+    case BookStore::SaveOutcome::kChangedOnDisk:
+      return {Result::kChanged, std::nullopt, /*changed_on_disk=*/true};
+    case BookStore::SaveOutcome::kLockBusy:
+      ShowStatus(port_, texts::kLockBusyNotSaved);
+      return {Result::kBusy, std::nullopt};
+    case BookStore::SaveOutcome::kFailed:
+      break;
+  }
+  ShowStatus(port_, texts::kSaveFailed);
+  return {Result::kWriteFailed, std::nullopt};
+}
+
+// Locked meanwhile: without the key there is nothing to reload, and nobody to ask.
+SaveStep SavePresenter::AskChangedOnDisk(const BookSave& save) {
+  return AnswerChangedOnDisk(save, book_.Locked() ? ChangedOnDiskAnswer::kCancel
+                                                  : port_.AskBookChangedOnDisk(merge_.BaseKnown()));
+}
+
+// The write the answer leads to is the next step.
+SaveStep SavePresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer) {
+  BookSave next = save;
+  if (book_.Locked()) answer = ChangedOnDiskAnswer::kCancel;
+  switch (answer) {
+    case ChangedOnDiskAnswer::kReload:
+      ReloadBook();
+      return {Result::kChanged, std::nullopt};
+    case ChangedOnDiskAnswer::kSaveCopy:
+      next.job =
+          store_.NewBookJob(ConflictCopyPath(state_.book_path, std::time(nullptr)), save.job.lines);
+      state_.saving = true;
+      return {Result::kOk, std::move(next)};
+    case ChangedOnDiskAnswer::kOverwrite:
+      next.job.overwrite = true;
+      state_.saving = true;
+      return {Result::kOk, std::move(next)};
+    case ChangedOnDiskAnswer::kMerge: {
+      // The version on disk becomes the one the save may replace only once it is merged: a
+      // merge that fails leaves the next save asking again.
+      MergeSummary summary;
+      if (merge_.MergeVersionOnDisk(summary) != Result::kOk)
+        return {Result::kChanged, std::nullopt};
+      TakeSave(next);
+      next.saved_text =
+          summary.kept_twice > 0 ? texts::kMergedWithConflicts : texts::kMergedAndSaved;
+      return {Result::kOk, std::move(next)};
+    }
+    case ChangedOnDiskAnswer::kCancel:
+      break;
+  }
+  ShowStatus(port_, texts::kChangedNotSaved);
+  return {Result::kChanged, std::nullopt};
+}
+
+// The copy becomes the open book: later saves go to it, and the changed file stays as it is.
+Result SavePresenter::AdoptConflictCopy(const BookSave& save) {
+  const std::string& copy = save.job.path;
+  recovery_.RemoveRecoveryFile();
+  state_.book_path = copy;
+  book_.MarkSaved(save.lines_version);
+  shelf_.ChooseAfterScan(copy);
+  ShowBookList(port_, shelf_);
+  ShowStatus(port_, std::string(texts::kSavedAsCopy) +
+                        text::Utf8FromBytes(NameFromFileName(FileStem(copy))));
+  return Result::kOk;
+}
+
+}  // namespace vev::engine
