@@ -11,8 +11,7 @@ void RecordPresenter::FilterTitles(std::string_view pattern, text::FindOptions o
   } else {
     title_filter_.emplace(pattern, options);
   }
-  if (state_.cur_index >= 0 && !TitleVisible(static_cast<std::size_t>(state_.cur_index)))
-    ListCapClick(-1);
+  LeaveIfHidden();
 }
 
 bool RecordPresenter::TitleVisible(std::size_t index) const {

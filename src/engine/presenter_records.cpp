@@ -163,6 +163,7 @@ void RecordPresenter::CommitTitleEdit() {
     CommitRecordHeader();
   }
   ShowStatus(port_, texts::kTitleChanged);
+  LeaveIfHidden();
 }
 
 void RecordPresenter::EditInfoExit() {
@@ -190,6 +191,7 @@ void RecordPresenter::NSetHeadClick() {
   if (state_.cur_header.empty() || !RecordSelected()) return;
   SetCurrentTitle(std::move(title));
   CommitRecordHeader();
+  LeaveIfHidden();
 }
 
 void RecordPresenter::SetCurrentTitle(std::string title) {
@@ -197,6 +199,12 @@ void RecordPresenter::SetCurrentTitle(std::string title) {
   port_.SetTitleAt(state_.cur_index, title);
   book_.SetTitle(index, std::move(title));
   state_.cur_header = book_.Header(index);
+}
+
+void RecordPresenter::LeaveIfHidden() {
+  if (!RecordSelected() || TitleVisible(static_cast<std::size_t>(state_.cur_index))) return;
+  CommitBoxes();
+  ListCapClick(-1);
 }
 
 void RecordPresenter::SetRecordWrap(bool on) {

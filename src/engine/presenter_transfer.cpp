@@ -143,7 +143,13 @@ void TransferPresenter::NewSourceFromClip(bool automatic_title) {
   // clipboard text must not replace that record's text.
   if (state_.cur_index != row) return;
   PasteFromClip();
-  if (!automatic_title || book_.CapMaxLen() <= 0) return;
+  if (automatic_title) TitleFromText();
+  records_.LeaveIfHidden();
+}
+
+// The editor's first non-blank line, cut to the book's title length, becomes the title.
+void TransferPresenter::TitleFromText() {
+  if (book_.CapMaxLen() <= 0) return;
   const std::string text = port_.EditorText();
   std::string_view line = TrimLowBytes(FirstNonBlankLine(text));
   std::string title(CutAtCharBoundary(line, static_cast<std::size_t>(book_.CapMaxLen())));

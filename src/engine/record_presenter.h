@@ -92,6 +92,9 @@ class RecordPresenter {
   void NSetHeadClick();
   // title becomes the current record's title, in the list and the book.
   void SetCurrentTitle(std::string title);
+  // A current record whose new title the filter hides is left, its pending edit stored: the
+  // record shown is always one the list shows.
+  void LeaveIfHidden();
   void SetRecordWrap(bool on);
   void ApplyWordWrap(bool wrap);
   // Stores the editor's caret offset as MARK.

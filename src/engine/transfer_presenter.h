@@ -69,6 +69,7 @@ class TransferPresenter {
   [[nodiscard]] Result ExportRecord(std::size_t index, const std::string& path, bool force = false);
 
  private:
+  void TitleFromText();
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
 
   WindowPort& port_;

@@ -42,6 +42,29 @@ TEST_F(Faults, UnderAFilterDeletingNeverMakesAHiddenRecordCurrent) {
   EXPECT_EQ(port.title_box, "");
 }
 
+// A record retitled out of the filter is left with its edits stored, as a change of the filter
+// leaves it: the record shown is always one the list shows.
+TEST_F(Faults, ARecordRetitledOutOfTheFilterIsLeftWithItsEditsStored) {
+  OpenBook({{"a1", "one"}, {"b2", "two"}, {"a3", "three"}});
+  session.records.DelSource();
+  session.records.FilterTitles("b", {});
+  ASSERT_EQ(session.records.CurIndex(), 0);
+  port.info_box = "note";
+  port.title_box = "T0";
+  session.records.CommitTitleEdit();
+  EXPECT_EQ(session.records.CurIndex(), -1);
+  EXPECT_EQ(port.title_row, -1);
+  EXPECT_EQ(session.book.Titles()[0], "T0");
+  EXPECT_EQ(session.book.Info(0), "note");
+
+  session.records.FilterTitles("", {});
+  session.records.ListCapClick(0);
+  port.info_box = "later";
+  session.records.FilterTitles("a", {});
+  EXPECT_EQ(session.records.CurIndex(), -1);
+  EXPECT_EQ(session.book.Info(0), "later") << "a pending information edit is stored, not dropped";
+}
+
 // Nothing re-enters the window's event loop while a record is shown, so a lock (idle timer,
 // minimizing) can only come before or after it, and then it always takes.
 TEST_F(Faults, ALockAfterShowingARecordAlwaysTakesAndTheRightPasswordLifts) {
