@@ -14,6 +14,7 @@
 #include "app/password_dialog.h"
 #include "app/settings.h"
 #include "crypto/secure_bytes.h"
+#include "engine/book_fields.h"
 #include "engine/text_rules.h"
 
 namespace vev::app {
@@ -45,7 +46,7 @@ void FormMain::BindBookSecurity() {
 
 void FormMain::NUpgradeBookClick() {
   if (tasks_->Running() || !session_->book.Ready()) return;
-  if (session_->book.Kind() == engine::BookKind::kStrong) {
+  if (KindOf(session_->book) == engine::BookKind::kStrong) {
     hooks_.show_error(SecurityText::tr("当前电子书已是强加密电子书。"));
     return;
   }

@@ -21,6 +21,7 @@
 #include "crypto/fast_hash.h"
 #include "engine/book.h"
 #include "engine/book_backups.h"
+#include "engine/book_fields.h"
 #include "engine/book_store.h"
 #include "engine/rekeyer.h"
 #include "engine/text_import.h"
@@ -54,7 +55,7 @@ Result Import(engine::Book& book, const std::string& path, text::EncodingChoice 
 // Re-enciphers the classic book as a strong one under the same password, keeping a copy of its
 // classic file beside it.
 Result Upgrade(engine::Book& book, const std::string& path) {
-  if (book.Kind() == engine::BookKind::kStrong) return Result::kWrongKind;
+  if (KindOf(book) == engine::BookKind::kStrong) return Result::kWrongKind;
   return engine::ReKeyBook(book, engine::UpgradeJobFor(book, path, engine::DefaultKdfLimits()));
 }
 
@@ -113,16 +114,15 @@ int RunInfo(const Invocation& invocation) {
   out += ListFields(lines.empty() ? std::string_view() : std::string_view(lines[0]),
                     OutputFormOf(invocation));
   out += "records: " + std::to_string(format::RecordCountOf(book.LineCount())) + "\n";
-  out +=
-      "stored fingerprint: " + ToOutput(book.Tag(format::kKeyHashTag), OutputFormOf(invocation)) +
-      "\n";
-  out += "key fingerprint: " + book.KeyCheck() + "\n";
+  out += "stored fingerprint: " +
+         ToOutput(HeaderTag(book, format::kKeyHashTag), OutputFormOf(invocation)) + "\n";
+  out += "key fingerprint: " + KeyCheckOf(book) + "\n";
   const std::string_view header = lines.empty() ? std::string_view() : lines[0];
   out += format::IsStrongBookHeader(header)
              ? "kind: strong (Argon2id, XChaCha20-Poly1305, sealed)\n"
              : "kind: classic\n";
-  const std::string stored = book.Tag(format::kKeyHashTag);
-  const bool verified = !stored.empty() && stored == book.KeyCheck();
+  const std::string stored = HeaderTag(book, format::kKeyHashTag);
+  const bool verified = !stored.empty() && stored == KeyCheckOf(book);
   out += result == Result::kOk       ? "password: verifies\n"
          : result == Result::kLocked ? "password: does not verify\n"
          : verified                  ? "password: verifies, but the book is damaged\n"
@@ -139,8 +139,8 @@ int RunList(const Invocation& invocation) {
   for (std::size_t i = 0; i < titles.size(); ++i) {
     if (invocation.Has("--json")) {
       out += "{\"book\":" + JsonName(invocation.args[0]) + ",\"record\":" + std::to_string(i + 1) +
-             ",\"title\":" + JsonText(titles[i]) + ",\"info\":" + JsonText(session.book.Info(i)) +
-             "}\n";
+             ",\"title\":" + JsonText(titles[i]) +
+             ",\"info\":" + JsonText(InfoOf(session.book, i)) + "}\n";
       continue;
     }
     std::string title = ToOutput(titles[i], OutputFormOf(invocation));
@@ -163,7 +163,7 @@ int RunCat(const Invocation& invocation) {
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   OutputInPieces out(OutputFormOf(invocation));
-  session.book.TextInPieces(index, [&out](std::string_view piece) { out.Add(piece); });
+  TextInPieces(session.book, index, [&out](std::string_view piece) { out.Add(piece); });
   return out.Finish() ? kExitOk : Fail("could not write to standard output");
 }
 

@@ -14,6 +14,7 @@
 #include "cli/scratch_folder.h"
 #include "cli/terminal_io.h"
 #include "crypto/secure_bytes.h"
+#include "engine/book_fields.h"
 #include "engine/book_file.h"
 #include "engine/book_search.h"
 #include "engine/text_rules.h"
@@ -130,7 +131,7 @@ int Reread(const Invocation& invocation, const Session& read, std::size_t index,
   if (int code = Report(Load(fresh, invocation, path), path); code != kExitOk) return code;
   if (index >= fresh.book.RecordCount() ||
       fresh.book.Titles()[index] != read.book.Titles()[index] ||
-      fresh.book.Text(index) != read.book.Text(index)) {
+      TextOf(fresh.book, index) != TextOf(read.book, index)) {
     return Fail("record " + invocation.args[1] + " of " + path +
                 " was changed by another program while it was edited; nothing was written");
   }
@@ -143,12 +144,12 @@ int RunEdit(const Invocation& invocation) {
   if (int code = OpenRecord(invocation, read, index, Access::kUpdateLater); code != kExitOk) {
     return code;
   }
-  if (!engine::BodyIsText(read.book.Header(index))) {
+  if (!engine::BodyIsText(HeaderOf(read.book, index))) {
     return Fail("record " + invocation.args[1] + " holds a book, not a text");
   }
   int code = kExitOk;
   std::optional<Edited> edited =
-      EditInFolder(invocation, read.book.Titles()[index], read.book.Text(index), code);
+      EditInFolder(invocation, read.book.Titles()[index], TextOf(read.book, index), code);
   if (!edited) return code;
 
   const std::string& path = invocation.args[0];

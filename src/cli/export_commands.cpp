@@ -7,6 +7,7 @@
 #include "cli/terminal_io.h"
 #include "crypto/secure_bytes.h"
 #include "engine/book_export.h"
+#include "engine/book_fields.h"
 #include "engine/text_rules.h"
 
 namespace vev::cli {
@@ -25,7 +26,7 @@ int RunExport(const Invocation& invocation) {
   std::size_t index = 0;
   if (int code = OpenRecord(invocation, session, index); code != kExitOk) return code;
   const std::string& file = invocation.args[2];
-  std::string text = engine::TextIn(session.book.Text(index), FormOf(invocation));
+  std::string text = engine::TextIn(TextOf(session.book, index), FormOf(invocation));
   const Result written = engine::ExportText(text, file, invocation.Has("--force"));
   crypto::Wipe(text);
   return Report(written, file);

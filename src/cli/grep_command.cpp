@@ -13,6 +13,7 @@
 #include "cli/terminal_io.h"
 #include "crypto/secure_bytes.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_search.h"
 #include "engine/book_store.h"
 #include "format/book_layout.h"
@@ -80,8 +81,8 @@ struct BookGrep {
       if (!hits.empty()) Add(i, 0, OneLine(std::string(book.Titles()[i])));
       hits.clear();
     }
-    if (!engine::BodyIsText(book.Header(i))) return;
-    book.TextInto(i, text);
+    if (!engine::BodyIsText(HeaderOf(book, i))) return;
+    TextInto(book, i, text);
     engine::ForEachLineWithMatch(
         text, pattern, [&](std::size_t line, std::string_view bytes) { Add(i, line, bytes); });
   }

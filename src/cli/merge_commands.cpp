@@ -14,6 +14,7 @@
 #include "cli/terminal_io.h"
 #include "crypto/secure_bytes.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_merge.h"
 #include "engine/book_store.h"
 #include "engine/merge_base.h"
@@ -74,7 +75,7 @@ void SaySummary(const engine::MergeSummary& summary, const std::string& ours,
 // Writes the merged book as a new file at path (which must not exist).
 int WriteNew(const OpenBook& ours, const std::string& path) {
   const engine::BookSaveDone done =
-      engine::RunSaveJob(ours.store.NewBookJob(path, ours.book.StampedCopy(ours.book.Lines())));
+      engine::RunSaveJob(ours.store.NewBookJob(path, StampedCopy(ours.book, ours.book.Lines())));
   if (done.outcome == engine::BookStore::SaveOutcome::kSaved) return kExitOk;
   return Report(::access(path.c_str(), F_OK) == 0 ? Result::kExists : Result::kWriteFailed, path);
 }
@@ -194,13 +195,13 @@ int RunTextconv(const Invocation& invocation) {
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
     std::string block = "=== " + std::to_string(i + 1) + ": " +
                         ToOutput(UnixBreaks(std::string(book.Titles()[i])), form) + " ===\n";
-    if (std::string info = book.Info(i); !info.empty()) {
+    if (std::string info = InfoOf(book, i); !info.empty()) {
       block += "info: " + ToOutput(UnixBreaks(std::move(info)), form) + "\n";
     }
-    if (format::GetTagValue(book.Header(i), format::kWrapTag) == format::kWrapOn) {
+    if (format::GetTagValue(HeaderOf(book, i), format::kWrapTag) == format::kWrapOn) {
       block += "word wrap: on\n";
     }
-    std::string text = ToOutput(UnixBreaks(book.Text(i)), form);
+    std::string text = ToOutput(UnixBreaks(TextOf(book, i)), form);
     if (!text.empty() && text.back() != '\n') text += '\n';
     block += "\n" + text + "\n";
     if (!WriteStdout(block)) return Fail("could not write to standard output");

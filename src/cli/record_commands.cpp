@@ -9,6 +9,7 @@
 #include "cli/terminal_io.h"
 #include "crypto/secure_bytes.h"
 #include "engine/book_cipher.h"
+#include "engine/book_fields.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
@@ -83,10 +84,10 @@ int RunSet(const Invocation& invocation) {
   engine::Book& book = session.book;
   if (title) book.SetTitle(index, std::move(new_title));
   if (info || wrap) {
-    std::string header(book.Header(index));
+    std::string header(HeaderOf(book, index));
     if (info) {
       format::SetTagValue(header, format::kInfTag,
-                          book.Seal(new_info, index, engine::FieldKind::kInfo));
+                          SealFor(book, new_info, index, engine::FieldKind::kInfo));
     }
     if (wrap) {
       format::SetTagValue(header, format::kWrapTag,
@@ -114,7 +115,7 @@ int RunPut(const Invocation& given) {
       code != kExitOk) {
     return code;
   }
-  if (!engine::BodyIsText(session.book.Header(index))) {
+  if (!engine::BodyIsText(HeaderOf(session.book, index))) {
     return Fail("record " + invocation.args[1] + " holds a book, not a text; nothing was changed");
   }
   session.book.SetText(index, text);

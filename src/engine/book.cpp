@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "crypto/fast_hash.h"
+#include "engine/book_fields.h"
 #include "engine/book_file.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
@@ -71,13 +72,8 @@ Result Book::Adopt(BookRead read) {
   return Result::kOk;
 }
 
-bool Book::Verifies(const format::Lines& lines) const {
-  return ready_ && !lines.empty() && format::GetTagValue(lines[0], "KEYHASH") == KeyCheck() &&
-         cipher_->VerifyLines(lines) == Verdict::kOk;
-}
-
 bool Book::AdoptUnsaved(format::Lines lines) {
-  if (!Verifies(lines)) return false;
+  if (!Verifies(*this, lines)) return false;
   std::optional<format::Lines> titles = OpenTitles(*cipher_, lines);
   if (!titles) return false;
   ForgetDeleted();  // their places were those of other lines
@@ -93,19 +89,6 @@ BookState Book::State() const {
   return read_ ? BookState::kLocked : BookState::kNoBook;
 }
 
-std::string Book::Tag(std::string_view name) const {
-  if (lines_.empty()) return {};
-  return format::GetTagValue(lines_[0], name);
-}
-
-BookKind Book::Kind() const {
-  return cipher_ ? cipher_->Kind() : BookKind::kClassic;
-}
-
-std::string Book::KeyCheck() const {
-  return cipher_ ? cipher_->KeyCheck() : crypto::FastHash16Hex(classic_key_.view());
-}
-
 void Book::MarkSaved(std::uint64_t version) {
   if (version_ == version) changed_ = false;
   std::erase_if(deleted_, [version](const DeletedRecord& d) { return d.version <= version; });
@@ -115,51 +98,6 @@ void Book::StampHeader() {
   const std::string header(lines_[0]);
   cipher_->StampHeader(lines_);
   if (lines_[0] != header) MarkChanged();
-}
-
-format::Lines Book::StampedCopy(format::Lines lines) const {
-  cipher_->StampHeader(lines);
-  return lines;
-}
-
-std::string_view Book::Header(std::size_t index) const {
-  return lines_[HeaderLineOf(index)];
-}
-
-bool Book::HasBody(std::size_t index) const {
-  return BodyLineOf(index) < lines_.size();
-}
-
-std::string Book::Info(std::size_t index) const {
-  return Open(format::GetTagValue(Header(index), "INF"), index, FieldKind::kInfo);
-}
-
-std::string Book::Text(std::size_t index) const {
-  if (index >= titles_.size() || !HasBody(index)) return {};
-  return Open(lines_[BodyLineOf(index)], index, FieldKind::kBody);
-}
-
-void Book::TextInto(std::size_t index, std::string& text) const {
-  // Not cleared first when there is a body: the cipher writes over the bytes held, so a buffer
-  // reused from record to record is not filled with zeros before each text.
-  if (index >= titles_.size() || !HasBody(index)) {
-    text.clear();
-    return;
-  }
-  (void)cipher_->OpenInto(lines_[BodyLineOf(index)], index, FieldKind::kBody, text);
-}
-
-void Book::TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const {
-  if (index >= titles_.size() || !HasBody(index)) return;
-  (void)cipher_->OpenInPieces(lines_[BodyLineOf(index)], index, FieldKind::kBody, sink);
-}
-
-std::string Book::Seal(std::string_view plain, std::size_t index, FieldKind kind) const {
-  return cipher_->Seal(plain, index, kind);
-}
-
-std::string Book::Open(std::string_view stored, std::size_t index, FieldKind kind) const {
-  return cipher_->Open(stored, index, kind).value_or(std::string());
 }
 
 // A book with an even number of lines ends in a record without body line; every write that
@@ -179,14 +117,15 @@ void Book::SetLine(std::size_t line, std::string text) {
 
 void Book::Append(std::string title, std::string_view type, std::string body) {
   const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
-  std::string stored = plain ? std::move(body) : Seal(body, titles_.size(), FieldKind::kBody);
+  std::string stored =
+      plain ? std::move(body) : SealFor(*this, body, titles_.size(), FieldKind::kBody);
   AppendSealed(std::move(title), type, std::move(stored));
 }
 
 void Book::AppendSealed(std::string title, std::string_view type, std::string stored_body) {
   const std::size_t index = titles_.size();
   CompleteLastRecord();
-  lines_.push_back(format::NewRecordHeader(Seal(title, index, FieldKind::kTitle), type));
+  lines_.push_back(format::NewRecordHeader(SealFor(*this, title, index, FieldKind::kTitle), type));
   lines_.push_back(std::move(stored_body));
   MarkChanged();
   titles_.push_back(std::move(title));
@@ -205,7 +144,7 @@ bool Book::AppendResealed(std::string title, std::string_view type, std::string 
   }
   std::string plain;
   if (!sealed_with.OpenInto(stored_body, sealed_for, FieldKind::kBody, plain)) return false;
-  std::string sealed = Seal(plain, titles_.size(), FieldKind::kBody);
+  std::string sealed = SealFor(*this, plain, titles_.size(), FieldKind::kBody);
   crypto::Wipe(plain);
   AppendSealed(std::move(title), type, std::move(sealed));
   return true;
@@ -213,10 +152,11 @@ bool Book::AppendResealed(std::string title, std::string_view type, std::string 
 
 void Book::Delete(std::size_t index) {
   assert(index < titles_.size());
-  DeletedRecord deleted{index, std::string(lines_[HeaderLineOf(index)]),
-                        HasBody(index) ? std::string(lines_[BodyLineOf(index)]) : std::string()};
+  DeletedRecord deleted{
+      index, std::string(lines_[HeaderLineOf(index)]),
+      HasBody(*this, index) ? std::string(lines_[BodyLineOf(index)]) : std::string()};
   titles_.Erase(index);
-  if (HasBody(index)) lines_.Erase(BodyLineOf(index));
+  if (HasBody(*this, index)) lines_.Erase(BodyLineOf(index));
   lines_.Erase(HeaderLineOf(index));
   MarkChanged();
   for (std::size_t i = index; i < titles_.size(); ++i) (void)ResealShifted(i + 1, i, i);
@@ -229,7 +169,7 @@ std::optional<std::size_t> Book::RestoreDeleted() {
   DeletedRecord record = std::move(deleted_.back());
   deleted_.pop_back();
   std::string title =
-      Open(format::GetTagValue(record.header, "CAP"), record.index, FieldKind::kTitle);
+      OpenFor(*this, format::GetTagValue(record.header, "CAP"), record.index, FieldKind::kTitle);
   // Appended, sealed again for the end, then moved up to its place.
   const std::size_t end = titles_.size();
   CompleteLastRecord();
@@ -258,7 +198,7 @@ void Book::Swap(std::size_t a, std::size_t b) {
 // place from, is sealed again for place to.
 bool Book::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
   if (cipher_->Kind() == BookKind::kClassic) return true;
-  const bool has_body = HasBody(index);
+  const bool has_body = HasBody(*this, index);
   RecordLines record{std::string(lines_[HeaderLineOf(index)]),
                      has_body ? std::string(lines_[BodyLineOf(index)]) : std::string(), has_body};
   std::optional<RecordLines> moved = ResealRecord(std::move(record), *cipher_, from, *cipher_, to);
@@ -270,18 +210,18 @@ bool Book::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
 
 void Book::SetHeader(std::size_t index, std::string header) {
   if (lines_[HeaderLineOf(index)] == header) return;
-  if (!HasBody(index)) CompleteLastRecord();
+  if (!HasBody(*this, index)) CompleteLastRecord();
   SetLine(HeaderLineOf(index), std::move(header));
 }
 
 void Book::SetText(std::size_t index, std::string_view text) {
-  if (!HasBody(index)) CompleteLastRecord();
-  SetLine(BodyLineOf(index), Seal(text, index, FieldKind::kBody));
+  if (!HasBody(*this, index)) CompleteLastRecord();
+  SetLine(BodyLineOf(index), SealFor(*this, text, index, FieldKind::kBody));
 }
 
 void Book::SetTitle(std::size_t index, std::string title) {
-  std::string header(Header(index));
-  format::SetTagValue(header, "CAP", Seal(title, index, FieldKind::kTitle));
+  std::string header(HeaderOf(*this, index));
+  format::SetTagValue(header, "CAP", SealFor(*this, title, index, FieldKind::kTitle));
   SetHeader(index, std::move(header));
   titles_.Set(index, std::move(title));
 }

@@ -49,8 +49,6 @@ class Book {
   // Lines found elsewhere (a recovery file) become the book's, unsaved; false when they are not
   // this book's under the key in force.
   [[nodiscard]] bool AdoptUnsaved(format::Lines lines);
-  // Whether lines are a book under the key in force, intact.
-  bool Verifies(const format::Lines& lines) const;
   BookState State() const;
   bool Ready() const { return ready_; }
   bool Locked() const { return locked_; }
@@ -60,13 +58,7 @@ class Book {
   const format::Lines& Lines() const { return lines_; }
   // Lines of the file last read; of a book that did not open only the header line is kept.
   std::size_t LineCount() const { return line_count_; }
-  // Value of a field of the book header; empty without lines or field.
-  std::string Tag(std::string_view name) const;
   int CapMaxLen() const { return cap_max_len_; }
-  // Kind of the open book (classic when none is open).
-  BookKind Kind() const;
-  // The key in force's check value as the book's KEYHASH would hold it.
-  std::string KeyCheck() const;
   const std::shared_ptr<const BookCipher>& Cipher() const { return cipher_; }
   // The cipher when it was derived from the password in force (null otherwise), for reading
   // this book's file again without deriving its key anew.
@@ -89,26 +81,11 @@ class Book {
   }
   // Writes the key check and seal into the header before a save.
   void StampHeader();
-  // A copy of the lines with the header stamped; the book itself is unchanged.
-  format::Lines StampedCopy(format::Lines lines) const;
 
   // ---- Records by index ----
 
   std::size_t RecordCount() const { return titles_.size(); }
   const format::Lines& Titles() const { return titles_; }
-  std::string_view Header(std::size_t index) const;
-  bool HasBody(std::size_t index) const;
-  // The deciphered information and text of a record; empty when it has none.
-  std::string Info(std::size_t index) const;
-  std::string Text(std::size_t index) const;
-  // The text into text, whose storage is reused from record to record.
-  void TextInto(std::size_t index, std::string& text) const;
-  // The text handed to sink in pieces where the cipher allows (a large record is never copied).
-  void TextInPieces(std::size_t index, const BookCipher::PieceSink& sink) const;
-  // The stored form of a value of record index, and a stored value opened (empty when it does
-  // not verify; every value was verified when the book was opened).
-  std::string Seal(std::string_view plain, std::size_t index, FieldKind kind) const;
-  std::string Open(std::string_view stored, std::size_t index, FieldKind kind) const;
 
   // Appends a record; body is its text, or for a BOOK record the included book's lines.
   void Append(std::string title, std::string_view type, std::string body);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_file.h"
 #include "engine/book_search.h"
 #include "engine/text_rules.h"
@@ -149,14 +150,14 @@ Result WriteNew(const std::string& path, std::string_view bytes, bool force) {
 
 BookExport ExportOf(const Book& book, std::string_view fallback_name) {
   BookExport out;
-  out.name = book.Tag(format::kTitleTag);
+  out.name = HeaderTag(book, format::kTitleTag);
   if (TrimLowBytes(out.name).empty()) out.name = fallback_name;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
     ExportedRecord record;
     record.title = book.Titles()[i];
-    record.info = book.Info(i);
-    record.is_text = BodyIsText(book.Header(i));
-    if (record.is_text) record.text = book.Text(i);
+    record.info = InfoOf(book, i);
+    record.is_text = BodyIsText(HeaderOf(book, i));
+    if (record.is_text) record.text = TextOf(book, i);
     out.records.push_back(std::move(record));
   }
   return out;

@@ -8,6 +8,7 @@
 
 #include "crypto/secure_bytes.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -24,7 +25,7 @@ void HashField(crypto_generichash_state& state, std::string_view field) {
 
 // The body of a BOOK record of a classic book is the included book in plain text.
 bool PlainBody(const Book& book, std::size_t index) {
-  return format::GetTagValue(book.Header(index), format::kTypeTag) == format::kTypeBook &&
+  return format::GetTagValue(HeaderOf(book, index), format::kTypeTag) == format::kTypeBook &&
          !book.Cipher()->SealsIncludedBooks();
 }
 
@@ -32,20 +33,20 @@ RecordKey KeyOf(const Book& book, std::size_t index) {
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
   HashField(state, book.Titles()[index]);
-  std::string info = book.Info(index);
+  std::string info = InfoOf(book, index);
   HashField(state, info);
   crypto::Wipe(info);
-  HashField(state, format::GetTagValue(book.Header(index), format::kWrapTag));
-  if (!book.HasBody(index)) {
+  HashField(state, format::GetTagValue(HeaderOf(book, index), format::kWrapTag));
+  if (!HasBody(book, index)) {
     HashField(state, {});
   } else if (PlainBody(book, index)) {
     HashField(state, book.Lines()[format::BodyLineOf(index)]);
   } else {
     // The text goes in as pieces, after its length, so that a large one is never copied.
     std::uint64_t size = 0;
-    book.TextInPieces(index, [&size](std::string_view piece) { size += piece.size(); });
+    TextInPieces(book, index, [&size](std::string_view piece) { size += piece.size(); });
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&size), sizeof size);
-    book.TextInPieces(index, [&state](std::string_view piece) {
+    TextInPieces(book, index, [&state](std::string_view piece) {
       crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
                                 piece.size());
     });
@@ -60,8 +61,8 @@ RecordKey KeyOf(const Book& book, std::size_t index) {
 std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, const Book& ours,
                                        std::size_t to_index, bool conflict,
                                        std::string_view suffix) {
-  const std::string_view header = from.Header(index);
-  const bool has_body = from.HasBody(index);
+  const std::string_view header = HeaderOf(from, index);
+  const bool has_body = HasBody(from, index);
   const std::string_view body =
       has_body ? from.Lines()[format::BodyLineOf(index)] : std::string_view();
   std::optional<RecordLines> placed;
@@ -74,7 +75,7 @@ std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, cons
   if (placed && conflict && !std::string_view(title).ends_with(suffix)) {
     std::string marked = title + std::string(suffix);
     format::SetTagValue(placed->header, format::kCapTag,
-                        ours.Seal(marked, to_index, FieldKind::kTitle));
+                        SealFor(ours, marked, to_index, FieldKind::kTitle));
     crypto::Wipe(marked);
   }
   return placed;
@@ -135,7 +136,7 @@ BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
     // Every record gets a body line, so that the records after one without stay in step.
     lines.push_back(std::move(placed->body));
   }
-  if (!ours.AdoptUnsaved(ours.StampedCopy(std::move(lines)))) {
+  if (!ours.AdoptUnsaved(StampedCopy(ours, std::move(lines)))) {
     merge.result = Result::kDamaged;
     return merge;
   }

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_file.h"
 #include "engine/book_store.h"
 #include "engine/recovery_file.h"
@@ -67,7 +68,7 @@ FoundRecovery BookStore::FindRecovery(const std::string& book_path, const Book& 
   FoundRecovery found;
   switch (ApplyRecovery(recovery, identity_, lines_, found.lines)) {
     case RecoveryFit::kApplied:
-      if (!book.Verifies(found.lines)) return {};
+      if (!Verifies(book, found.lines)) return {};
       found.kind = FoundRecovery::Kind::kFound;
       return found;
     case RecoveryFit::kOtherVersion:

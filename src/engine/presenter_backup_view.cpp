@@ -1,6 +1,7 @@
 // Earlier versions of the open book, shown as read-only views and restored on request.
 #include "engine/backup_presenter.h"
 #include "engine/book_backups.h"
+#include "engine/book_fields.h"
 #include "engine/book_file.h"
 #include "engine/presenter_output.h"
 #include "engine/status_texts.h"
@@ -139,9 +140,9 @@ Result BackupPresenter::RestoreViewedBackup() {
   format::Lines lines;
   lines.push_back(std::string(live.Lines()[0]));
   for (std::size_t i = 0; i < book_.RecordCount(); ++i) {
-    const bool has_body = book_.HasBody(i);
+    const bool has_body = HasBody(book_, i);
     std::optional<RecordLines> record =
-        ResealRecord(book_.Header(i), has_body ? book_.Lines()[format::BodyLineOf(i)] : "",
+        ResealRecord(HeaderOf(book_, i), has_body ? book_.Lines()[format::BodyLineOf(i)] : "",
                      has_body, from, i, to, i);
     if (!record) {
       ShowStatus(port_, texts::kBookDamaged);
@@ -150,7 +151,7 @@ Result BackupPresenter::RestoreViewedBackup() {
     lines.push_back(std::move(record->header));
     if (record->has_body) lines.push_back(std::move(record->body));
   }
-  if (!live.AdoptUnsaved(live.StampedCopy(std::move(lines)))) {
+  if (!live.AdoptUnsaved(StampedCopy(live, std::move(lines)))) {
     ShowStatus(port_, texts::kBookDamaged);
     return Result::kDamaged;
   }

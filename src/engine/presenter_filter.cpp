@@ -1,6 +1,7 @@
 // The titles filter: the records whose titles match stay in the list. The current record is
 // always one of them, or none. And the texts of records as the window holds them, a pending
 // edit included.
+#include "engine/book_fields.h"
 #include "engine/record_presenter.h"
 
 namespace vev::engine {
@@ -29,7 +30,7 @@ int RecordPresenter::FirstVisibleFrom(std::size_t index) const {
 std::string RecordPresenter::RecordText(std::size_t index) const {
   if (index >= book_.RecordCount()) return {};
   if (static_cast<int>(index) == state_.cur_index && state_.modified) return port_.EditorText();
-  return book_.Text(index);
+  return TextOf(book_, index);
 }
 
 void RecordPresenter::RecordTextInPieces(std::size_t index,
@@ -37,7 +38,7 @@ void RecordPresenter::RecordTextInPieces(std::size_t index,
   if (index >= book_.Titles().size()) return;
   if (static_cast<int>(index) == state_.cur_index && state_.modified)
     return sink(port_.EditorText());
-  book_.TextInPieces(index, sink);
+  TextInPieces(book_, index, sink);
 }
 
 BookSnapshot RecordPresenter::SearchSnapshot() const {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/book_fields.h"
 #include "engine/conflict_copies.h"
 #include "engine/merge_base.h"
 #include "engine/merge_presenter.h"
@@ -17,7 +18,7 @@ namespace {
 // The kept version as a book of its own under the key in force; nothing when it is not this
 // book's under that key (the key changed since), and the merge then goes without a base.
 std::optional<Book> BaseBook(const Book& book, const format::Lines& lines) {
-  if (lines.empty() || !book.Verifies(lines)) return std::nullopt;
+  if (lines.empty() || !Verifies(book, lines)) return std::nullopt;
   std::optional<format::Lines> titles = OpenTitles(*book.Cipher(), lines);
   if (!titles) return std::nullopt;
   BookRead read;
@@ -40,7 +41,7 @@ MergePresenter::MergePresenter(WindowPort& port, Book& book, BookStore& store,
 
 bool MergePresenter::BaseKnown() const {
   return !base_lines_.empty() && book_.Ready() &&
-         format::GetTagValue(base_lines_[0], "KEYHASH") == book_.KeyCheck();
+         format::GetTagValue(base_lines_[0], "KEYHASH") == KeyCheckOf(book_);
 }
 
 // The version on disk merged into the book, shown and stamped for the save that replaces it;

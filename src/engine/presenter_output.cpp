@@ -1,5 +1,6 @@
 #include "engine/presenter_output.h"
 
+#include "engine/book_fields.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "text/gb_codec.h"
@@ -16,12 +17,12 @@ void ShowFileError(WindowPort& port, const char* utf8_what, const std::string& p
 
 // A strong book shows its key check, a classic one the key's fingerprint; both say which kind.
 void ShowKeyFingerprints(WindowPort& port, const Book& book, FingerprintColour colour) {
-  const bool strong = book.Kind() == BookKind::kStrong;
+  const bool strong = KindOf(book) == BookKind::kStrong;
   const std::string kind = text::BytesFromUtf8(strong ? texts::kStrongKind : texts::kClassicKind);
-  port.ShowFingerprints(text::BytesFromUtf8(strong ? texts::kKeyCheck : texts::kKeyFingerprint) +
-                            book.KeyCheck() + kind,
-                        text::BytesFromUtf8(texts::kBookFingerprint) + book.Tag("KEYHASH") + kind,
-                        colour);
+  port.ShowFingerprints(
+      text::BytesFromUtf8(strong ? texts::kKeyCheck : texts::kKeyFingerprint) + KeyCheckOf(book) +
+          kind,
+      text::BytesFromUtf8(texts::kBookFingerprint) + HeaderTag(book, "KEYHASH") + kind, colour);
 }
 
 void ShowBookList(WindowPort& port, const BookShelf& shelf) {

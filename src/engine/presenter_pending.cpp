@@ -1,6 +1,7 @@
 // The current record's pending edit: what the editor and the boxes hold that the book does not
 // hold yet, stored when the record is left, and as a save would store it.
 #include "crypto/secure_bytes.h"
+#include "engine/book_fields.h"
 #include "engine/presenter_output.h"
 #include "engine/record_presenter.h"
 #include "engine/status_texts.h"
@@ -28,8 +29,8 @@ bool RecordPresenter::TitleBoxPending() const {
 bool RecordPresenter::InfoBoxPending() const {
   if (state_.cur_header.empty() || !RecordSelected()) return false;
   return BoxDiffers(port_.InfoBoxText(),
-                    book_.Open(format::GetTagValue(state_.cur_header, "INF"),
-                               static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
+                    OpenFor(book_, format::GetTagValue(state_.cur_header, "INF"),
+                            static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
 }
 
 // What the boxes hold is stored as leaving them would store it.
@@ -83,20 +84,22 @@ format::Lines RecordPresenter::LinesAsSaved() const {
       if (title_pending) {
         format::SetTagValue(
             header, "CAP",
-            book_.Seal(TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
+            SealFor(book_, TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
       }
       if (info_pending) {
-        format::SetTagValue(header, "INF",
-                            book_.Seal(TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+        format::SetTagValue(
+            header, "INF",
+            SealFor(book_, TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
       }
       lines.Set(format::HeaderLineOf(index), std::move(header));
     }
     if (state_.modified) {
       while (lines.size() <= format::BodyLineOf(index)) lines.emplace_back();
-      lines.Set(format::BodyLineOf(index), book_.Seal(port_.EditorText(), index, FieldKind::kBody));
+      lines.Set(format::BodyLineOf(index),
+                SealFor(book_, port_.EditorText(), index, FieldKind::kBody));
     }
   }
-  return book_.StampedCopy(std::move(lines));
+  return StampedCopy(book_, std::move(lines));
 }
 
 }  // namespace vev::engine

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "crypto/secure_bytes.h"
+#include "engine/book_fields.h"
 #include "engine/presenter_output.h"
 #include "engine/record_presenter.h"
 #include "engine/status_texts.h"
@@ -70,12 +71,12 @@ void RecordPresenter::RunSelection() {
   const auto index = static_cast<std::size_t>(state_.cur_index);
   state_.cur_header = book_.Lines()[HeaderLineOf(index)];
   port_.SetInfoBoxText(
-      book_.Open(format::GetTagValue(state_.cur_header, "INF"), index, FieldKind::kInfo));
+      OpenFor(book_, format::GetTagValue(state_.cur_header, "INF"), index, FieldKind::kInfo));
   port_.SetTitleBoxText(book_.Titles()[index]);
   const std::string_view stored =
-      book_.HasBody(index) ? book_.Lines()[BodyLineOf(index)] : std::string_view();
+      HasBody(book_, index) ? book_.Lines()[BodyLineOf(index)] : std::string_view();
   ShowStatus(port_, texts::kDeciphering);
-  std::string body = book_.Open(stored, index, FieldKind::kBody);
+  std::string body = OpenFor(book_, stored, index, FieldKind::kBody);
   ShowStatus(port_, texts::kDeciphered);
   ApplyWordWrap(format::GetTagValue(state_.cur_header, "WRAP") == "ON");
   port_.SetEditorText(body);
@@ -173,7 +174,7 @@ void RecordPresenter::EditInfoExit() {
     const std::string info(TrimLowBytes(port_.InfoBoxText()));
     format::SetTagValue(
         state_.cur_header, "INF",
-        book_.Seal(info, static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
+        SealFor(book_, info, static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
     CommitRecordHeader();
   }
   ShowStatus(port_, texts::kInfoChanged);
@@ -198,7 +199,7 @@ void RecordPresenter::SetCurrentTitle(std::string title) {
   const auto index = static_cast<std::size_t>(state_.cur_index);
   port_.SetTitleAt(state_.cur_index, title);
   book_.SetTitle(index, std::move(title));
-  state_.cur_header = book_.Header(index);
+  state_.cur_header = HeaderOf(book_, index);
 }
 
 void RecordPresenter::LeaveIfHidden() {

@@ -1,6 +1,7 @@
 // The window's commands for a new key: a new password, or the upgrade of a classic book to a
 // strong one. The ReKeyer keeps the running change; here pending edits are stored first and the
 // outcome is told.
+#include "engine/book_fields.h"
 #include "engine/key_presenter.h"
 #include "engine/presenter_output.h"
 #include "engine/status_texts.h"
@@ -58,7 +59,7 @@ Result KeyPresenter::BeginUpgrade(BookReKey& rekey) {
   if (state_.Busy()) return Result::kBusy;
   if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
-  if (book_.Kind() == BookKind::kStrong) return Result::kWrongKind;
+  if (KindOf(book_) == BookKind::kStrong) return Result::kWrongKind;
   records_.CommitPending();
   const Result begun = rekeyer_.BeginUpgrade(book_, state_.book_path, shelf_.KdfLimits(), rekey);
   if (begun != Result::kOk) return begun;
@@ -115,7 +116,7 @@ Result KeyPresenter::ReportReKey(Result adopted, ReKeyOutcome outcome,
       return adopted;
   }
   if (records_.RecordSelected())
-    state_.cur_header = book_.Header(static_cast<std::size_t>(state_.cur_index));
+    state_.cur_header = HeaderOf(book_, static_cast<std::size_t>(state_.cur_index));
   ShowKeyFingerprints(port_, book_, FingerprintColour::kBlue);
   return Result::kOk;
 }

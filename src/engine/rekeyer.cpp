@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "engine/book_fields.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
@@ -15,12 +16,12 @@ ReKeyJob ReKeyJobFor(const Book& book, std::string_view fresh) {
   job.lines = book.Lines();
   job.from = book.Cipher();
   job.fresh = crypto::SecureBytes(fresh);
-  job.kind = book.Kind();
+  job.kind = KindOf(book);
   if (job.kind == BookKind::kStrong) {
     const std::string_view header = book.Lines()[0];
     job.limits = {static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfOpsTag)),
                   static_cast<std::uint64_t>(format::GetTagInt(header, format::kKdfMemTag))};
-    job.cap_max_len = book.Tag(format::kCapMaxLenTag);
+    job.cap_max_len = HeaderTag(book, format::kCapMaxLenTag);
   }
   return job;
 }
@@ -29,7 +30,7 @@ ReKeyJob UpgradeJobFor(const Book& book, const std::string& book_path, crypto::K
   ReKeyJob job = ReKeyJobFor(book, book.Password());
   job.kind = BookKind::kStrong;
   job.limits = limits;
-  job.cap_max_len = book.Tag(format::kCapMaxLenTag);
+  job.cap_max_len = HeaderTag(book, format::kCapMaxLenTag);
   job.book_path = book_path;
   job.classic_copy_path = ClassicCopyPathOf(book_path);
   return job;
@@ -99,7 +100,7 @@ Result ReKeyer::BeginUpgrade(const Book& book, const std::string& book_path,
                              crypto::KdfLimits limits, BookReKey& rekey) {
   if (running_) return Result::kBusy;
   if (!book.Ready()) return Result::kNoBook;
-  if (book.Kind() == BookKind::kStrong) return Result::kWrongKind;
+  if (KindOf(book) == BookKind::kStrong) return Result::kWrongKind;
   return Begin(book, UpgradeJobFor(book, book_path, limits), rekey);
 }
 

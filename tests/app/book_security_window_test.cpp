@@ -17,6 +17,7 @@
 #include "app/panel_label.h"
 #include "app/settings.h"
 #include "app_fixture.h"
+#include "engine/book_fields.h"
 
 namespace vev::app {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(BookSecurity, TheStrongChoiceForNewBooksIsRememberedAndMakesStrongBooks) 
   Type(C().edit_book_name, U("强"));
   window_->Tasks().WaitUntilIdle();
   EXPECT_TRUE(window_->Session().book.Ready());
-  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kStrong);
+  EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kStrong);
   EXPECT_TRUE(C().panel_key_hash->text().contains(U("强加密")));
   struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(folder_ + U("强.vev")).constData(), &st), 0);
@@ -71,12 +72,12 @@ TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
   answer_ = false;
   Item("NUpgradeBook")->trigger();
   ASSERT_EQ(questions_.size(), 1);
-  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kClassic);
+  EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kClassic);
 
   answer_ = true;
   Item("NUpgradeBook")->trigger();
   window_->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window_->Session().book.Kind(), engine::BookKind::kStrong);
+  EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kStrong);
   EXPECT_EQ(window_->StatusText(3), U("已升级为强加密并保存!"));
   EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
   EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),

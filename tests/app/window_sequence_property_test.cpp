@@ -23,6 +23,7 @@
 #include "app/main_widgets.h"
 #include "app_fixture.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_store.h"
 
 namespace vev::app {
@@ -78,7 +79,7 @@ void CheckSaved(FormMain& window, const QString& path) {
   engine::BookSession& e = window.Session();
   RC_ASSERT(book.Titles() == e.book.Titles());
   for (std::size_t i = 0; i < book.RecordCount(); ++i)
-    RC_ASSERT(book.Text(i) == e.records.RecordText(i));
+    RC_ASSERT(TextOf(book, i) == e.records.RecordText(i));
 }
 
 void Run(FormMain& window, const Step& step, const QString& path) {

@@ -4,6 +4,7 @@
 
 #include "book_fixture.h"
 #include "engine/book_backups.h"
+#include "engine/book_fields.h"
 #include "engine/book_store.h"
 
 namespace vev::engine::testing {
@@ -136,7 +137,7 @@ TEST_F(BackupView, RestoringWritesTheVersionUnderTheBooksOwnKeyAndKeepsTheOneItR
   ASSERT_EQ(session.backups.RestoreViewedBackup(), Result::kOk);
   EXPECT_FALSE(session.backups.ViewingBackup());
   EXPECT_TRUE(session.saving.HasUnsavedChanges());
-  EXPECT_EQ(session.book.Kind(), BookKind::kStrong);
+  EXPECT_EQ(KindOf(session.book), BookKind::kStrong);
   EXPECT_EQ(port.editor_text, "first");
   EXPECT_TRUE(port.record_editable);
   ASSERT_EQ(session.saving.SaveBook(), Result::kOk);

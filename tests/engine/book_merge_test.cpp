@@ -6,6 +6,7 @@
 
 #include "book_fixture.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_store.h"
 #include "engine/merge_base.h"
 #include "format/book_layout.h"
@@ -53,7 +54,7 @@ class BookMergeTest : public ::testing::TestWithParam<bool> {
       std::string title(book.Titles()[i]);
       const bool conflict = title.ends_with(kConflictSuffix);
       if (conflict) title.resize(title.size() - kConflictSuffix.size());
-      const std::string text = book.Text(i);
+      const std::string text = TextOf(book, i);
       out += (out.empty() ? "" : " ") + text + (conflict ? "!" : "");
       EXPECT_EQ(title, text.substr(0, 1)) << "record " << i;
     }
@@ -141,7 +142,7 @@ TEST_P(BookMergeTest, TheResultIsSealedUnderOursKeyWithOursCaretMarks) {
   Fill(ours, "a b");
   Fill(theirs, "c a b");
   auto set_mark = [](Book& book, std::size_t index, int mark) {
-    std::string header(book.Header(index));
+    std::string header(HeaderOf(book, index));
     format::SetTagInt(header, format::kMarkTag, mark);
     book.SetHeader(index, header);
   };
@@ -150,8 +151,8 @@ TEST_P(BookMergeTest, TheResultIsSealedUnderOursKeyWithOursCaretMarks) {
   set_mark(theirs, 0, 5);
   ASSERT_EQ(MergeBooks(nullptr, ours, theirs).result, Result::kOk);
   EXPECT_EQ(Describe(ours), "c a b");
-  EXPECT_EQ(format::GetTagValue(ours.Header(0), format::kMarkTag), "5");
-  EXPECT_EQ(format::GetTagValue(ours.Header(1), format::kMarkTag), "7");
+  EXPECT_EQ(format::GetTagValue(HeaderOf(ours, 0), format::kMarkTag), "5");
+  EXPECT_EQ(format::GetTagValue(HeaderOf(ours, 1), format::kMarkTag), "7");
 
   ASSERT_EQ(store.Write(ours, path), Result::kOk);
   Book reread;
@@ -167,16 +168,16 @@ TEST_P(BookMergeTest, InformationAndWordWrapCountAsChanges) {
   Fill(base, "a b");
   Fill(ours, "a b");
   Fill(theirs, "a b");
-  std::string header(ours.Header(0));
-  format::SetTagValue(header, format::kInfTag, ours.Seal("note", 0, FieldKind::kInfo));
+  std::string header(HeaderOf(ours, 0));
+  format::SetTagValue(header, format::kInfTag, SealFor(ours, "note", 0, FieldKind::kInfo));
   ours.SetHeader(0, header);
-  header = std::string(theirs.Header(1));
+  header = std::string(HeaderOf(theirs, 1));
   format::SetTagValue(header, format::kWrapTag, "ON");
   theirs.SetHeader(1, header);
   ASSERT_EQ(MergeBooks(&base, ours, theirs).result, Result::kOk);
   ASSERT_EQ(ours.RecordCount(), 2u);
-  EXPECT_EQ(ours.Info(0), "note");
-  EXPECT_EQ(format::GetTagValue(ours.Header(1), format::kWrapTag), "ON");
+  EXPECT_EQ(InfoOf(ours, 0), "note");
+  EXPECT_EQ(format::GetTagValue(HeaderOf(ours, 1), format::kWrapTag), "ON");
 }
 
 // A record marked in an earlier merge is not marked twice.

@@ -11,6 +11,7 @@
 
 #include "book_fixture.h"
 #include "engine/book_backups.h"
+#include "engine/book_fields.h"
 #include "engine/book_lock.h"
 #include "engine/conflict_copies.h"
 #include "format/book_layout.h"
@@ -32,7 +33,8 @@ class BookOnDisk : public EngineTest {
     check.books.SetPassword("");
     EXPECT_EQ(check.books.LoadBook(path), Result::kOk);
     std::vector<std::string> texts;
-    for (std::size_t i = 0; i < check.book.RecordCount(); ++i) texts.push_back(check.book.Text(i));
+    for (std::size_t i = 0; i < check.book.RecordCount(); ++i)
+      texts.push_back(TextOf(check.book, i));
     return texts;
   }
   // Changes the open book here, so that a save has something to write.

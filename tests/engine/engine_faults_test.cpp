@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "book_fixture.h"
+#include "engine/book_fields.h"
 #include "engine/book_read.h"
 #include "engine/status_texts.h"
 #include "engine/text_import.h"
@@ -55,14 +56,15 @@ TEST_F(Faults, ARecordRetitledOutOfTheFilterIsLeftWithItsEditsStored) {
   EXPECT_EQ(session.records.CurIndex(), -1);
   EXPECT_EQ(port.title_row, -1);
   EXPECT_EQ(session.book.Titles()[0], "T0");
-  EXPECT_EQ(session.book.Info(0), "note");
+  EXPECT_EQ(InfoOf(session.book, 0), "note");
 
   session.records.FilterTitles("", {});
   session.records.ListCapClick(0);
   port.info_box = "later";
   session.records.FilterTitles("a", {});
   EXPECT_EQ(session.records.CurIndex(), -1);
-  EXPECT_EQ(session.book.Info(0), "later") << "a pending information edit is stored, not dropped";
+  EXPECT_EQ(InfoOf(session.book, 0), "later")
+      << "a pending information edit is stored, not dropped";
 }
 
 // Nothing re-enters the window's event loop while a record is shown, so a lock (idle timer,

@@ -14,6 +14,7 @@
 
 #include "book_fixture.h"
 #include "engine/book.h"
+#include "engine/book_fields.h"
 #include "engine/book_store.h"
 #include "format/book_layout.h"
 
@@ -79,7 +80,7 @@ std::vector<ModelRecord> ReadBack(const std::string& path, const std::string& pa
   RC_ASSERT(store.Open(book, path, false) == Result::kOk);
   std::vector<ModelRecord> records;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
-    records.push_back({std::string(book.Titles()[i]), book.Info(i), book.Text(i)});
+    records.push_back({std::string(book.Titles()[i]), InfoOf(book, i), TextOf(book, i)});
   }
   return records;
 }

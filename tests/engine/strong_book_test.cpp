@@ -9,6 +9,7 @@
 #include "book_fixture.h"
 #include "crypto/hex16.h"
 #include "crypto/sodium_box.h"
+#include "engine/book_fields.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -101,7 +102,7 @@ class StrongBooks : public EngineTest {
   void MakeStrongBook(std::string_view password = "pw") {
     session.books.SetPassword(password);
     ASSERT_EQ(session.books.NewBook("s"), Result::kOk);
-    ASSERT_EQ(session.book.Kind(), BookKind::kStrong);
+    ASSERT_EQ(KindOf(session.book), BookKind::kStrong);
     AddRecordsOfEveryKind();
     ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
   }
@@ -130,7 +131,7 @@ class StrongBooks : public EngineTest {
       const std::string header(session.book.Lines()[format::HeaderLineOf(i)]);
       const std::string type = format::GetTagValue(header, "TYPE");
       // A classic book stores an included book as it is; a strong one hands its text back.
-      const bool stored_plain = type == "BOOK" && session.book.Kind() == BookKind::kClassic;
+      const bool stored_plain = type == "BOOK" && KindOf(session.book) == BookKind::kClassic;
       out.push_back({std::string(session.book.Titles()[i]), port.info_box,
                      stored_plain ? std::string(session.book.Lines()[format::BodyLineOf(i)])
                                   : session.records.RecordText(i),
@@ -442,7 +443,7 @@ TEST_F(Upgrading, KeepsEveryFieldOfEveryRecordAndABackup) {
 
     session.books.SetPassword("pw");
     ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
-    EXPECT_EQ(session.book.Kind(), BookKind::kStrong);
+    EXPECT_EQ(KindOf(session.book), BookKind::kStrong);
     EXPECT_EQ(Snapshots(), before);
     EXPECT_EQ(session.book.CapMaxLen(), 128);
   }
@@ -464,13 +465,13 @@ TEST_F(Upgrading, PasswordChangesKeepEveryFieldInBothKinds) {
       ASSERT_EQ(ChangePassword(in_steps, "pw", "new"), Result::kOk);
       EXPECT_EQ(port.status, Gbk("密码已修改并保存!"));
       EXPECT_FALSE(session.saving.HasUnsavedChanges());
-      EXPECT_EQ(session.book.KeyCheck(), format::GetTagValue(session.book.Lines()[0], "KEYHASH"));
+      EXPECT_EQ(KeyCheckOf(session.book), format::GetTagValue(session.book.Lines()[0], "KEYHASH"));
 
       session.books.SetPassword("pw");
       EXPECT_EQ(session.books.LoadBook(Path()), Result::kLocked);
       session.books.SetPassword("new");
       ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
-      EXPECT_EQ(session.book.Kind(), strong ? BookKind::kStrong : BookKind::kClassic);
+      EXPECT_EQ(KindOf(session.book), strong ? BookKind::kStrong : BookKind::kClassic);
       EXPECT_EQ(Snapshots(), before);
     }
   }
@@ -526,7 +527,7 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
     MakeClassicBook();
     const std::string file = ReadFile(Path());
     const format::Lines lines = session.book.Lines();
-    const std::string key = session.book.KeyCheck();
+    const std::string key = KeyCheckOf(session.book);
 
     BookReKey rekey;
     ASSERT_EQ(c.upgrade ? session.keys.BeginUpgrade(rekey)
@@ -540,8 +541,8 @@ TEST_F(Upgrading, AChangeOfKeyNotAdoptedLeavesBookAndFileAsTheyWere) {
     EXPECT_FALSE(FileExists(ClassicCopyPathOf(Path())));
     EXPECT_EQ(ReadFile(Path()), file);
     EXPECT_TRUE(session.book.Lines() == lines);
-    EXPECT_EQ(session.book.KeyCheck(), key);
-    EXPECT_EQ(session.book.Kind(), BookKind::kClassic);
+    EXPECT_EQ(KeyCheckOf(session.book), key);
+    EXPECT_EQ(KindOf(session.book), BookKind::kClassic);
     EXPECT_FALSE(session.saving.HasUnsavedChanges());
   }
 }
@@ -577,7 +578,7 @@ TEST_F(Upgrading, AResultForABookThatChangedMeanwhileIsRefused) {
   BookSave save;
   EXPECT_EQ(session.keys.FinishReKey(rekey, std::move(done), save), Result::kBusy);
   EXPECT_EQ(port.status, Gbk("电子书已有改动，未更换密钥!"));
-  EXPECT_EQ(session.book.Kind(), BookKind::kClassic);
+  EXPECT_EQ(KindOf(session.book), BookKind::kClassic);
   EXPECT_EQ(session.book.RecordCount(), records + 1);
   EXPECT_TRUE(session.saving.HasUnsavedChanges());
   EXPECT_EQ(ReadFile(Path()), file);
