@@ -41,6 +41,11 @@ void FormMain::BindRecordMenu() {
   connect(menus_.pop_list, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
   connect(menus_.pop_tray, &QMenu::aboutToShow, this, &FormMain::PopListPopup);
   connect(menus_.Item("NRecordBar")->menu(), &QMenu::aboutToShow, this, &FormMain::PopListPopup);
+  // Keys of the items (F8 and the like) work whatever the menu showed last; each command checks
+  // for a record itself.
+  for (QMenu* menu : {menus_.pop_list, menus_.pop_tray, menus_.Item("NRecordBar")->menu()}) {
+    connect(menu, &QMenu::aboutToHide, this, [this] { ShowRecordItems(menus_, true); });
+  }
   c_.list_cap->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(c_.list_cap, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (port_->RecordMenuAutoPopup()) menus_.pop_list->popup(c_.list_cap->mapToGlobal(pos));

@@ -304,9 +304,13 @@ MainMenus BuildMenus(QMainWindow& window) {
 
 void ApplyRecordMenuRule(const MainMenus& menus, bool wrap_on, bool record_selected) {
   menus.Item("NWrap")->setChecked(wrap_on);
+  ShowRecordItems(menus, record_selected);
+}
+
+void ShowRecordItems(const MainMenus& menus, bool shown) {
   for (const char* name : {"NSaveToFile", "NCopyToClip", "NFromClip", "NCode", "NBindSpaceLine",
                            "NDelSpaceLine", "NDelSource", "NUseMark", "NWrap"}) {
-    menus.Item(QString::fromLatin1(name))->setVisible(record_selected);
+    menus.Item(QString::fromLatin1(name))->setVisible(shown);
   }
 }
 

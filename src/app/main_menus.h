@@ -30,6 +30,9 @@ MainMenus BuildMenus(QMainWindow& window);
 // Runs each time the record menu or the tray menu opens: NWrap is checked exactly when the
 // current record's WRAP is "ON", and the items that need a selected record show only with one.
 void ApplyRecordMenuRule(const MainMenus& menus, bool wrap_on, bool record_selected);
+// The items that need a selected record, shown or hidden. A hidden item's key does nothing, so
+// they show again whenever the menu closes.
+void ShowRecordItems(const MainMenus& menus, bool shown);
 
 // A caption without its access key: "简体转繁体(&T)" is "简体转繁体", "&Copy" is "Copy".
 QString PlainCaption(const QString& caption);

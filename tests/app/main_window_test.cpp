@@ -311,12 +311,13 @@ TEST_F(MainWindow, RecordMenuShowsRecordItemsOnlyWithASelectedRecord) {
   window.Session().records.DelSource();  // the last record: nothing selected afterwards
   ASSERT_EQ(window.Session().records.CurIndex(), -1);
   window.Menus().pop_tray->popup(QPoint(0, 0));  // the tray menu's opening runs the rule too
-  window.Menus().pop_tray->hide();
   for (const char* name : rule_items) EXPECT_FALSE(Item(name)->isVisible()) << name;
   for (const char* name : {"NNewSource", "NNewFromClip", "NNewFromClipCapWrap", "NInsSource",
                            "NSetHead", "NTrimAllLines", "NDelSpace", "NOther", "N3"}) {
     EXPECT_TRUE(Item(name)->isVisible()) << name;
   }
+  window.Menus().pop_tray->hide();
+  EXPECT_TRUE(Item("NCopyToClip")->isVisible()) << "shown again once closed, so its key works";
   EXPECT_FALSE(Item("NBook")->isVisible());
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -75,6 +77,21 @@ TEST_F(MenuBar, WindowKeysRunTheirItems) {
   EXPECT_EQ(Titles().mid(0, 2), QStringList({U("二"), U("一")})) << "Alt+Down moves it down";
   QTest::keyClick(window_.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(window_->Finder().isVisible());
+}
+
+// The record menu hides what needs a record while none is current; once it closes, the keys of
+// those items work again for the record chosen since.
+TEST_F(MenuBar, KeysOfItemsTheRecordMenuHidWorkAfterItCloses) {
+  OpenShown();
+  window_->Session().records.ListCapClick(-1);
+  QMenu* menu = Item("NRecordBar")->menu();
+  emit menu->aboutToShow();
+  EXPECT_FALSE(Item("NCopyToClip")->isVisible());
+  emit menu->aboutToHide();
+  window_->Session().records.ListCapClick(1);
+  QApplication::clipboard()->clear();
+  QTest::keyClick(window_.get(), Qt::Key_F8);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("two")) << "F8 copies the record";
 }
 
 // The keys the menus show for the boxes and the list stay theirs: Delete in the editor deletes a
