@@ -21,6 +21,18 @@ The classic file is kept as %1.</translation>
         <source>新密码为空，电子书将不受任何保护。确定使用空密码吗？</source>
         <translation>The new password is empty: the book will be protected by nothing. Use the empty password?</translation>
     </message>
+    <message>
+        <source>当前电子书没有密码，强加密前请为它设置密码。</source>
+        <translation>The open book has no password: give it one before it becomes strong.</translation>
+    </message>
+    <message>
+        <source>当前密码为空，新电子书将不受任何保护。仍要创建吗？</source>
+        <translation>The password in force is empty: the new book will be protected by nothing. Create it anyway?</translation>
+    </message>
+    <message>
+        <source>两次输入的密码不一致，未创建电子书。</source>
+        <translation>The passwords differ; no book was created.</translation>
+    </message>
 </context>
 <context>
     <name>Dialogs</name>
@@ -67,6 +79,10 @@ The classic file is kept as %1.</translation>
     <message>
         <source>否(&amp;N)</source>
         <translation>&amp;No</translation>
+    </message>
+    <message>
+        <source>设置密码</source>
+        <translation>Set password</translation>
     </message>
 </context>
 <context>
@@ -848,18 +864,6 @@ The classic file is kept as %1.</translation>
         <translation>Change password</translation>
     </message>
     <message>
-        <source>当前密码:</source>
-        <translation>Current password:</translation>
-    </message>
-    <message>
-        <source>新密码:</source>
-        <translation>New password:</translation>
-    </message>
-    <message>
-        <source>再次输入新密码:</source>
-        <translation>New password again:</translation>
-    </message>
-    <message>
         <source>确定</source>
         <translation>OK</translation>
     </message>
@@ -870,6 +874,26 @@ The classic file is kept as %1.</translation>
     <message>
         <source>两次输入的新密码不一致!</source>
         <translation>The two new passwords differ!</translation>
+    </message>
+    <message>
+        <source>当前密码(&amp;C):</source>
+        <translation>&amp;Current password:</translation>
+    </message>
+    <message>
+        <source>新密码(&amp;N):</source>
+        <translation>&amp;New password:</translation>
+    </message>
+    <message>
+        <source>再次输入新密码(&amp;A):</source>
+        <translation>New password &amp;again:</translation>
+    </message>
+    <message>
+        <source>当前密码不正确!</source>
+        <translation>The current password is wrong!</translation>
+    </message>
+    <message>
+        <source>密码不能为空!</source>
+        <translation>The password cannot be empty!</translation>
     </message>
 </context>
 <context>
@@ -962,6 +986,14 @@ The classic file is kept as %1.</translation>
         <source>当前密码打不开此冲突副本，请输入它的密码:</source>
         <translation>The current password does not open this conflict copy; enter its password:</translation>
     </message>
+    <message>
+        <source>新建电子书</source>
+        <translation>New book</translation>
+    </message>
+    <message>
+        <source>新电子书将使用当前密码，请再次输入以确认:</source>
+        <translation>The new book takes the password in force. Type it again to confirm:</translation>
+    </message>
 </context>
 <context>
     <name>StartOptions</name>
@@ -1027,6 +1059,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>密码</source>
         <translation>Password</translation>
+    </message>
+    <message>
+        <source>密码不正确，请重新输入。</source>
+        <translation>Wrong password. Please try again.</translation>
+    </message>
+    <message>
+        <source>电子书已损坏，无法解锁。</source>
+        <translation>The book is damaged and cannot be unlocked.</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,9 @@ AutoLock::AutoLock(QMainWindow& window, engine::BookSession& session, const Main
   password_->setEchoMode(QLineEdit::Password);
   password_->setMaximumWidth(240);
   layout->addWidget(password_, 0, Qt::AlignHCenter);
+  message_ = new QLabel(panel_);
+  message_->setObjectName(QStringLiteral("LabelUnlockMessage"));
+  layout->addWidget(message_, 0, Qt::AlignHCenter);
   auto* unlock = new QPushButton(tr("解锁"), panel_);
   unlock->setObjectName(QStringLiteral("BtnUnlock"));
   layout->addWidget(unlock, 0, Qt::AlignHCenter);
@@ -120,8 +123,9 @@ void AutoLock::LockNow() {
 
 void AutoLock::UnlockClick() {
   if (!session_.book.Locked() || (tasks_ != nullptr && tasks_->Running())) return;
+  // The field keeps what was typed until the book opens, so that a slip can be mended.
   std::string password = BytesFromQString(password_->text());
-  password_->clear();
+  message_->clear();
   std::string header(session_.book.Lines()[0]);
   const bool strong = format::IsStrongBookHeader(header);
   if (!strong || tasks_ == nullptr) {
@@ -149,11 +153,17 @@ void AutoLock::UnlockClick() {
 }
 
 void AutoLock::AdoptUnlock(engine::Result result) {
-  if (result != engine::Result::kOk) password_->setFocus();
-  if (result == engine::Result::kOk) {
-    panel_->hide();
-    if (idle_.interval() > 0) idle_.start();
+  if (result != engine::Result::kOk) {
+    message_->setText(result == engine::Result::kLocked ? tr("密码不正确，请重新输入。")
+                                                        : tr("电子书已损坏，无法解锁。"));
+    password_->selectAll();
+    password_->setFocus();
+    return;
   }
+  password_->clear();
+  message_->clear();
+  panel_->hide();
+  if (idle_.interval() > 0) idle_.start();
 }
 
 void AutoLock::PlacePanel() {

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMainWindow;
 
@@ -51,6 +52,7 @@ class AutoLock : public QObject {
   QTimer idle_;
   QFrame* panel_ = nullptr;
   QLineEdit* password_ = nullptr;
+  QLabel* message_ = nullptr;  // why the book stays locked
   bool on_minimize_ = false;
   bool lock_waiting_ = false;
 };

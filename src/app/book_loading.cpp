@@ -135,7 +135,8 @@ void FormMain::OpenBackupInBackground(std::string path, std::optional<QString> p
             *request, [&control](auto done, auto total) { control.Progress(done, total); }));
       },
       [this, request, asked = password.has_value()](std::shared_ptr<engine::BookRead> read) {
-        if (session_->backups.FinishOpenBackup(*request, std::move(*read)) != engine::Result::kLocked ||
+        if (session_->backups.FinishOpenBackup(*request, std::move(*read)) !=
+                engine::Result::kLocked ||
             asked) {
           return;
         }

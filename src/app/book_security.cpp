@@ -14,6 +14,7 @@
 #include "app/password_dialog.h"
 #include "app/settings.h"
 #include "crypto/secure_bytes.h"
+#include "crypto/sodium_box.h"
 #include "engine/book_fields.h"
 #include "engine/text_rules.h"
 
@@ -57,14 +58,54 @@ void FormMain::NUpgradeBookClick() {
                                "原经典加密文件将保留为 %1。")
                                .arg(backup);
   if (!hooks_.ask_yes_no(question, SecurityText::tr("询问"))) return;
+  // A strong book under the empty password would protect nothing: it gets a password first.
+  std::optional<QString> fresh;
+  if (session_->book.Password().empty()) {
+    fresh =
+        hooks_.ask_new_password(SecurityText::tr("当前电子书没有密码，强加密前请为它设置密码。"));
+    if (!fresh) return;
+  }
+  std::string fresh_bytes = fresh ? BytesFromQString(*fresh) : std::string();
   auto rekey = std::make_shared<engine::BookReKey>();
-  if (session_->keys.BeginUpgrade(*rekey) != engine::Result::kOk) return;
-  ReKeyInBackground(std::move(rekey), tr("正在升级..."), [] {});
+  const engine::Result begun = session_->keys.BeginUpgrade(
+      *rekey, fresh ? std::optional<std::string_view>(fresh_bytes) : std::nullopt);
+  crypto::Wipe(fresh_bytes);
+  if (begun != engine::Result::kOk) return;
+  auto key_text = std::make_shared<std::optional<QString>>(std::move(fresh));
+  ReKeyInBackground(std::move(rekey), tr("正在升级..."), [this, key_text] {
+    if (!*key_text) return;
+    const QSignalBlocker blocker(c_.edit_key);
+    c_.edit_key->setText(**key_text);
+    (*key_text)->fill(QChar(0));
+  });
+}
+
+// A new book takes the password in force: it is typed once more, or when it is empty the user
+// is told so, before anything is written.
+bool FormMain::ConfirmNewBookPassword() {
+  const std::string_view password = session_->book.Password();
+  if (password.empty()) {
+    return hooks_.ask_yes_no(SecurityText::tr("当前密码为空，新电子书将不受任何保护。仍要创建吗？"),
+                             SecurityText::tr("询问"));
+  }
+  std::optional<QString> again = hooks_.ask_password_again();
+  if (!again) return false;
+  std::string typed = BytesFromQString(*again);
+  again->fill(QChar(0));
+  const bool same = crypto::EqualInConstantTime(typed, password);
+  crypto::Wipe(typed);
+  if (!same) hooks_.show_error(SecurityText::tr("两次输入的密码不一致，未创建电子书。"));
+  return same;
 }
 
 void FormMain::NChangePasswordClick() {
   if (tasks_->Running() || !session_->book.Ready()) return;
-  std::optional<PasswordChange> change = hooks_.ask_password_change();
+  std::optional<PasswordChange> change = hooks_.ask_password_change([this](const QString& current) {
+    std::string typed = BytesFromQString(current);
+    const bool right = session_->keys.IsCurrentPassword(typed);
+    crypto::Wipe(typed);
+    return right;
+  });
   if (!change) return;
   // The new password's text stays only until it is in the key box, or the change is dropped.
   auto fresh_text =

@@ -255,6 +255,8 @@ void FormMain::EditBookNameKeyPress() {
       engine::Result::kOk) {
     return;
   }
+  // Asked once the name is known to be free, so that nothing is typed in vain.
+  if (!ConfirmNewBookPassword()) return;
   if (job.strong) {
     CreateBookInBackground(std::move(job));
     return;

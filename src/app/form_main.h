@@ -152,6 +152,7 @@ class FormMain : public QMainWindow {
   void BindBookSecurity();
   void NUpgradeBookClick();
   void NChangePasswordClick();
+  bool ConfirmNewBookPassword();
   void ReKeyInBackground(std::shared_ptr<engine::BookReKey> rekey, const QString& label,
                          std::function<void()> adopted);
   void AdoptReKey(std::shared_ptr<engine::BookReKey> rekey, std::shared_ptr<engine::ReKeyDone> done,

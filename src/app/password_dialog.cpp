@@ -22,38 +22,92 @@ QLineEdit* PasswordBox(QDialog& dialog, const char* name) {
   return box;
 }
 
+// The dialog's boxes: the current password only when it is asked for.
+struct PasswordForm {
+  QDialog dialog;
+  QLineEdit* current = nullptr;
+  QLineEdit* fresh = nullptr;
+  QLineEdit* again = nullptr;
+  QLabel* message = nullptr;
+  QDialogButtonBox* buttons = nullptr;
+
+  PasswordForm(QWidget* owner, const QString& title, const QString& note, bool ask_current)
+      : dialog(owner) {
+    dialog.setObjectName(QStringLiteral("PasswordDialog"));
+    dialog.setWindowTitle(title);
+    auto* form = new QFormLayout(&dialog);
+    if (!note.isEmpty()) form->addRow(new QLabel(note, &dialog));
+    if (ask_current) {
+      current = PasswordBox(dialog, "EditCurrentPassword");
+      form->addRow(PasswordText::tr("当前密码(&C):"), current);
+    }
+    fresh = PasswordBox(dialog, "EditNewPassword");
+    again = PasswordBox(dialog, "EditNewPasswordAgain");
+    form->addRow(PasswordText::tr("新密码(&N):"), fresh);
+    form->addRow(PasswordText::tr("再次输入新密码(&A):"), again);
+    message = new QLabel(&dialog);
+    message->setObjectName(QStringLiteral("PasswordMessage"));
+    form->addRow(message);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(PasswordText::tr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PasswordText::tr("取消"));
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  }
+
+  // Says why the dialog stays open and puts the caret in the box to fix.
+  void Refuse(const QString& why, QLineEdit* box) {
+    message->setText(why);
+    box->selectAll();
+    box->setFocus();
+  }
+
+  // The boxes' own copies go with the dialog; what is returned is wiped by the caller's use.
+  void ClearBoxes() {
+    for (QLineEdit* box : {current, fresh, again}) {
+      if (box != nullptr) box->clear();
+    }
+  }
+};
+
 }  // namespace
 
-std::optional<PasswordChange> AskPasswordChange(QWidget* owner) {
-  QDialog dialog(owner);
-  dialog.setObjectName(QStringLiteral("PasswordDialog"));
-  dialog.setWindowTitle(PasswordText::tr("修改密码"));
-  auto* form = new QFormLayout(&dialog);
-  QLineEdit* current = PasswordBox(dialog, "EditCurrentPassword");
-  QLineEdit* fresh = PasswordBox(dialog, "EditNewPassword");
-  QLineEdit* again = PasswordBox(dialog, "EditNewPasswordAgain");
-  form->addRow(PasswordText::tr("当前密码:"), current);
-  form->addRow(PasswordText::tr("新密码:"), fresh);
-  form->addRow(PasswordText::tr("再次输入新密码:"), again);
-  auto* mismatch = new QLabel(&dialog);
-  form->addRow(mismatch);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Ok)->setText(PasswordText::tr("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(PasswordText::tr("取消"));
-  form->addRow(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    if (fresh->text() != again->text()) {
-      mismatch->setText(PasswordText::tr("两次输入的新密码不一致!"));
+std::optional<PasswordChange> AskPasswordChange(QWidget* owner, const CurrentCheck& current_ok) {
+  PasswordForm f(owner, PasswordText::tr("修改密码"), QString(), /*ask_current=*/true);
+  QObject::connect(f.buttons, &QDialogButtonBox::accepted, &f.dialog, [&f, &current_ok] {
+    if (current_ok && !current_ok(f.current->text())) {
+      f.Refuse(PasswordText::tr("当前密码不正确!"), f.current);
       return;
     }
-    dialog.accept();
+    if (f.fresh->text() != f.again->text()) {
+      f.Refuse(PasswordText::tr("两次输入的新密码不一致!"), f.again);
+      return;
+    }
+    f.dialog.accept();
   });
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  PasswordChange change{current->text(), fresh->text()};
-  // The boxes' own copies go with the dialog; what is returned is wiped by the caller's use.
-  for (QLineEdit* box : {current, fresh, again}) box->clear();
+  if (f.dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PasswordChange change{f.current->text(), f.fresh->text()};
+  f.ClearBoxes();
   return change;
+}
+
+std::optional<QString> AskNewPassword(QWidget* owner, const QString& title, const QString& note) {
+  PasswordForm f(owner, title, note, /*ask_current=*/false);
+  QObject::connect(f.buttons, &QDialogButtonBox::accepted, &f.dialog, [&f] {
+    if (f.fresh->text().isEmpty()) {
+      f.Refuse(PasswordText::tr("密码不能为空!"), f.fresh);
+      return;
+    }
+    if (f.fresh->text() != f.again->text()) {
+      f.Refuse(PasswordText::tr("两次输入的新密码不一致!"), f.again);
+      return;
+    }
+    f.dialog.accept();
+  });
+  if (f.dialog.exec() != QDialog::Accepted) return std::nullopt;
+  QString fresh = f.fresh->text();
+  f.ClearBoxes();
+  return fresh;
 }
 
 }  // namespace vev::app

@@ -127,6 +127,16 @@ std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_n
   return password;
 }
 
+std::optional<QString> AskPasswordAgain(QWidget* owner) {
+  bool ok = false;
+  const QString password =
+      QInputDialog::getText(owner, SafetyText::tr("新建电子书"),
+                            SafetyText::tr("新电子书将使用当前密码，请再次输入以确认:"),
+                            QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return password;
+}
+
 std::optional<QString> AskCopyPassword(QWidget* owner, const QString& copy_name) {
   bool ok = false;
   const QString password =

@@ -29,6 +29,9 @@ int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::B
 
 // The password of the backup backup_name; nothing when cancelled.
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);
+// The password in force typed once more before a new book is written with it; nothing when
+// cancelled.
+std::optional<QString> AskPasswordAgain(QWidget* owner);
 
 // The password of the conflict copy copy_name; nothing when cancelled.
 std::optional<QString> AskCopyPassword(QWidget* owner, const QString& copy_name);

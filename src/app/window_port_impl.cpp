@@ -130,7 +130,13 @@ DialogHooks DialogHooks::Defaults(QWidget* owner, const QString& book_dialog_fol
                                                        const QString& filter) {
     return QFileDialog::getOpenFileName(owner, title, book_dialog_folder, filter);
   };
-  hooks.ask_password_change = [owner] { return AskPasswordChange(owner); };
+  hooks.ask_password_change = [owner](const CurrentCheck& current_ok) {
+    return AskPasswordChange(owner, current_ok);
+  };
+  hooks.ask_new_password = [owner](const QString& note) {
+    return AskNewPassword(owner, DialogText::tr("设置密码"), note);
+  };
+  hooks.ask_password_again = [owner] { return AskPasswordAgain(owner); };
   auto form = std::make_shared<engine::TextForm>(RememberedTextForm());
   hooks.ask_text_file_to_save = [owner, form](const QString& suggested_name) {
     QFileDialog dialog(owner, DialogText::tr("保存为文本文件"), QString(), TextFilter());

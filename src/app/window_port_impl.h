@@ -35,7 +35,11 @@ struct DialogHooks {
   std::function<std::optional<PdfChoice>(const QString& suggested_name)> ask_pdf_file;
   // Qt's print dialog: the printer set up and what to print; false when cancelled.
   std::function<bool(QPrinter& printer, PrintScope& scope)> ask_print;
-  std::function<std::optional<PasswordChange>()> ask_password_change;
+  std::function<std::optional<PasswordChange>(const CurrentCheck& current_ok)> ask_password_change;
+  // A new password, asked twice (a classic book under the empty password becoming strong).
+  std::function<std::optional<QString>(const QString& note)> ask_new_password;
+  // The password in force once more, before a new book is written with it.
+  std::function<std::optional<QString>()> ask_password_again;
   // The encoding chosen with the files of the last ask_text_files_to_import.
   std::function<text::EncodingChoice()> import_encoding;
   std::function<engine::ChangedOnDiskAnswer(bool merge_is_default)> ask_changed_on_disk;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,11 +58,17 @@ class KeyPresenter {
   // refused. Finish, on the engine's thread again, adopts the result unless the book changed
   // meanwhile and no record selection runs, and begins its save (run it as any other). A result
   // that is not adopted, or comes after CancelReKey, leaves the book as it was.
-  [[nodiscard]] Result BeginUpgrade(BookReKey& rekey);
+  // With fresh, the strong book takes that password instead of the one in force (a classic book
+  // under the empty password gets one as it becomes strong).
+  [[nodiscard]] Result BeginUpgrade(BookReKey& rekey,
+                                    std::optional<std::string_view> fresh = std::nullopt);
   [[nodiscard]] Result BeginChangePassword(std::string_view current, std::string_view fresh,
                                            BookReKey& rekey);
   [[nodiscard]] Result FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save);
   void CancelReKey();
+  // Whether password is the one the open book was opened with (compared in constant time), so
+  // that a dialog can say at once that the current password is wrong.
+  bool IsCurrentPassword(std::string_view password) const;
   // A change of the book's key was begun and is not finished yet.
   bool ReKeying() const { return rekeyer_.Running(); }
 

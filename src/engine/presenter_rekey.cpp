@@ -1,6 +1,7 @@
 // The window's commands for a new key: a new password, or the upgrade of a classic book to a
 // strong one. The ReKeyer keeps the running change; here pending edits are stored first and the
 // outcome is told.
+#include "crypto/sodium_box.h"
 #include "engine/book_fields.h"
 #include "engine/key_presenter.h"
 #include "engine/presenter_output.h"
@@ -55,16 +56,25 @@ Result KeyPresenter::BeginChangePassword(std::string_view current, std::string_v
   return Result::kOk;
 }
 
-Result KeyPresenter::BeginUpgrade(BookReKey& rekey) {
+Result KeyPresenter::BeginUpgrade(BookReKey& rekey, std::optional<std::string_view> fresh) {
   if (state_.Busy()) return Result::kBusy;
   if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready()) return Result::kNoBook;
   if (KindOf(book_) == BookKind::kStrong) return Result::kWrongKind;
   records_.CommitPending();
+  if (fresh && fresh->size() > Book::kMaxPasswordBytes) {
+    ShowStatus(port_, texts::kPasswordTooLong);
+    return Result::kBadName;
+  }
   const Result begun = rekeyer_.BeginUpgrade(book_, state_.book_path, shelf_.KdfLimits(), rekey);
   if (begun != Result::kOk) return begun;
+  if (fresh) rekey.job.fresh = crypto::SecureBytes(*fresh);
   rekey.saved_text = texts::kUpgraded;
   return Result::kOk;
+}
+
+bool KeyPresenter::IsCurrentPassword(std::string_view password) const {
+  return book_.Ready() && crypto::EqualInConstantTime(password, book_.Password());
 }
 
 Result KeyPresenter::FinishReKey(const BookReKey& rekey, ReKeyDone done, BookSave& save) {

@@ -77,6 +77,8 @@ FormMain& WindowTest::MakeWindow() {
   hooks.ask_text_files_to_import = [] { return QStringList(); };
   hooks.ask_file_to_open = [](const QString&, const QString&) { return QString(); };
   hooks.ask_text_file_to_save = [](const QString&) { return QString(); };
+  hooks.ask_password_again = [] { return std::optional<QString>(); };
+  hooks.ask_new_password = [](const QString&) { return std::optional<QString>(); };
   return *window_;
 }
 

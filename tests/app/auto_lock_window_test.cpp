@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -55,10 +56,17 @@ TEST_F(AutoLocking, AQuietTimeLocksAndThePasswordBringsBackRecordCaretAndEdits) 
   TryUnlock(U("wrong"));
   EXPECT_TRUE(window_->Locker().Locked());
   EXPECT_EQ(window_->StatusText(3), U("密码不正确，仍然锁定!"));
+  const auto* message = window_->Locker().Panel()->findChild<QLabel*>("LabelUnlockMessage");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), U("密码不正确，请重新输入。"))
+      << "said in the panel, which covers the bar";
+  EXPECT_EQ(window_->Locker().PasswordBox()->text(), U("wrong")) << "kept, to be mended";
+  EXPECT_EQ(window_->Locker().PasswordBox()->selectedText(), U("wrong"));
 
   TryUnlock(QString());
   ASSERT_FALSE(window_->Locker().Locked());
   EXPECT_FALSE(window_->Locker().Panel()->isVisible());
+  EXPECT_TRUE(message->text().isEmpty());
   EXPECT_EQ(C().list_cap->count(), 2);
   EXPECT_EQ(C().edit_cap->text(), U("第二"));
   EXPECT_EQ(C().memo_source->toPlainText(), QStringLiteral("second text, edited"));

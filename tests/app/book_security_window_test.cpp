@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/auto_lock.h"
 #include "app/background_task.h"
@@ -15,6 +21,7 @@
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
+#include "app/password_dialog.h"
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "engine/book_fields.h"
@@ -36,7 +43,20 @@ class BookSecurity : public testing::WindowTest {
       questions_ << text;
       return answer_;
     };
-    hooks.ask_password_change = [this] { return change_; };
+    // As the dialog does: a current password the book refuses keeps it open, and the user
+    // then cancels.
+    hooks.ask_password_change = [this](const CurrentCheck& current_ok) {
+      if (change_ && !current_ok(change_->current)) {
+        ++current_refused_;
+        return std::optional<PasswordChange>();
+      }
+      return change_;
+    };
+    hooks.ask_password_again = [this] { return again_; };
+    hooks.ask_new_password = [this](const QString& note) {
+      notes_ << note;
+      return fresh_;
+    };
     return *window_;
   }
 
@@ -48,6 +68,10 @@ class BookSecurity : public testing::WindowTest {
   QStringList questions_;
   bool answer_ = true;
   std::optional<PasswordChange> change_;
+  int current_refused_ = 0;
+  std::optional<QString> again_;
+  std::optional<QString> fresh_;
+  QStringList notes_;
 };
 
 TEST_F(BookSecurity, TheStrongChoiceForNewBooksIsRememberedAndMakesStrongBooks) {
@@ -74,14 +98,90 @@ TEST_F(BookSecurity, UpgradingAsksFirstAndKeepsTheRecords) {
   ASSERT_EQ(questions_.size(), 1);
   EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kClassic);
 
+  // Under the empty password the strong book gets a password first; without one, nothing.
   answer_ = true;
+  Item("NUpgradeBook")->trigger();
+  ASSERT_EQ(notes_.size(), 1);
+  EXPECT_TRUE(notes_[0].contains(U("没有密码")));
+  EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kClassic);
+  EXPECT_FALSE(QFile::exists(folder_ + "a.vev.classic"));
+
+  fresh_ = U("新");
   Item("NUpgradeBook")->trigger();
   window_->Tasks().WaitUntilIdle();
   EXPECT_EQ(KindOf(window_->Session().book), engine::BookKind::kStrong);
   EXPECT_EQ(window_->StatusText(3), U("已升级为强加密并保存!"));
   EXPECT_TRUE(QFile::exists(folder_ + "a.vev.classic"));
-  EXPECT_EQ(testing::ReadBodies(folder_, "a", ""),
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "新"),
             (std::vector<std::string>{testing::Gbk("正文"), "second"}));
+  EXPECT_EQ(C().edit_key->text(), U("新"));
+}
+
+// A new book takes the password in force: typed again, or named when it is empty.
+TEST_F(BookSecurity, ANewBookConfirmsItsPasswordOrSaysItIsEmpty) {
+  Open();
+  answer_ = false;
+  Type(C().edit_book_name, U("空"));
+  ASSERT_EQ(questions_.size(), 1);
+  EXPECT_TRUE(questions_[0].contains(U("不受任何保护")));
+  EXPECT_FALSE(QFile::exists(folder_ + U("空.vev")));
+
+  Type(C().edit_key, U("pw"));
+  const struct {
+    std::optional<QString> again;
+    bool made;
+    bool error;
+  } cases[] = {{std::nullopt, false, false}, {U("px"), false, true}, {U("pw"), true, false}};
+  for (const auto& c : cases) {
+    again_ = c.again;
+    errors_.clear();
+    Type(C().edit_book_name, U("密"));
+    EXPECT_EQ(QFile::exists(folder_ + U("密.vev")), c.made);
+    EXPECT_EQ(!errors_.isEmpty() && errors_[0].contains(U("不一致")), c.error);
+  }
+  EXPECT_EQ(questions_.size(), 1) << "a password that is not empty is not questioned";
+  EXPECT_TRUE(window_->Session().book.Ready()) << "the new book opens under the password";
+  EXPECT_TRUE(QString::fromStdString(window_->Session().books.BookPath()).endsWith(U("密.vev")));
+}
+
+// The real dialog, driven as a user would: a wrong current password or two different new ones
+// keep it open with the reason, what was typed stays; the right ones close it.
+TEST_F(BookSecurity, ThePasswordDialogStaysOpenUntilTheCurrentPasswordIsRight) {
+  Open();
+  QStringList messages;
+  QTimer driver;
+  int step = 0;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    const auto box = [dialog](const char* name) {
+      return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    const auto* message = dialog->findChild<QLabel*>(QStringLiteral("PasswordMessage"));
+    const auto ok = [dialog] {
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    };
+    if (step > 0) messages << message->text();
+    const char* current[] = {"wrong", "right", "right"};
+    const char* again[] = {"n", "x", "n"};
+    if (step >= 3) return;
+    box("EditCurrentPassword")->setText(QString::fromLatin1(current[step]));
+    box("EditNewPassword")->setText(QStringLiteral("n"));
+    box("EditNewPasswordAgain")->setText(QString::fromLatin1(again[step]));
+    ++step;
+    ok();
+  });
+  driver.start(20);
+  QTimer::singleShot(5000, [] {  // never hangs the suite
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  const std::optional<PasswordChange> change =
+      AskPasswordChange(window_.get(), [](const QString& current) { return current == "right"; });
+  driver.stop();
+  ASSERT_TRUE(change.has_value());
+  EXPECT_EQ(change->current, QStringLiteral("right"));
+  EXPECT_EQ(change->fresh, QStringLiteral("n"));
+  EXPECT_EQ(messages, (QStringList{U("当前密码不正确!"), U("两次输入的新密码不一致!")}));
 }
 
 TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
@@ -99,8 +199,8 @@ TEST_F(BookSecurity, ChangingThePasswordAsksBeforeAnEmptyOne) {
 
   change_ = PasswordChange{U("wrong"), U("新")};
   Item("NChangePassword")->trigger();
-  window_->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window_->StatusText(3), U("当前密码不正确!"));
+  EXPECT_EQ(current_refused_, 1) << "refused in the dialog, before any work";
+  EXPECT_FALSE(window_->Tasks().Running());
 
   change_ = PasswordChange{U("old"), U("新")};
   Item("NChangePassword")->trigger();

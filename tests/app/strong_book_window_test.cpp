@@ -57,6 +57,8 @@ TEST_F(StrongBookWindow, AStrongBooksKeyIsDerivedOnAWorkerWhenOpeningAndUnlockin
   window_->Tasks().WaitUntilIdle();
   EXPECT_TRUE(window_->Locker().Locked());
   EXPECT_EQ(window_->StatusText(3), U("密码不正确，仍然锁定!"));
+  EXPECT_EQ(window_->Locker().PasswordBox()->text(), U("wrong")) << "kept, to be mended";
+  window_->Locker().PasswordBox()->clear();
   window_->Locker().UnlockClick();  // the empty password, the book's own
   EXPECT_TRUE(window_->Tasks().Running());
   window_->Tasks().WaitUntilIdle();
