@@ -116,14 +116,16 @@ void BookStore::HoldLock(const std::string& path) {
   held_ = BookLock::Acquire(path);
 }
 
-std::string ConflictCopyPath(const std::string& book_path, std::time_t now) {
+std::string ConflictCopyPath(const std::string& book_path, std::time_t now,
+                             CopyNameLanguage language) {
   std::string stem = book_path;
   if (stem.ends_with(".vev")) stem.resize(stem.size() - 4);
   std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &local);
-  return stem + " (冲突 " + stamp + ").vev";
+  const char* word = language == CopyNameLanguage::kEnglish ? "conflict" : "冲突";
+  return stem + " (" + word + " " + stamp + ").vev";
 }
 
 }  // namespace vev::engine

@@ -7,6 +7,7 @@
 
 #include "engine/book_backups.h"
 #include "engine/book_lock.h"
+#include "engine/conflict_copies.h"
 #include "engine/file_identity.h"
 #include "engine/result.h"
 #include "format/line_list.h"
@@ -121,8 +122,10 @@ std::string RecoveryPathOf(const std::string& book_path);
 // Where a recovery file that cannot be applied is kept: beside it, its name followed by the time.
 std::string KeptRecoveryPathOf(const std::string& book_path, std::time_t now);
 
-// NAME (冲突 YYYY-MM-DD HHMMSS).vev beside the book at book_path: where changes go when the
-// book's file changed on disk and the user keeps both.
-std::string ConflictCopyPath(const std::string& book_path, std::time_t now);
+// NAME (冲突 YYYY-MM-DD HHMMSS).vev, or NAME (conflict YYYY-MM-DD HHMMSS).vev in English, beside
+// the book at book_path: where changes go when the book's file changed on disk and the user keeps
+// both.
+std::string ConflictCopyPath(const std::string& book_path, std::time_t now,
+                             CopyNameLanguage language = CopyNameLanguage::kChinese);
 
 }  // namespace vev::engine

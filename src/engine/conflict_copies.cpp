@@ -33,9 +33,9 @@ bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_n
   static const std::regex kTails(R"(^(\.sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})"
                                  R"(| \(conflicted copy \d{4}-\d{2}-\d{2} \d{6}\))"
                                  R"(| \([^()]+'s conflicted copy \d{4}-\d{2}-\d{2}( \(\d+\))?\))"
-                                 R"(| \()"
+                                 R"(| \((conflict|)"
                                  "\xE5\x86\xB2\xE7\xAA\x81"  // 冲突
-                                 R"( \d{4}-\d{2}-\d{2} \d{6}\))\.vev$)");
+                                 R"() \d{4}-\d{2}-\d{2} \d{6}\))\.vev$)");
   const std::string tail(file_name.substr(stem.size()));
   return std::regex_match(tail, kTails);
 }

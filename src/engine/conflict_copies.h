@@ -6,10 +6,15 @@
 
 namespace vev::engine {
 
+// The language of the names this program gives its own conflict copies: the window's, so that a
+// user reads them in the language the window speaks. Both kinds are recognised in either.
+enum class CopyNameLanguage { kChinese, kEnglish };
+
 // Whether file_name is a conflict copy of the book named book_file_name that a sync program (or
 // this one) set aside beside it: NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.vev,
 // NAME (conflicted copy YYYY-MM-DD HHMMSS).vev, NAME (HOST's conflicted copy YYYY-MM-DD).vev or
-// NAME (冲突 YYYY-MM-DD HHMMSS).vev. Names are UTF-8, as the file system holds them.
+// NAME (冲突 YYYY-MM-DD HHMMSS).vev or NAME (conflict YYYY-MM-DD HHMMSS).vev. Names are UTF-8, as
+// the file system holds them.
 bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name);
 
 // The conflict copies beside the book at book_path (regular files only), sorted by name.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -192,14 +193,42 @@ TEST(ConflictCopies, TheNamesSyncProgramsGiveAreKnownAndNoOthers) {
       {"笔记 (Host's conflicted copy 2026-12-16).vev", true},
       {"笔记 (Host's conflicted copy 2026-12-16 (1)).vev", true},
       {"笔记 (冲突 2026-12-16 101010).vev", true},
+      {"笔记 (conflict 2026-12-16 101010).vev", true},
       {"笔记.vev", false},
       {"笔记2.sync-conflict-20261216-101010-ABCDEFG.vev", false},
       {"笔记.sync-conflict-20261216-101010-ABCDEFG.txt", false},
       {"笔记.sync-conflict-20261216-101010-ABCDEFG.vev.tmp", false},
       {"笔记 (冲突).vev", false},
+      {"笔记 (conflict).vev", false},
+      {"笔记 (conflict 2026-12-16).vev", false},
+      {"笔记 (conflict冲突 2026-12-16 101010).vev", false},
       {"其他 (冲突 2026-12-16 101010).vev", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(IsConflictCopyName(c.name, "笔记.vev"), c.copy) << c.name;
+}
+
+TEST(ConflictCopies, TheCopiesMadeHereAreNamedInTheWindowsLanguageAndKnownInEither) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 16;
+  local.tm_hour = 10;
+  local.tm_min = 10;
+  local.tm_sec = 10;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  const struct {
+    CopyNameLanguage language;
+    const char* name;
+  } kCases[] = {
+      {CopyNameLanguage::kChinese, "/books/笔记 (冲突 2026-12-16 101010).vev"},
+      {CopyNameLanguage::kEnglish, "/books/笔记 (conflict 2026-12-16 101010).vev"},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = ConflictCopyPath("/books/笔记.vev", when, c.language);
+    EXPECT_EQ(path, c.name);
+    EXPECT_TRUE(IsConflictCopyName(path.substr(path.rfind('/') + 1), "笔记.vev")) << path;
+  }
 }
 
 // A conflict copy is merged as unsaved changes, over the backup both started from, and the save
