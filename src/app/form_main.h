@@ -21,6 +21,7 @@ namespace vev::app {
 
 class AutoLock;
 class BackgroundTasks;
+class BookFolderWatcher;
 class FindBar;
 class RecordFind;
 class TitleFilter;
@@ -85,6 +86,8 @@ class FormMain : public QMainWindow {
   void OpenBookFile(const QString& path);
   void NoteOpenBook();
   void FillRecentBooks();
+  void RelistBooks();
+  BookFolderWatcher* folder_watcher_ = nullptr;
 
   // window_settings.cpp: what the window remembers between starts.
   void RestoreViewSettings();

@@ -1,8 +1,10 @@
-// 电子书 → 打开电子书… and 最近打开: books opened from anywhere, and the list of recent ones.
+// 电子书 → 打开电子书… and 最近打开: books opened from anywhere, the list of recent ones, and
+// the book list kept up with its folder.
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 
+#include "app/book_folder_watcher.h"
 #include "app/form_main.h"
 #include "app/settings.h"
 #include "app/window_port_impl.h"
@@ -20,6 +22,20 @@ void FormMain::BindOpenBook() {
   });
   QMenu* recent = menus_.Item("NRecentBooks")->menu();
   connect(recent, &QMenu::aboutToShow, this, &FormMain::FillRecentBooks);
+
+  folder_watcher_ = new BookFolderWatcher(this);
+  connect(folder_watcher_, &BookFolderWatcher::Changed, this, &FormMain::RelistBooks);
+  port_->book_list_shown = [this] {
+    folder_watcher_->Watch(PathFromNative(session_->shelf.Folder()));
+  };
+}
+
+// Books another program added, removed or renamed show in the list without a question: the open
+// book stays open, unsaved changes and all, and stays chosen while its file is there (again).
+void FormMain::RelistBooks() {
+  engine::BookShelf& shelf = session_->shelf;
+  const std::string keep = shelf.ChosenRow() >= 0 ? shelf.ChosenPath() : session_->books.BookPath();
+  if (shelf.Relist(keep)) port_->ShowBookList(shelf.Names(), shelf.ChosenRow());
 }
 
 void FormMain::OpenBookFile(const QString& path) {

@@ -170,6 +170,7 @@ void MainWindowPort::ShowBookList(const std::vector<std::string>& names, int sel
   c_.list_book->clear();
   for (const std::string& name : names) c_.list_book->addItem(QStringFromBytes(name));
   c_.list_book->setCurrentIndex(selected);
+  book_list_shown();
 }
 
 void MainWindowPort::ShowTitles(const format::Lines& titles) {

@@ -70,6 +70,8 @@ class MainWindowPort : public engine::WindowPort {
   std::function<void()> state_shown = [] {};
 
   void ShowBookList(const std::vector<std::string>& names, int selected) override;
+  // Hears the book list shown, perhaps of another folder.
+  std::function<void()> book_list_shown = [] {};
   void ShowTitles(const format::Lines& titles) override;
   void AppendTitle(std::string_view title) override;
   void RemoveTitleAt(int row) override;

@@ -103,6 +103,18 @@ void BookShelf::ChooseAfterScan(const std::string& path) {
   }
 }
 
+bool BookShelf::Relist(std::string_view keep_path) {
+  const std::vector<std::string> files_before = files_;
+  const int row_before = chosen_row_;
+  Scan(folder_);
+  if (keep_path.starts_with(folder_)) {
+    const std::string_view file = keep_path.substr(folder_.size());
+    const auto kept = std::find(files_.begin(), files_.end(), file);
+    if (kept != files_.end()) chosen_row_ = static_cast<int>(kept - files_.begin());
+  }
+  return files_ != files_before || chosen_row_ != row_before;
+}
+
 std::string BookShelf::ChosenPath() const {
   return PathOfRow(chosen_row_);
 }

@@ -43,6 +43,11 @@ class BookShelf {
   // whose names differ only in letter case are different files here) or else by its name
   // without letter case.
   void ChooseAfterScan(const std::string& path);
+  // Lists the folder again for books other programs added, removed or renamed, and chooses the
+  // book at keep_path when its file is listed under exactly that name, none otherwise (the
+  // chosen book's file went, or keep_path lies in another folder). Whether the list or the
+  // choice changed.
+  bool Relist(std::string_view keep_path);
   // Folder + the chosen entry's file name (Folder + ".vev" when none is chosen).
   std::string ChosenPath() const;
 

@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/form_main.h"
+#include "app/main_widgets.h"
 #include "app/settings.h"
 #include "app/window_port_impl.h"
 #include "app/window_settings.h"
@@ -67,6 +69,40 @@ TEST_F(OpenAnyBook, RecentBooksListsAndReopensTheLastOnes) {
   Recent()->actions()[1]->trigger();  // far, gone now
   EXPECT_EQ(window_->Session().books.BookPath(), home_.filePath("home.vev").toStdString());
   EXPECT_EQ(RecentBooks(AppSettings()), QStringList{home_.filePath("home.vev")});
+}
+
+// Another program (a file manager, a sync program) adds, removes and renames books while the
+// window shows the folder; nothing asks, and the open book keeps its unsaved changes.
+TEST_F(OpenAnyBook, TheBookListFollowsItsFolderKeepingTheOpenBookChosen) {
+  window_->Hooks().ask_unsaved = [] {
+    ADD_FAILURE() << "a change in the folder asks nothing";
+    return UnsavedAnswer::kCancel;
+  };
+  const QComboBox& list = *window_->Controls().list_book;
+  const auto shows = [&](const QStringList& names, const QString& chosen) {
+    const auto now = [&] {
+      QStringList items;
+      for (int i = 0; i < list.count(); ++i) items << list.itemText(i);
+      return items == names && list.currentText() == chosen;
+    };
+    return QTest::qWaitFor(now, 5000);
+  };
+  ASSERT_TRUE(shows({"home"}, "home"));
+  window_->Controls().memo_source->setPlainText("typed here");
+  const auto book = [&](const char* name) { return home_.filePath(QString(name) + ".vev"); };
+
+  testing::WriteBook(book("a"), "", {RecordSpec{"A", "a"}});
+  EXPECT_TRUE(shows({"a", "home"}, "home"));
+  QFile::rename(book("a"), book("b"));
+  EXPECT_TRUE(shows({"b", "home"}, "home"));
+  QFile::remove(book("home"));
+  EXPECT_TRUE(shows({"b"}, ""));
+  EXPECT_EQ(window_->Session().books.BookPath(), book("home").toStdString());
+  EXPECT_TRUE(window_->Session().saving.HasUnsavedChanges());
+
+  window_->Menus().Item("NSaveBook")->trigger();  // writes it back
+  EXPECT_TRUE(shows({"b", "home"}, "home"));
+  EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "book_fixture.h"
 #include "crypto/fast_hash.h"
@@ -111,6 +112,38 @@ TEST_F(BookFiles, NewBookOpensTheNewFileWhenAnotherDiffersOnlyInLetterCase) {
   EXPECT_EQ(session.shelf.ChosenRow(), 1);
   EXPECT_EQ(session.books.BookPath(), PathOf("notes"));
   EXPECT_TRUE(session.book.Ready());
+}
+
+// Other programs add, remove and rename books while the list shows; the book kept chosen is the
+// very file named, in this folder.
+TEST(BookShelfRelist, ChoosesTheFileNamedWhileItIsThere) {
+  const TempFolder folder;
+  const auto book = [&](const char* name) { return folder.path() + name + ".vev"; };
+  for (const char* name : {"b", "d"}) WriteFile(book(name), "x\r\n");
+  BookShelf shelf(folder.path());
+  ASSERT_TRUE(shelf.Use(folder.path(), "d.vev"));
+  EXPECT_FALSE(shelf.Relist(book("d"))) << "nothing changed";
+
+  const struct {
+    std::function<void()> change;
+    std::string keep;
+    std::vector<std::string> names;
+    int chosen;
+  } kSteps[] = {
+      {[&] { WriteFile(book("a"), "x\r\n"); }, book("d"), {"a", "b", "d"}, 2},
+      {[&] { std::filesystem::remove(book("b")); }, book("d"), {"a", "d"}, 1},
+      {[&] { std::filesystem::rename(book("a"), book("e")); }, book("d"), {"d", "e"}, 0},
+      {[&] { WriteFile(folder.path() + "notes.txt", "x"); }, book("d"), {"d", "e"}, 0},
+      {[&] { std::filesystem::rename(book("d"), book("D")); }, book("d"), {"D", "e"}, -1},
+      {[] {}, "/elsewhere/D.vev", {"D", "e"}, -1},
+      {[&] { WriteFile(book("d"), "x\r\n"); }, book("d"), {"D", "d", "e"}, 1},
+  };
+  for (const auto& step : kSteps) {
+    step.change();
+    shelf.Relist(step.keep);
+    EXPECT_EQ(shelf.Names(), step.names) << step.keep;
+    EXPECT_EQ(shelf.ChosenRow(), step.chosen) << step.keep;
+  }
 }
 
 TEST_F(BookFiles, NewBookRefusesAnExistingBookAndUnusableNames) {
