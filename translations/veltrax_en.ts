@@ -856,6 +856,10 @@ The classic file is kept as %1.</translation>
         <source>打印(&amp;I)…</source>
         <translation>Pr&amp;int…</translation>
     </message>
+    <message>
+        <source>Tab 键输入制表符(&amp;E)</source>
+        <translation>Tab key types a tab in the &amp;editor</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>

@@ -68,10 +68,9 @@ BoxEdit* Box(const QString& name, bool blue, QWidget* parent) {
 
 QToolButton* SpeedButton(const QString& name, const QString& caption, int left, int width,
                          QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new FlatButton(parent);
   button->setObjectName(name);
   button->setText(caption);
-  button->setAutoRaise(true);
   button->setFont(DesignFont(kSongTi, 12));
   button->setGeometry(left, 2, width, 14);
   return button;

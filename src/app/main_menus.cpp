@@ -212,6 +212,7 @@ void BuildViewBar(MenuBuilder& b, QMenuBar* bar) {
   b.Add(m, "NShowPassword", MenuText::tr("显示/隐藏密码栏(&P)"));
   b.Add(m, "NShowTitleRow", MenuText::tr("显示/隐藏标题栏(&I)"));
   b.Add(m, "NHideHash", MenuText::tr("隐藏指纹行(&H)"));
+  b.Add(m, "NTabInsertsTab", MenuText::tr("Tab 键输入制表符(&E)"))->setCheckable(true);
   m->addSeparator();
   b.Place(m, {"NMinimize", "NReSetTray"});
 }

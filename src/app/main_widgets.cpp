@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/design_colours.h"
+
 namespace vev::app {
 
 bool IsExitFocusReason(Qt::FocusReason reason) {
@@ -76,6 +78,19 @@ SourceEditor::SourceEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
+// Ctrl+Tab leaves the editor whether Tab types a tab or not, so the keyboard never gets stuck in
+// it; Ctrl+Shift+Tab goes back.
+void SourceEditor::keyPressEvent(QKeyEvent* event) {
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  if (tab && (event->modifiers() & Qt::ControlModifier)) {
+    const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    // The editor's own override refuses to move on while Tab types tabs.
+    QWidget::focusNextPrevChild(!back);
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
 void SourceEditor::keyReleaseEvent(QKeyEvent* event) {
   QPlainTextEdit::keyReleaseEvent(event);
   emit KeyReleased();
@@ -102,6 +117,21 @@ void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
 
 bool SourceEditor::canInsertFromMimeData(const QMimeData* source) const {
   return !CarriesFileNames(source) && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+FlatButton::FlatButton(QWidget* parent) : QToolButton(parent) {
+  setAutoRaise(true);
+}
+
+void FlatButton::paintEvent(QPaintEvent* event) {
+  QToolButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  const QColor frame =
+      ReadableOn(palette().color(QPalette::Highlight), palette().color(QPalette::Window));
+  // One logical pixel all round, however many device pixels that is.
+  painter.setClipRegion(QRegion(rect()).subtracted(QRegion(rect().adjusted(1, 1, -1, -1))));
+  painter.fillRect(rect(), frame);
 }
 
 void PaintAsBox(QWidget* widget) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 namespace vev::app {
 
@@ -58,12 +59,26 @@ class SourceEditor : public QPlainTextEdit {
   void ContextMenuAt(const QPoint& global_pos);
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
+};
+
+// A flat button of the record list's row (SpeedCopy, SpeedDel, ...): with the keyboard's focus it
+// draws a frame in the palette's highlight, made readable on the window, so that a user moving
+// with Tab sees where the focus is on a light desktop and on a dark one.
+class FlatButton : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit FlatButton(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // A one-line box (EditKey, EditBookName, EditCap, EditInfo): borderless and white, its

@@ -46,6 +46,7 @@ void FormMain::RestoreViewSettings() {
   (void)c_.split_v->restoreState(s.Bytes(kSplitterKey));
   if (!s.Bool(kListColumnKey, true)) ExtendMemoSource();
   menus_.Item("NStayOnTop")->setChecked(s.Bool(kStayOnTopKey, true));
+  menus_.Item("NTabInsertsTab")->setChecked(s.Bool(kTabInsertsTabKey, false));
   if (s.Bool(kSmallFontKey, false) != SmallFont(c_)) BtnFontSizeClick();
   if (s.Bool(kBoldFontKey, false) != c_.memo_source->font().bold()) BtnBoldClick();
 }
@@ -69,6 +70,7 @@ void FormMain::SaveSettings() {
   s.Set(kSplitterKey, c_.split_v->saveState());
   s.Set(kListColumnKey, !c_.panel_list->isHidden());
   s.Set(kStayOnTopKey, menus_.Item("NStayOnTop")->isChecked());
+  s.Set(kTabInsertsTabKey, menus_.Item("NTabInsertsTab")->isChecked());
   s.Set(kSmallFontKey, SmallFont(c_));
   s.Set(kBoldFontKey, c_.memo_source->font().bold());
   if (!session_->books.BookPath().empty() &&

@@ -15,6 +15,7 @@ inline constexpr char kListColumnKey[] = "window/list_column";
 inline constexpr char kStayOnTopKey[] = "window/stay_on_top";
 inline constexpr char kSmallFontKey[] = "font/small";
 inline constexpr char kBoldFontKey[] = "font/bold";
+inline constexpr char kTabInsertsTabKey[] = "editor/tab_inserts_tab";
 inline constexpr char kLastBookKey[] = "book/last";
 inline constexpr char kLastRecordKey[] = "book/record";
 inline constexpr char kRecentBooksKey[] = "book/recent";

@@ -74,6 +74,10 @@ void FormMain::BindViewMenu() {
   QAction* on_top = menus_.Item("NStayOnTop");
   on_top->setChecked(true);
   connect(on_top, &QAction::toggled, this, &FormMain::SetStayOnTop);
+  // Tab moves the focus on, as in every other control, unless the user wants tabs in the text.
+  c_.memo_source->setTabChangesFocus(true);
+  connect(menus_.Item("NTabInsertsTab"), &QAction::toggled, this,
+          [this](bool on) { c_.memo_source->setTabChangesFocus(!on); });
 }
 
 void FormMain::SetStayOnTop(bool on) {

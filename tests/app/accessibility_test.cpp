@@ -93,5 +93,38 @@ TEST_F(Accessibility, TabGoesThroughTheInputsInReadingOrder) {
   EXPECT_EQ(reached, inputs);
 }
 
+// Tab types a tab into the record only in the mode for it, which is off at first; Ctrl+Tab and
+// Ctrl+Shift+Tab always leave the editor, so the keyboard never gets stuck in it.
+TEST_F(Accessibility, TabLeavesTheEditorUnlessTabsAreWantedAndCtrlTabAlwaysLeaves) {
+  const MainControls& c = window_->Controls();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QAction* mode = Item("NTabInsertsTab");
+  EXPECT_TRUE(mode->isCheckable());
+  EXPECT_FALSE(mode->isChecked());
+  const struct {
+    bool mode;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool typed;
+  } kCases[] = {
+      {false, Qt::Key_Tab, Qt::NoModifier, false},
+      {true, Qt::Key_Tab, Qt::NoModifier, true},
+      {false, Qt::Key_Tab, Qt::ControlModifier, false},
+      {true, Qt::Key_Tab, Qt::ControlModifier, false},
+      {true, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, false},
+  };
+  for (const auto& k : kCases) {
+    const std::string row = std::to_string(&k - kCases);
+    mode->setChecked(k.mode);
+    c.memo_source->setPlainText(QStringLiteral("one"));
+    c.memo_source->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(c.memo_source->hasFocus()) << row;
+    QTest::keyClick(c.memo_source, k.key, k.modifiers);
+    EXPECT_EQ(c.memo_source->toPlainText().contains(QLatin1Char('\t')), k.typed) << row;
+    EXPECT_EQ(c.memo_source->hasFocus(), k.typed) << row;
+  }
+}
+
 }  // namespace
 }  // namespace vev::app

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <vector>
 
@@ -162,6 +163,31 @@ TEST_F(WindowPalette, DesignColoursStayReadableOnADarkPalette) {
   (void)window.Session().books.LoadBook((folder_ + "a.vev").toStdString(),
                                         true);  // red fingerprints
   ExpectReadable(window, "key refused");
+}
+
+// A flat button with the keyboard's focus shows it by a frame that reads on the window, on a light
+// desktop and on a dark one.
+TEST_F(WindowPalette, AFlatButtonWithTheFocusShowsAFrame) {
+  for (const QPalette& palette : {light_, DarkPalette()}) {
+    QApplication::setPalette(palette);
+    FormMain window(folder_);
+    Show(window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QToolButton* button = window.Controls().speed_copy;
+    const QImage plain = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    const QColor ground = MostCommonColour(plain);
+    for (const QPoint edge :
+         {QPoint(0, focused.height() / 2), QPoint(focused.width() / 2, focused.height() - 1)}) {
+      const QColor frame = focused.pixelColor(edge);
+      EXPECT_GE(ContrastRatio(frame, ground), kReadableContrast)
+          << frame.name().toStdString() << " on " << ground.name().toStdString();
+      EXPECT_NE(plain.pixelColor(edge), frame);
+    }
+  }
 }
 
 // Every box and list is the design's white box, the filter box and the record list too: none

@@ -55,6 +55,7 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
     QAction* on_top = window->Menus().Item("NStayOnTop");
     ASSERT_TRUE(on_top->isChecked()) << "on top until told otherwise";
     on_top->trigger();
+    window->Menus().Item("NTabInsertsTab")->trigger();
     EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->isVisible()) << "a change of the window's flags hides it for a moment";
     QTest::qWait(20);  // the splitter lays out the hidden column
@@ -76,6 +77,8 @@ TEST_F(RememberedSettings, TheNextStartLooksAsTheLastOneEnded) {
   EXPECT_EQ(c.btn_bold->text(), U("細字體"));
   EXPECT_FALSE(window->Menus().Item("NStayOnTop")->isChecked());
   EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->Menus().Item("NTabInsertsTab")->isChecked());
+  EXPECT_FALSE(c.memo_source->tabChangesFocus());
 }
 
 TEST_F(RememberedSettings, TheLastBookOpensAtItsLastRecord) {
