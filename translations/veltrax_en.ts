@@ -951,10 +951,6 @@ The classic file is kept as %1.</translation>
         <translation>Records</translation>
     </message>
     <message>
-        <source>打开</source>
-        <translation>Open</translation>
-    </message>
-    <message>
         <source>文本文件导入</source>
         <translation>Import text files</translation>
     </message>
@@ -997,6 +993,26 @@ The classic file is kept as %1.</translation>
     <message>
         <source>新电子书将使用当前密码，请再次输入以确认:</source>
         <translation>The new book takes the password in force. Type it again to confirm:</translation>
+    </message>
+    <message>
+        <source>%1个备份共占%2</source>
+        <translation>%1 backups take %2</translation>
+    </message>
+    <message>
+        <source>打开(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>只保留最新的(&amp;K)</source>
+        <translation>&amp;Keep the newest only</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
     </message>
 </context>
 <context>
@@ -1355,6 +1371,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已导出PDF，文件没有加密: %1</source>
         <translation>Exported as PDF; the file is not encrypted: %1</translation>
+    </message>
+    <message>
+        <source>删除较早的%1个备份（共%2），只保留最新的一个吗？</source>
+        <translation>Remove the %1 older backups (%2 in all) and keep only the newest?</translation>
+    </message>
+    <message>
+        <source>打开备份</source>
+        <translation>Open Backup</translation>
+    </message>
+    <message>
+        <source>已删除%1个较早的备份，共%2!</source>
+        <translation>Removed %1 older backups, %2 in all!</translation>
     </message>
 </context>
 <context>

@@ -98,6 +98,7 @@ class FormMain : public QMainWindow {
   void BindSafetyNets();
   void EndBySignal();
   void OpenBackup();
+  void KeepNewestBackupOnly(const std::vector<engine::BackupPresenter::Backup>& backups);
   void MergeConflictCopies();
   void RestoreBackup();
   void ShowBackupView(const QString& backup_name);

@@ -9,7 +9,9 @@
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
+#include "app/safety_questions.h"
 #include "app/tray_icon.h"
+#include "engine/backup_pruning.h"
 
 namespace vev::app {
 namespace {
@@ -58,10 +60,25 @@ void FormMain::OpenBackup() {
     return;
   }
   const int chosen = hooks_.ask_backup_to_open(backups);
+  if (chosen == kKeepNewestBackupOnly) return KeepNewestBackupOnly(backups);
   if (chosen < 0 || static_cast<std::size_t>(chosen) >= backups.size()) return;
   // A view: the book waits behind it as it is, unsaved changes included.
   const engine::BackupPresenter::Backup& backup = backups[static_cast<std::size_t>(chosen)];
   OpenBackupInBackground(backup.path, std::nullopt);
+}
+
+// The older backups go after a question that names how many and what they take, and defaults to 否.
+void FormMain::KeepNewestBackupOnly(const std::vector<engine::BackupPresenter::Backup>& backups) {
+  if (backups.size() < 2 || tasks_->Running()) return;
+  std::int64_t older = 0;
+  for (std::size_t i = 1; i < backups.size(); ++i) older += backups[i].size;
+  const QString question = tr("删除较早的%1个备份（共%2），只保留最新的一个吗？")
+                               .arg(backups.size() - 1)
+                               .arg(SizeText(older));
+  if (!hooks_.ask_yes_no(question, tr("打开备份"))) return;
+  const engine::BackupsRemoved removed = engine::KeepNewestBackupOnly(session_->books.BookPath());
+  c_.bar_panels[kStatusCell]->setText(
+      tr("已删除%1个较早的备份，共%2!").arg(removed.count).arg(SizeText(removed.bytes)));
 }
 
 // Each conflict copy beside the book is merged into it as unsaved changes, a copy under another

@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,8 @@ namespace {
 struct SafetyText {
   Q_DECLARE_TR_FUNCTIONS(SafetyQuestions)
 };
+
+constexpr int kKeepNewestDone = 2;  // the backup dialog's result for 只保留最新的
 
 QAbstractButton* AddButton(QMessageBox& box, const char* name, const QString& text,
                            QMessageBox::ButtonRole role) {
@@ -83,16 +86,19 @@ engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box) {
   return engine::RecoverAnswer::kLater;
 }
 
-int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups) {
-  QDialog dialog(owner);
-  dialog.setWindowTitle(SafetyText::tr("打开备份"));
-  auto* table = new QTableWidget(static_cast<int>(backups.size()), 3, &dialog);
+std::unique_ptr<QDialog> MakeBackupDialog(
+    QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups) {
+  auto dialog = std::make_unique<QDialog>(owner);
+  dialog->setWindowTitle(SafetyText::tr("打开备份"));
+  auto* table = new QTableWidget(static_cast<int>(backups.size()), 3, dialog.get());
+  table->setObjectName(QStringLiteral("BackupTable"));
   table->setHorizontalHeaderLabels(
       {SafetyText::tr("时间"), SafetyText::tr("大小(字节)"), SafetyText::tr("资料数")});
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->hide();
+  std::int64_t total = 0;
   for (std::size_t i = 0; i < backups.size(); ++i) {
     const int row = static_cast<int>(i);
     const QString time = QDateTime::fromSecsSinceEpoch(backups[i].time)
@@ -100,21 +106,49 @@ int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::B
     table->setItem(row, 0, new QTableWidgetItem(time));
     table->setItem(row, 1, new QTableWidgetItem(QString::number(backups[i].size)));
     table->setItem(row, 2, new QTableWidgetItem(QString::number(backups[i].records)));
+    total += backups[i].size;
   }
   table->resizeColumnsToContents();
   if (!backups.empty()) table->selectRow(0);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-  buttons->button(QDialogButtonBox::Open)->setText(SafetyText::tr("打开"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(SafetyText::tr("取消"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  QObject::connect(table, &QTableWidget::cellDoubleClicked, &dialog, &QDialog::accept);
-  auto* layout = new QVBoxLayout(&dialog);
+  auto* space = new QLabel(
+      SafetyText::tr("%1个备份共占%2").arg(backups.size()).arg(SizeText(total)), dialog.get());
+  space->setObjectName(QStringLiteral("BackupSpace"));
+  auto* buttons =
+      new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, dialog.get());
+  buttons->button(QDialogButtonBox::Open)->setText(SafetyText::tr("打开(&O)"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(SafetyText::tr("取消(&C)"));
+  QPushButton* keep_newest =
+      buttons->addButton(SafetyText::tr("只保留最新的(&K)"), QDialogButtonBox::ActionRole);
+  keep_newest->setObjectName(QStringLiteral("KeepNewestBackup"));
+  keep_newest->setEnabled(backups.size() > 1);
+  QDialog* const d = dialog.get();
+  QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  QObject::connect(keep_newest, &QPushButton::clicked, d, [d] { d->done(kKeepNewestDone); });
+  QObject::connect(table, &QTableWidget::cellDoubleClicked, d, &QDialog::accept);
+  auto* layout = new QVBoxLayout(d);
   layout->addWidget(table);
+  layout->addWidget(space);
   layout->addWidget(buttons);
-  dialog.resize(420, 300);
-  if (dialog.exec() != QDialog::Accepted) return -1;
-  return table->currentRow();
+  d->resize(420, 300);
+  return dialog;
+}
+
+int BackupDialogAnswer(const QDialog& dialog) {
+  if (dialog.result() == kKeepNewestDone) return kKeepNewestBackupOnly;
+  if (dialog.result() != QDialog::Accepted) return -1;
+  return dialog.findChild<QTableWidget*>(QStringLiteral("BackupTable"))->currentRow();
+}
+
+int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups) {
+  const std::unique_ptr<QDialog> dialog = MakeBackupDialog(owner, backups);
+  dialog->exec();
+  return BackupDialogAnswer(*dialog);
+}
+
+QString SizeText(std::int64_t bytes) {
+  if (bytes < 1024) return SafetyText::tr("%1 字节").arg(bytes);
+  return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name) {

@@ -8,6 +8,7 @@
 #include "engine/window_port.h"
 #include "text/encoding_guess.h"
 
+class QDialog;
 class QWidget;
 
 // The questions that guard the user's text, each built as a box whose buttons and default a test
@@ -24,8 +25,17 @@ engine::ChangedOnDiskAnswer ChangedOnDiskAnswerOf(const QMessageBox& box);
 std::unique_ptr<QMessageBox> MakeRecoverBox(QWidget* owner);
 engine::RecoverAnswer RecoverAnswerOf(const QMessageBox& box);
 
-// "打开备份": the open book's backups (time, size, records), newest first; the row chosen, or -1.
+// "打开备份": the open book's backups (time, size, records), newest first, what they take
+// together, and 打开 / 只保留最新的 / 取消. Its answer: the row chosen, -1, or
+// kKeepNewestBackupOnly.
+inline constexpr int kKeepNewestBackupOnly = -2;
+std::unique_ptr<QDialog> MakeBackupDialog(
+    QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups);
+int BackupDialogAnswer(const QDialog& dialog);
 int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::Backup>& backups);
+
+// A size as people read it: "980 bytes", "12.5 MB".
+QString SizeText(std::int64_t bytes);
 
 // The password of the backup backup_name; nothing when cancelled.
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,16 +102,23 @@ std::string BookIdentityOf(int fd) {
   return (strong ? "strong " : "classic ") + value;
 }
 
-bool CopyFrom(int fd, FileSink& sink) {
+bool CopyBytes(int fd, FileSink& sink) {
   if (::lseek(fd, 0, SEEK_SET) != 0) return false;
   std::string buffer(kCopyChunk, '\0');
   for (;;) {
     const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) break;
+    if (n == 0) return true;
     if (!sink.Write(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return false;
   }
+}
+
+// Where the file system can (Btrfs, XFS, ...), the new file shares the book's blocks until one of
+// them changes, so the backup costs next to no room; elsewhere (EOPNOTSUPP, EXDEV, EINVAL, ...)
+// the clone leaves the new file empty and its bytes are copied.
+bool CopyFrom(int fd, FileSink& sink) {
+  if (::ioctl(sink.fd(), FICLONE, fd) != 0 && !CopyBytes(fd, sink)) return false;
   // A copy carries the time of the version it keeps, as a link does: backups are ordered by it.
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;

@@ -52,7 +52,8 @@ class BookBackups {
   // Keeps the book file open as book_fd in the backups folder (made when missing), then removes
   // the oldest of this book's backups beyond kBackupsKept. A file readable by its owner only is
   // linked there, for a save about to put a new file in the book's place: nothing is copied. Any
-  // other file is copied (read from its start) into a file readable by its owner only. Nothing
+  // other file is cloned where the file system can (sharing the book's blocks), else copied,
+  // into a file readable by its owner only. Nothing
   // when no backup could be made; why() then says why.
   [[nodiscard]] std::optional<BackupMade> BackUp(int book_fd, std::time_t now);
   NoBackup why() const { return why_; }

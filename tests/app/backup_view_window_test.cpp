@@ -2,7 +2,10 @@
 // back, after a question that names what it replaces.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -104,6 +107,63 @@ TEST_F(BackupViewWindow, AnOlderPasswordIsAskedForAndRestoringNamesWhatItReplace
 
   Item("NCloseBackup")->trigger();  // nothing to close
   EXPECT_EQ(C().memo_source->toPlainText(), U("first"));
+}
+
+// 只保留最新的 asks first, naming how many backups go and what they take; 否 keeps them all.
+TEST_F(BackupViewWindow, KeepingTheNewestBackupOnlyAsksFirstAndSaysWhatWent) {
+  FormMain& window = MakeBookWithABackup();
+  for (const char* text : {"third", "fourth"}) {
+    C().memo_source->setPlainText(U(text));
+    Item("NSaveBook")->trigger();
+  }
+  const std::vector<engine::BackupPresenter::Backup> backups = window.Session().backups.Backups();
+  ASSERT_EQ(backups.size(), 3u);
+  window.Hooks().ask_backup_to_open = [](const auto&) { return kKeepNewestBackupOnly; };
+  QStringList questions;
+  bool answer = false;
+  window.Hooks().ask_yes_no = [&](const QString& text, const QString&) {
+    questions << text;
+    return answer;
+  };
+  const QString older = SizeText(backups[1].size + backups[2].size);
+
+  Item("NOpenBackup")->trigger();
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], U("删除较早的2个备份（共%1），只保留最新的一个吗？").arg(older));
+  EXPECT_EQ(window.Session().backups.Backups().size(), 3u);
+
+  answer = true;
+  Item("NOpenBackup")->trigger();
+  ASSERT_EQ(window.Session().backups.Backups().size(), 1u);
+  EXPECT_EQ(window.Session().backups.Backups()[0].path, backups[0].path);
+  EXPECT_EQ(window.StatusText(kStatusCell), U("已删除2个较早的备份，共%1!").arg(older));
+  EXPECT_FALSE(Viewing(window));
+}
+
+TEST(BackupDialog, SaysWhatTheBackupsTakeAndOffersToKeepTheNewestOnly) {
+  TestApp();
+  std::vector<engine::BackupPresenter::Backup> backups(3);
+  for (std::size_t i = 0; i < backups.size(); ++i) backups[i].size = 2000 * std::int64_t(i + 1);
+  const std::unique_ptr<QDialog> dialog = MakeBackupDialog(nullptr, backups);
+  EXPECT_EQ(dialog->findChild<QLabel*>("BackupSpace")->text(),
+            U("3个备份共占%1").arg(SizeText(12000)));
+  auto* keep_newest = dialog->findChild<QPushButton*>("KeepNewestBackup");
+  ASSERT_TRUE(keep_newest->isEnabled());
+  keep_newest->click();
+  EXPECT_EQ(BackupDialogAnswer(*dialog), kKeepNewestBackupOnly);
+
+  backups.resize(1);
+  EXPECT_FALSE(
+      MakeBackupDialog(nullptr, backups)->findChild<QPushButton*>("KeepNewestBackup")->isEnabled());
+}
+
+TEST(BackupDialog, SizesReadAsPeopleSayThem) {
+  TestApp();
+  EXPECT_EQ(SizeText(980), U("980 字节"));
+  EXPECT_EQ(SizeText(1536),
+            QLocale().formattedDataSize(1536, 1, QLocale::DataSizeTraditionalFormat));
+  EXPECT_TRUE(SizeText(752LL << 20).startsWith(QStringLiteral("752")))
+      << SizeText(752LL << 20).toStdString();
 }
 
 TEST(RestoreBackupBox, DefaultsToCancel) {

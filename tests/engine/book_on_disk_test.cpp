@@ -1,16 +1,21 @@
 // A book changed by another program is never overwritten blindly; writers take turns; every
 // replaced version is kept as a backup.
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "book_fixture.h"
+#include "engine/backup_pruning.h"
 #include "engine/book_backups.h"
 #include "engine/book_fields.h"
 #include "engine/book_lock.h"
@@ -379,6 +384,68 @@ TEST_F(BookOnDisk, ABackupStaysTheReplacedVersionAndPrivateWhateverTheBooksMode)
     ASSERT_EQ(::stat(backup.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << backup.path;
   }
+}
+
+// Whether the first extent of the file at path shares its blocks with another file.
+bool SharesBlocks(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  alignas(fiemap) unsigned char query[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+  auto* map = reinterpret_cast<fiemap*>(query);
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_flags = FIEMAP_FLAG_SYNC;
+  map->fm_extent_count = 1;
+  const bool asked = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+  ::close(fd);
+  return asked && map->fm_mapped_extents == 1 &&
+         (map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+}
+
+// Only a file system that clones shows it (Btrfs, XFS); VEV_CLONE_FOLDER names a folder on one.
+TEST(BookBackupClone, ABackupSharesTheBooksBlocksWhereTheFileSystemClones) {
+  const char* base = std::getenv("VEV_CLONE_FOLDER");
+  if (base == nullptr)
+    GTEST_SKIP() << "VEV_CLONE_FOLDER names no folder on a file system that clones";
+  const TempFolder folder(base);
+  const std::string book = folder.path() + "book.vev";
+  const std::string bytes(1 << 20, 'x');
+  WriteFile(book, bytes);
+  ASSERT_EQ(::chmod(book.c_str(), 0644), 0) << "readable by others: not linked";
+  const int fd = ::open(book.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  BookBackups backups(book);
+  const std::optional<BackupMade> made = backups.BackUp(fd, std::time(nullptr));
+  ::close(fd);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_FALSE(made->linked);
+  EXPECT_TRUE(SharesBlocks(made->path));
+  EXPECT_EQ(ReadFile(made->path), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(made->path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(BookOnDisk, KeepingTheNewestBackupOnlyRemovesTheBooksOlderOnesAndNothingElse) {
+  OpenBook({{"A", "v0"}});
+  for (int save = 1; save <= 3; ++save) {
+    port.editor_text = "v" + std::to_string(save);
+    session.records.MemoSourceChange();
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+  }
+  const std::vector<BackupEntry> before = ListBackups(PathOf("book"));
+  ASSERT_EQ(before.size(), 3u);
+  const std::string folder = BackupFolderOf(PathOf("book"));
+  const std::string others[] = {folder + "other.20261216T101010Z.vev", folder + "notes.txt"};
+  for (const std::string& path : others) WriteFile(path, "x");
+
+  const BackupsRemoved removed = KeepNewestBackupOnly(PathOf("book"));
+  EXPECT_EQ(removed.count, 2u);
+  EXPECT_EQ(removed.bytes, before[1].size + before[2].size);
+  const std::vector<BackupEntry> after = ListBackups(PathOf("book"));
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].path, before[0].path);
+  for (const std::string& path : others) EXPECT_TRUE(FileExists(path)) << path;
+  EXPECT_EQ(KeepNewestBackupOnly(PathOf("book")).count, 0u) << "one backup is kept";
 }
 
 TEST_F(BookOnDisk, OpeningOrSavingRemovesTheTemporaryFilesOfKilledWriters) {
