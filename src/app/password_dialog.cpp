@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace vev::app {
 namespace {
@@ -62,6 +63,20 @@ struct PasswordForm {
     box->setFocus();
   }
 
+  // OK closes the dialog once first_check (which refuses by itself) passes and the two new
+  // passwords agree.
+  void AcceptWhen(std::function<bool()> first_check) {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog,
+                     [this, first_check = std::move(first_check)] {
+                       if (!first_check()) return;
+                       if (fresh->text() != again->text()) {
+                         Refuse(PasswordText::tr("两次输入的新密码不一致!"), again);
+                         return;
+                       }
+                       dialog.accept();
+                     });
+  }
+
   // The boxes' own copies go with the dialog; what is returned is wiped by the caller's use.
   void ClearBoxes() {
     for (QLineEdit* box : {current, fresh, again}) {
@@ -74,16 +89,10 @@ struct PasswordForm {
 
 std::optional<PasswordChange> AskPasswordChange(QWidget* owner, const CurrentCheck& current_ok) {
   PasswordForm f(owner, PasswordText::tr("修改密码"), QString(), /*ask_current=*/true);
-  QObject::connect(f.buttons, &QDialogButtonBox::accepted, &f.dialog, [&f, &current_ok] {
-    if (current_ok && !current_ok(f.current->text())) {
-      f.Refuse(PasswordText::tr("当前密码不正确!"), f.current);
-      return;
-    }
-    if (f.fresh->text() != f.again->text()) {
-      f.Refuse(PasswordText::tr("两次输入的新密码不一致!"), f.again);
-      return;
-    }
-    f.dialog.accept();
+  f.AcceptWhen([&f, &current_ok] {
+    if (!current_ok || current_ok(f.current->text())) return true;
+    f.Refuse(PasswordText::tr("当前密码不正确!"), f.current);
+    return false;
   });
   if (f.dialog.exec() != QDialog::Accepted) return std::nullopt;
   PasswordChange change{f.current->text(), f.fresh->text()};
@@ -93,16 +102,10 @@ std::optional<PasswordChange> AskPasswordChange(QWidget* owner, const CurrentChe
 
 std::optional<QString> AskNewPassword(QWidget* owner, const QString& title, const QString& note) {
   PasswordForm f(owner, title, note, /*ask_current=*/false);
-  QObject::connect(f.buttons, &QDialogButtonBox::accepted, &f.dialog, [&f] {
-    if (f.fresh->text().isEmpty()) {
-      f.Refuse(PasswordText::tr("密码不能为空!"), f.fresh);
-      return;
-    }
-    if (f.fresh->text() != f.again->text()) {
-      f.Refuse(PasswordText::tr("两次输入的新密码不一致!"), f.again);
-      return;
-    }
-    f.dialog.accept();
+  f.AcceptWhen([&f] {
+    if (!f.fresh->text().isEmpty()) return true;
+    f.Refuse(PasswordText::tr("密码不能为空!"), f.fresh);
+    return false;
   });
   if (f.dialog.exec() != QDialog::Accepted) return std::nullopt;
   QString fresh = f.fresh->text();
