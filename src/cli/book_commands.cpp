@@ -245,11 +245,8 @@ int RunPasswd(const Invocation& invocation) {
     // Another writer saved while the questions were asked: re-key what it saved.
     if (int code = Report(Load(session, invocation, path), path); code != kExitOk) return code;
   }
-  if (int code = Report(engine::ReKeyBook(book, engine::ReKeyJobFor(book, fresh)), path);
-      code != kExitOk) {
-    return code;
-  }
-  return ReportSave(session.store, session.store.Write(book, path), path);
+  // Written record by record: the old and the new book are never in memory together.
+  return ReportSave(session.store, session.store.WriteReKeyed(book, fresh, path), path);
 }
 
 int RunUpgrade(const Invocation& invocation) {

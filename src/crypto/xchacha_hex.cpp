@@ -31,9 +31,9 @@ const unsigned char* Bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-class Opener {
+class Keystream {
  public:
-  Opener(const unsigned char* nonce, const SecureBytes& key) {
+  Keystream(const unsigned char* nonce, const SecureBytes& key) {
     static_assert(kNonceSize == crypto_core_hchacha20_INPUTBYTES + 8);
     crypto_core_hchacha20(subkey_, nonce, key.data(), nullptr);
     std::memcpy(inner_nonce_ + 4, nonce + crypto_core_hchacha20_INPUTBYTES, 8);
@@ -42,12 +42,12 @@ class Opener {
     crypto_onetimeauth_poly1305_init(&mac_, block0);
     sodium_memzero(block0, sizeof block0);
   }
-  ~Opener() {
+  ~Keystream() {
     sodium_memzero(subkey_, sizeof subkey_);
     sodium_memzero(&mac_, sizeof mac_);
   }
-  Opener(const Opener&) = delete;
-  Opener& operator=(const Opener&) = delete;
+  Keystream(const Keystream&) = delete;
+  Keystream& operator=(const Keystream&) = delete;
 
   void Authenticate(const unsigned char* bytes, std::size_t size) {
     crypto_onetimeauth_poly1305_update(&mac_, bytes, size);
@@ -61,20 +61,34 @@ class Opener {
     for (int i = 0; i < 8; ++i) le[i] = static_cast<unsigned char>(size >> (8 * i));
     crypto_onetimeauth_poly1305_update(&mac_, le, sizeof le);
   }
-  bool TagMatches(const unsigned char* tag) {
+  // After the text: the padding and both lengths, then the tag.
+  void FinishTag(std::size_t associated_size, std::size_t text_size, unsigned char* tag) {
+    Pad(text_size);
+    AuthenticateLength(associated_size);
+    AuthenticateLength(text_size);
+    crypto_onetimeauth_poly1305_final(&mac_, tag);
+  }
+  bool TagMatches(std::size_t associated_size, std::size_t text_size, const unsigned char* tag) {
     unsigned char computed[kTagSize];
-    crypto_onetimeauth_poly1305_final(&mac_, computed);
+    FinishTag(associated_size, text_size, computed);
     const bool matches = crypto_verify_16(computed, tag) == 0;
     sodium_memzero(computed, sizeof computed);
     return matches;
   }
 
-  // Bytes [from, to) of the text in place; from is a multiple of the block size.
+  // Bytes [from, to) of the text in place, either way; from is a multiple of the block size.
   void Decipher(unsigned char* text, std::size_t from, std::size_t to) const {
     assert(from % kBlockSize == 0);
     const auto counter = static_cast<std::uint32_t>(1 + from / kBlockSize);
     crypto_stream_chacha20_ietf_xor_ic(text + from, text + from, to - from, inner_nonce_, counter,
                                        subkey_);
+  }
+  // The count bytes at text, which stand at offset at of the whole text (a multiple of the
+  // block size).
+  void DecipherAt(unsigned char* text, std::size_t count, std::size_t at) const {
+    assert(at % kBlockSize == 0);
+    const auto counter = static_cast<std::uint32_t>(1 + at / kBlockSize);
+    crypto_stream_chacha20_ietf_xor_ic(text, text, count, inner_nonce_, counter, subkey_);
   }
 
  private:
@@ -83,12 +97,17 @@ class Opener {
   crypto_onetimeauth_poly1305_state mac_;
 };
 
+void StartWith(Keystream& stream, std::string_view associated) {
+  stream.Authenticate(Bytes(associated), associated.size());
+  stream.Pad(associated.size());
+}
+
 // A second thread that deciphers chunks as soon as the calling thread has authenticated them.
 // Chunks are claimed one at a time, so that the calling thread, once it has authenticated the
 // whole text, takes a share of those still waiting.
 class Follower {
  public:
-  Follower(const Opener& opener, unsigned char* text, std::size_t size, std::size_t chunk)
+  Follower(const Keystream& opener, unsigned char* text, std::size_t size, std::size_t chunk)
       : opener_(opener), text_(text), size_(size), chunk_(chunk) {
     try {
       thread_ = std::jthread([this] { DecipherClaimedChunks(); });
@@ -122,7 +141,7 @@ class Follower {
     }
   }
 
-  const Opener& opener_;
+  const Keystream& opener_;
   unsigned char* const text_;
   const std::size_t size_;
   const std::size_t chunk_;
@@ -142,9 +161,8 @@ bool OpenXChaChaHexInChunks(const unsigned char* nonce, std::string_view hex, ch
   const std::size_t size = hex.size() / 2;
   assert(size / kBlockSize < UINT32_MAX);
   auto* text = reinterpret_cast<unsigned char*>(out);
-  Opener opener(nonce, key);
-  opener.Authenticate(Bytes(associated), associated.size());
-  opener.Pad(associated.size());
+  Keystream opener(nonce, key);
+  StartWith(opener, associated);
   std::optional<Follower> follower;
   if (plan.second_thread && size > plan.chunk) follower.emplace(opener, text, size, plan.chunk);
   const bool threaded = follower && follower->Running();
@@ -159,10 +177,7 @@ bool OpenXChaChaHexInChunks(const unsigned char* nonce, std::string_view hex, ch
     }
   }
   if (threaded) follower->Finish();
-  opener.Pad(size);
-  opener.AuthenticateLength(associated.size());
-  opener.AuthenticateLength(size);
-  if (opener.TagMatches(tag)) return true;
+  if (opener.TagMatches(associated.size(), size, tag)) return true;
   sodium_memzero(text, size);
   return false;
 }
@@ -179,6 +194,91 @@ bool OpenXChaChaHex(const unsigned char* nonce, std::string_view hex, char* out,
   const bool two_cores = std::thread::hardware_concurrency() > 1;
   return detail::OpenXChaChaHexInChunks(nonce, hex, out, tag, associated, key,
                                         {.chunk = kChunk, .second_thread = two_cores});
+}
+
+}  // namespace vev::crypto
+
+namespace vev::crypto {
+
+bool OpenXChaChaHexInPieces(const unsigned char* nonce, std::string_view hex,
+                            const unsigned char* tag, std::string_view associated,
+                            const SecureBytes& key, std::size_t piece, const PlainSink& sink) {
+  assert(key.size() == kKeySize);
+  const std::size_t size = hex.size() / 2;
+  assert(size / kBlockSize < UINT32_MAX);
+  piece = std::max(kBlockSize, piece / kBlockSize * kBlockSize);
+  std::string buffer(std::min(size, piece), '\0');
+  auto* text = reinterpret_cast<unsigned char*>(buffer.data());
+  Keystream stream(nonce, key);
+  StartWith(stream, associated);
+  // First the tag, over the ciphertext alone: nothing is deciphered before it verifies.
+  for (std::size_t from = 0; from < size; from += piece) {
+    const std::size_t count = std::min(size - from, piece);
+    detail::DecodeHexPairs(Bytes(hex) + 2 * from, count, text);
+    stream.Authenticate(text, count);
+  }
+  bool opened = stream.TagMatches(associated.size(), size, tag);
+  for (std::size_t from = 0; opened && from < size; from += piece) {
+    const std::size_t count = std::min(size - from, piece);
+    detail::DecodeHexPairs(Bytes(hex) + 2 * from, count, text);
+    // Deciphered at offset 0 of the buffer, but with the keystream of its place in the text.
+    stream.DecipherAt(text, count, from);
+    sink(std::string_view(buffer.data(), count));
+  }
+  sodium_memzero(buffer.data(), buffer.size());
+  return opened;
+}
+
+struct XChaChaHexSealer::State {
+  State(const unsigned char* nonce, const SecureBytes& key) : stream(nonce, key) {}
+  Keystream stream;
+};
+
+XChaChaHexSealer::XChaChaHexSealer(const unsigned char* nonce, std::string_view associated,
+                                   const SecureBytes& key, DigitSink out)
+    : state_(std::make_unique<State>(nonce, key)),
+      associated_size_(associated.size()),
+      out_(std::move(out)) {
+  assert(key.size() == kKeySize);
+  StartWith(state_->stream, associated);
+  pending_.reserve(kChunk);
+  digits_.resize(2 * kChunk);
+  Emit(nonce, kNonceSize);
+}
+
+XChaChaHexSealer::~XChaChaHexSealer() {
+  sodium_memzero(pending_.data(), pending_.size());
+}
+
+void XChaChaHexSealer::Emit(const unsigned char* bytes, std::size_t count) {
+  detail::EncodeHexPairs(bytes, count, reinterpret_cast<unsigned char*>(digits_.data()));
+  out_(std::string_view(digits_.data(), 2 * count));
+}
+
+void XChaChaHexSealer::Add(std::string_view plain) {
+  while (!plain.empty()) {
+    const std::size_t take = std::min(plain.size(), kChunk - pending_.size());
+    pending_.append(plain.data(), take);
+    plain.remove_prefix(take);
+    if (pending_.size() == kChunk) Flush();
+  }
+}
+
+void XChaChaHexSealer::Flush() {
+  auto* text = reinterpret_cast<unsigned char*>(pending_.data());
+  state_->stream.DecipherAt(text, pending_.size(), sealed_);
+  state_->stream.Authenticate(text, pending_.size());
+  Emit(text, pending_.size());
+  sealed_ += pending_.size();
+  sodium_memzero(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void XChaChaHexSealer::Finish() {
+  if (!pending_.empty()) Flush();
+  unsigned char tag[kTagSize];
+  state_->stream.FinishTag(associated_size_, sealed_, tag);
+  Emit(tag, kTagSize);
 }
 
 }  // namespace vev::crypto

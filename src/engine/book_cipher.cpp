@@ -70,6 +70,23 @@ bool ResealBody(std::string_view header, std::string_view body, const BookCipher
   return true;
 }
 
+bool ResealBodyInPieces(std::string_view header, std::string_view body, const BookCipher& from,
+                        std::size_t from_index, const BookCipher& to, std::size_t to_index,
+                        const BookCipher::PieceSink& out) {
+  const bool included = IsIncludedBook(header);
+  const bool opens = !included || from.SealsIncludedBooks();
+  const BookCipher::PieceSource source = [&](const BookCipher::PieceSink& sink) {
+    if (!opens) {
+      if (!body.empty()) sink(body);
+      return true;
+    }
+    return from.OpenInPieces(body, from_index, FieldKind::kBody, sink);
+  };
+  if (included && !to.SealsIncludedBooks()) return source(out);
+  const std::size_t plain = opens ? from.PlainSize(body.size()) : body.size();
+  return to.SealInPieces(plain, to_index, FieldKind::kBody, source, out);
+}
+
 std::optional<RecordLines> ResealRecord(std::string_view header, std::string_view body,
                                         bool has_body, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,

@@ -64,10 +64,28 @@ class BookCipher {
   using PieceSink = std::function<void(std::string_view piece)>;
   virtual bool OpenInPieces(std::string_view stored, std::size_t index, FieldKind kind,
                             const PieceSink& sink) const = 0;
+  // Seals a text of plain_size bytes that source hands to the sink it is given, in pieces, and
+  // hands the stored form (SealedSize(plain_size) bytes) to out in pieces where the cipher
+  // allows. False, with whatever out got to be thrown away, when source fails or gives another
+  // number of bytes.
+  using PieceSource = std::function<bool(const PieceSink& sink)>;
+  virtual bool SealInPieces(std::size_t plain_size, std::size_t index, FieldKind kind,
+                            const PieceSource& source, const PieceSink& out) const = 0;
   // Whether the body of a BOOK record (an included book) is sealed like any other body.
   virtual bool SealsIncludedBooks() const = 0;
   // Before a save: writes the key check and the seal over the whole book into its header.
   virtual void StampHeader(format::Lines& lines) const = 0;
+  // The same for a book written line by line: the stamper hears every record line in order (its
+  // size, then its bytes in pieces) and then stamps the header. A stamped header has the same
+  // size whatever the lines are.
+  class HeaderStamper {
+   public:
+    virtual ~HeaderStamper() = default;
+    virtual void BeginLine(std::size_t size) = 0;
+    virtual void Add(std::string_view bytes) = 0;
+    virtual std::string Stamp(std::string header) = 0;
+  };
+  virtual std::unique_ptr<HeaderStamper> NewHeaderStamper() const = 0;
   // When the book is opened with a key that passed the check: whether all lines are intact.
   virtual Verdict VerifyLines(const format::Lines& lines) const = 0;
 };
@@ -135,6 +153,13 @@ std::size_t ResealedBodySize(std::string_view header, std::size_t body_size, con
 bool ResealBody(std::string_view header, std::string_view body, const BookCipher& from,
                 std::size_t from_index, const BookCipher& to, std::size_t to_index, char* out,
                 std::string& plain);
+
+// The body re-enciphered and handed to out in pieces, so that neither the old text nor the new
+// body is held whole where the ciphers allow; false when it does not open (out's pieces are then
+// to be thrown away):
+bool ResealBodyInPieces(std::string_view header, std::string_view body, const BookCipher& from,
+                        std::size_t from_index, const BookCipher& to, std::size_t to_index,
+                        const BookCipher::PieceSink& out);
 
 // ResealRecord reading the record's lines where they are (they must not change meanwhile).
 std::optional<RecordLines> ResealRecord(std::string_view header, std::string_view body,

@@ -11,22 +11,6 @@
 namespace vev::engine {
 namespace {
 
-struct NewKey {
-  std::unique_ptr<BookCipher> cipher;
-  std::string header;
-};
-
-// A strong key keeps the book's header fields that the new header takes over; a classic key
-// keeps the header as it is (the stamp sets its KEYHASH).
-std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
-  if (job.kind == BookKind::kClassic) {
-    return NewKey{MakeClassicCipher(job.fresh.view()), std::string(job.lines[0])};
-  }
-  std::optional<NewStrongBook> book = MakeStrongBook(job.fresh.view(), job.limits, job.cap_max_len);
-  if (!book) return std::nullopt;
-  return NewKey{std::move(book->cipher), std::move(book->header)};
-}
-
 // Every record re-enciphered from one cipher to the other into new lines; nothing when a value
 // does not open or progress asked to stop (stopped then says so).
 std::optional<format::Lines> Recipher(const format::Lines& book, const BookCipher& from,
@@ -120,6 +104,17 @@ bool KeepClassicCopy(const ReKeyJob& job) {
 }
 
 }  // namespace
+
+// A strong key keeps the book's header fields that the new header takes over; a classic key
+// keeps the header as it is (the stamp sets its KEYHASH).
+std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
+  if (job.kind == BookKind::kClassic) {
+    return NewKey{MakeClassicCipher(job.fresh.view()), std::string(job.lines[0])};
+  }
+  std::optional<NewStrongBook> book = MakeStrongBook(job.fresh.view(), job.limits, job.cap_max_len);
+  if (!book) return std::nullopt;
+  return NewKey{std::move(book->cipher), std::move(book->header)};
+}
 
 ReKeyDone RunReKey(const ReKeyJob& job, const ReKeyProgress& progress) {
   const auto stopped_here = [&progress] { return progress && !progress(0, 0); };

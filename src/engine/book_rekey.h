@@ -49,6 +49,24 @@ struct ReKeyDone {
 // stops it. Called from several threads at once while records are re-enciphered.
 using ReKeyProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
+// The key a job asks for, derived, with the new book's header line (not yet stamped); nothing
+// when a strong key's cost limits cannot be met. The job's current password is not checked.
+struct NewKey {
+  std::unique_ptr<BookCipher> cipher;
+  std::string header;
+};
+[[nodiscard]] std::optional<NewKey> MakeNewKey(const ReKeyJob& job);
+
+class FileSink;
+
+// Writes the book's lines enciphered from one cipher to the new key into sink, record by record
+// and each large body in pieces, in the bytes that stamping the re-enciphered lines and writing
+// them whole would give; the header, stamped once every line is known, is written last over its
+// place at the start of sink's file. Neither book is held whole, nor a large text beyond what the
+// new cipher needs to seal it. False when a value does not open (damaged) or a write fails.
+[[nodiscard]] bool WriteReKeyed(const format::Lines& lines, const BookCipher& from,
+                                const NewKey& key, FileSink& sink, bool& damaged);
+
 // Derives the new key (checking the current password first when the job has one), enciphers every
 // title, information and body (BOOK bodies stay plain in a classic book) again under it into new
 // lines, spread over the cores, and for an upgrade keeps the classic copy. Safe on any thread;

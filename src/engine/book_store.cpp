@@ -44,11 +44,11 @@ void BookStore::PrepareRead(const std::string& path) {
 
 BookSaveJob BookStore::SaveJob(const std::string& path, format::Lines lines, bool overwrite) const {
   const bool holding = held_.Held() && held_.Path() == path;
-  return {path, std::move(lines), identity_, overwrite, /*as_new=*/false, holding};
+  return {path, std::move(lines), identity_, overwrite, /*as_new=*/false, holding, {}};
 }
 
 BookSaveJob BookStore::NewBookJob(const std::string& path, format::Lines lines) const {
-  return {path, std::move(lines), std::nullopt, false, /*as_new=*/true, false};
+  return {path, std::move(lines), std::nullopt, false, /*as_new=*/true, false, {}};
 }
 
 namespace {
@@ -79,11 +79,14 @@ BookSaveDone WriteUnderLock(const BookSaveJob& job, const BookLock& lock) {
     if (!backup) no_backup = backups.why();
   }
   FileIdentity written;
-  if (!WriteBookLines(job.path, job.lines, {.written = &written})) {
+  const bool saved = job.body ? WriteFileWith(job.path, job.body)
+                              : WriteBookLines(job.path, job.lines, {.written = &written});
+  if (!saved) {
     // A link left beside the unchanged book would share its later edits made in place.
     if (backup && backup->linked) backups.Remove(*backup);
     return {};
   }
+  if (job.body) return {Outcome::kSaved, std::nullopt, no_backup};
   return {Outcome::kSaved, written, no_backup};
 }
 

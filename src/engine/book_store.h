@@ -3,9 +3,11 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/book_backups.h"
+#include "engine/book_file.h"
 #include "engine/book_lock.h"
 #include "engine/conflict_copies.h"
 #include "engine/file_identity.h"
@@ -74,6 +76,12 @@ class BookStore {
   // saved, its recovery file goes), kChanged (the file changed on disk; nothing written) or
   // kWriteFailed.
   [[nodiscard]] Result Write(Book& book, const std::string& path);
+  // Enciphers book under the key of password fresh (of its kind, a strong book with its cost
+  // limits) and writes it over path on this thread record by record, as Write would write the
+  // re-keyed book, without holding the new book in memory: kOk (the book is then closed, its key
+  // in force still the old one; read it again to go on), kChanged, kDamaged (a value does not
+  // open; nothing written) or kWriteFailed.
+  [[nodiscard]] Result WriteReKeyed(Book& book, std::string_view fresh, const std::string& path);
   // Writes the recovery file of the book at book_path (see RecoveryPathOf): what turns the
   // version known into lines, the book as it would be saved now.
   [[nodiscard]] bool WriteRecovery(const std::string& book_path, const format::Lines& lines) const;
@@ -100,6 +108,8 @@ struct BookSaveJob {
   bool overwrite = false;                // replace the file even when it changed on disk
   bool as_new = false;                   // a new book: path must not exist yet
   bool lock_held = false;                // the store holds the book's lock already
+  // When given, writes the file in place of lines; the version written is then not known.
+  WriteBody body;
 };
 
 struct BookSaveDone {

@@ -4,8 +4,10 @@
 
 #include "engine/book.h"
 #include "engine/book_file.h"
+#include "engine/book_rekey.h"
 #include "engine/book_store.h"
 #include "engine/file_identity.h"
+#include "engine/rekeyer.h"
 
 namespace vev::engine {
 
@@ -31,6 +33,35 @@ Result BookStore::Write(Book& book, const std::string& path) {
       return Result::kChanged;
     case SaveOutcome::kFailed:
     case SaveOutcome::kLockBusy:  // this write waits for the lock
+      break;
+  }
+  return Result::kWriteFailed;
+}
+
+Result BookStore::WriteReKeyed(Book& book, std::string_view fresh, const std::string& path) {
+  if (!book.Ready()) return Result::kNoBook;
+  const ReKeyJob job = ReKeyJobFor(book, fresh);
+  const std::optional<NewKey> key = MakeNewKey(job);
+  if (!key) return Result::kWriteFailed;
+  bool damaged = false;
+  BookSaveJob save = SaveJob(path, {}, /*overwrite=*/false);
+  save.body = [&](FileSink& sink) {
+    return engine::WriteReKeyed(job.lines, *job.from, *key, sink, damaged);
+  };
+  const BookSaveDone done = RunSaveJob(save);
+  if (damaged) return Result::kDamaged;
+  switch (done.outcome) {
+    case SaveOutcome::kSaved:
+      // The version written is not known: a save of the lines still held would be refused.
+      Adopt(std::nullopt);
+      no_backup_ = done.no_backup;
+      book.Clear();
+      ::unlink(RecoveryPathOf(path).c_str());
+      return Result::kOk;
+    case SaveOutcome::kChangedOnDisk:
+      return Result::kChanged;
+    case SaveOutcome::kFailed:
+    case SaveOutcome::kLockBusy:
       break;
   }
   return Result::kWriteFailed;

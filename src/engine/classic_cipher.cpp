@@ -1,6 +1,7 @@
 // The book format's own cipher: an 8-byte key from the password, KEYHASH its fingerprint,
 // values enciphered without integrity.
 #include "crypto/fast_hash.h"
+#include "crypto/hex16.h"
 #include "crypto/mseq.h"
 #include "engine/book_cipher.h"
 #include "format/book_layout.h"
@@ -39,16 +40,52 @@ class ClassicCipher final : public BookCipher {
     crypto::DecryptFromHexInPieces(stored, key_, kPiece, sink);
     return true;
   }
+  // Every round runs over the whole text, forwards and back, so the text is gathered whole (the
+  // one copy there is); its digits go out a piece at a time.
+  bool SealInPieces(std::size_t plain_size, std::size_t, FieldKind, const PieceSource& source,
+                    const PieceSink& out) const override {
+    std::string text;
+    text.reserve(plain_size);
+    bool ok = source([&text](std::string_view piece) { text.append(piece); }) &&
+              text.size() == plain_size;
+    if (ok) {
+      crypto::EncodeWithKey(text, key_);
+      std::string digits;
+      for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        crypto::StrToHex(std::string_view(text).substr(at, kPiece), digits);
+        out(digits);
+      }
+    }
+    crypto::Wipe(text);
+    return ok;
+  }
   bool SealsIncludedBooks() const override { return false; }
   void StampHeader(format::Lines& lines) const override {
     if (lines.empty()) return;
-    std::string header(lines[0]);
-    format::SetTagValue(header, format::kKeyHashTag, KeyCheck());
-    lines.Set(0, std::move(header));
+    lines.Set(0, Stamped(std::string(lines[0])));
+  }
+  std::unique_ptr<HeaderStamper> NewHeaderStamper() const override {
+    // The key check is all a classic header holds of the key; the lines do not count.
+    class KeyCheckStamper final : public HeaderStamper {
+     public:
+      explicit KeyCheckStamper(const ClassicCipher& cipher) : cipher_(cipher) {}
+      void BeginLine(std::size_t) override {}
+      void Add(std::string_view) override {}
+      std::string Stamp(std::string header) override { return cipher_.Stamped(std::move(header)); }
+
+     private:
+      const ClassicCipher& cipher_;
+    };
+    return std::make_unique<KeyCheckStamper>(*this);
   }
   Verdict VerifyLines(const format::Lines&) const override { return Verdict::kOk; }
 
  private:
+  std::string Stamped(std::string header) const {
+    format::SetTagValue(header, format::kKeyHashTag, KeyCheck());
+    return header;
+  }
+
   std::string key_;
 };
 

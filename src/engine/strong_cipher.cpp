@@ -55,19 +55,36 @@ std::string HeaderSum(std::string_view header) {
       crypto::Blake2b(Without(std::string(header), {format::kHeaderSumTag}), kHeaderSumSize));
 }
 
-// Record count and a digest of every record line, each line with its length in front.
-std::string LinesSummary(const format::Lines& lines) {
-  crypto::Digest digest;
-  std::string length;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    length.clear();
-    PutU64(length, lines[i].size());
-    digest.Update(length);
-    digest.Update(lines[i]);
+// Record count and a digest of every record line, each line with its length in front, taken
+// line by line.
+class LinesSummer {
+ public:
+  void BeginLine(std::size_t size) {
+    std::string length;
+    PutU64(length, size);
+    digest_.Update(length);
+    ++lines_;
   }
-  std::string summary;
-  PutU64(summary, format::RecordCountOf(lines.size()));
-  return summary + digest.Final();
+  void Add(std::string_view bytes) { digest_.Update(bytes); }
+  // The lines given so far follow the header line.
+  std::string Final() {
+    std::string summary;
+    PutU64(summary, format::RecordCountOf(lines_ + 1));
+    return summary + digest_.Final();
+  }
+
+ private:
+  crypto::Digest digest_;
+  std::size_t lines_ = 0;
+};
+
+std::string LinesSummary(const format::Lines& lines) {
+  LinesSummer summer;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    summer.BeginLine(lines[i].size());
+    summer.Add(lines[i]);
+  }
+  return summer.Final();
 }
 
 // What a strong book's key is derived from besides the password, as its header spells it.
@@ -132,8 +149,9 @@ class StrongCipher final : public BookCipher {
                     const PieceSink& sink) const override {
     if (stored.empty()) return true;
     if (stored.size() / 2 < crypto::kSealOverhead) return false;
-    // A large text goes to memory that comes in whole huge pages, and is wiped there.
     const std::size_t size = stored.size() / 2 - crypto::kSealOverhead;
+    if (size >= kWholeBelow) return OpenHexInPieces(stored, index, kind, sink);
+    // A smaller text goes whole to memory that comes in whole huge pages, and is wiped there.
     format::LineBuffer plain(size);
     const bool opened = OpenHex(stored, index, kind, plain.data());
     if (opened) sink(std::string_view(plain.data(), size));
@@ -141,19 +159,37 @@ class StrongCipher final : public BookCipher {
     return opened;
   }
 
+  bool SealInPieces(std::size_t plain_size, std::size_t index, FieldKind kind,
+                    const PieceSource& source, const PieceSink& out) const override {
+    std::uint64_t given = 0;
+    if (plain_size == 0) {
+      return source([&given](std::string_view piece) { given += piece.size(); }) && given == 0;
+    }
+    const std::string nonce = crypto::RandomBytes(crypto::kNonceSize);
+    crypto::XChaChaHexSealer sealer(reinterpret_cast<const unsigned char*>(nonce.data()),
+                                    Associated(index, kind), field_key_, out);
+    if (!source([&sealer](std::string_view piece) { sealer.Add(piece); }) ||
+        sealer.Size() != plain_size) {
+      return false;
+    }
+    sealer.Finish();
+    return true;
+  }
+
   bool SealsIncludedBooks() const override { return true; }
 
   void StampHeader(format::Lines& lines) const override {
     if (lines.empty()) return;
-    std::string header(lines[0]);
-    format::SetTagValue(header, format::kKeyHashTag, check_);
-    format::SetTagValue(header, format::kSealTag, "");
-    format::SetTagValue(header, format::kHeaderSumTag, "");
-    std::string sealed;
-    crypto::SealXChaCha(LinesSummary(lines), header, field_key_, sealed);
-    format::SetTagValue(header, format::kSealTag, crypto::StrToHex(sealed));
-    format::SetTagValue(header, format::kHeaderSumTag, HeaderSum(header));
-    lines.Set(0, std::move(header));
+    SealStamper stamper(*this);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      stamper.BeginLine(lines[i].size());
+      stamper.Add(lines[i]);
+    }
+    lines.Set(0, stamper.Stamp(std::string(lines[0])));
+  }
+
+  std::unique_ptr<HeaderStamper> NewHeaderStamper() const override {
+    return std::make_unique<SealStamper>(*this);
   }
 
   Verdict VerifyLines(const format::Lines& lines) const override {
@@ -174,6 +210,46 @@ class StrongCipher final : public BookCipher {
   }
 
  private:
+  // Texts from this size on are opened in pieces of it.
+  static constexpr std::size_t kWholeBelow = 1 << 20;
+
+  // The key check and the seal over the record lines heard, the last with its plain checksum.
+  class SealStamper final : public HeaderStamper {
+   public:
+    explicit SealStamper(const StrongCipher& cipher) : cipher_(cipher) {}
+    void BeginLine(std::size_t size) override { summer_.BeginLine(size); }
+    void Add(std::string_view bytes) override { summer_.Add(bytes); }
+    std::string Stamp(std::string header) override {
+      format::SetTagValue(header, format::kKeyHashTag, cipher_.check_);
+      format::SetTagValue(header, format::kSealTag, "");
+      format::SetTagValue(header, format::kHeaderSumTag, "");
+      std::string sealed;
+      crypto::SealXChaCha(summer_.Final(), header, cipher_.field_key_, sealed);
+      format::SetTagValue(header, format::kSealTag, crypto::StrToHex(sealed));
+      format::SetTagValue(header, format::kHeaderSumTag, HeaderSum(header));
+      return header;
+    }
+
+   private:
+    const StrongCipher& cipher_;
+    LinesSummer summer_;
+  };
+
+  bool OpenHexInPieces(std::string_view stored, std::size_t index, FieldKind kind,
+                       const PieceSink& sink) const {
+    constexpr std::size_t kNonceDigits = 2 * crypto::kNonceSize;
+    constexpr std::size_t kTagDigits = 2 * crypto::kTagSize;
+    const std::size_t digits = stored.size() / 2 * 2;
+    unsigned char nonce[crypto::kNonceSize];
+    unsigned char tag[crypto::kTagSize];
+    crypto::HexToBytes(stored.substr(0, kNonceDigits), reinterpret_cast<char*>(nonce));
+    crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
+                       reinterpret_cast<char*>(tag));
+    const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
+    return crypto::OpenXChaChaHexInPieces(nonce, text, tag, Associated(index, kind), field_key_,
+                                          kWholeBelow, sink);
+  }
+
   // Opens the sealed value given in hexadecimal digits straight into out (as many bytes as the
   // text has): the digits of the ciphertext are decoded there and deciphered in place.
   bool OpenHex(std::string_view stored, std::size_t index, FieldKind kind, char* out) const {

@@ -1,10 +1,11 @@
-// Opening a sealed text from its digits in chunks, on one thread or two, against libsodium's own
-// one-shot decryption.
+// Opening a sealed text from its digits in chunks, on one thread or two, or in pieces, and sealing
+// one handed over in pieces, against libsodium's own one-shot calls.
 #include "crypto/xchacha_hex.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +162,74 @@ TEST(OpenXChaChaHex, DecodesAnyCharactersAsHexToBytesDoes) {
     ASSERT_TRUE(detail::OpenXChaChaHexInChunks(Bytes(sealed.nonce), hex, out.data(),
                                                Bytes(sealed.tag), "", key, plan));
     EXPECT_EQ(out, plain);
+  }
+}
+
+// What OpenXChaChaHexInPieces hands over, joined; nothing when it refuses (and then it must not
+// have handed over anything).
+std::optional<std::string> OpenInPieces(const Sealed& sealed, std::string_view associated,
+                                        const SecureBytes& key, std::size_t piece) {
+  std::string joined;
+  std::size_t largest = 0;
+  const bool opened =
+      OpenXChaChaHexInPieces(Bytes(sealed.nonce), StrToHex(sealed.text), Bytes(sealed.tag),
+                             associated, key, piece, [&](std::string_view p) {
+                               largest = std::max(largest, p.size());
+                               joined += p;
+                             });
+  EXPECT_LE(largest, std::max<std::size_t>(piece, 64));
+  if (!opened) {
+    EXPECT_TRUE(joined.empty());
+    return std::nullopt;
+  }
+  return joined;
+}
+
+TEST(OpenXChaChaHexInPieces, OpensWhatLibsodiumSealedAndRefusesAnyChangeBeforeDeciphering) {
+  const SecureBytes key(RandomBytes(kKeySize));
+  for (std::size_t piece : {std::size_t{64}, std::size_t{100}, kRealChunk}) {
+    for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 1000u, 3u * 65536u + 17u}) {
+      const std::string plain = RandomBytes(size);
+      const Sealed sealed = Seal(plain, "ad", key);
+      EXPECT_TRUE(OpenInPieces(sealed, "ad", key, piece) == plain) << piece << " " << size;
+      Sealed changed = sealed;
+      changed.tag[size % kTagSize] ^= 4;
+      EXPECT_FALSE(OpenInPieces(changed, "ad", key, piece)) << piece << " " << size;
+      if (size == 0) continue;
+      changed = sealed;
+      changed.text[size - 1] ^= 1;
+      EXPECT_FALSE(OpenInPieces(changed, "ad", key, piece)) << piece << " " << size;
+      EXPECT_FALSE(OpenInPieces(sealed, "ae", key, piece)) << piece << " " << size;
+    }
+  }
+}
+
+// Whatever the pieces, the digits are those of libsodium's one-shot sealing under that nonce.
+TEST(XChaChaHexSealer, GivesTheDigitsOfTheOneShotSealWhateverThePieces) {
+  const SecureBytes key(RandomBytes(kKeySize));
+  const std::string nonce = RandomBytes(kNonceSize);
+  for (std::size_t size : {0u, 1u, 63u, 64u, 65u, 65535u, 65536u, 65537u, 3u * 65536u + 17u}) {
+    const std::string plain = RandomBytes(size);
+    for (std::size_t ad_size : {0u, 17u}) {
+      const std::string associated = RandomBytes(ad_size);
+      std::string reference(size + kTagSize, '\0');
+      crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(reference.data()),
+                                                 nullptr, Bytes(plain), size, Bytes(associated),
+                                                 ad_size, nullptr, Bytes(nonce), key.data());
+      const std::string expected = StrToHex(nonce + reference);
+      for (std::size_t piece : {std::size_t{1} << 30, std::size_t{7}, std::size_t{40000}}) {
+        if (piece == 7 && size > 70000) continue;  // byte runs that short take long
+        std::string digits;
+        XChaChaHexSealer sealer(Bytes(nonce), associated, key,
+                                [&digits](std::string_view d) { digits += d; });
+        for (std::size_t at = 0; at < size; at += piece) {
+          sealer.Add(std::string_view(plain).substr(at, piece));
+        }
+        EXPECT_EQ(sealer.Size(), size);
+        sealer.Finish();
+        EXPECT_EQ(digits, expected) << "size " << size << " ad " << ad_size << " piece " << piece;
+      }
+    }
   }
 }
 
