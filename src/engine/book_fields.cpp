@@ -57,7 +57,12 @@ void TextInto(const Book& book, std::size_t index, std::string& text) {
     text.clear();
     return;
   }
-  (void)book.Cipher()->OpenInto(book.Lines()[BodyLineOf(index)], index, FieldKind::kBody, text);
+  const std::string_view stored = book.Lines()[BodyLineOf(index)];
+  if (const std::size_t size = book.Cipher()->PlainSize(stored.size()); size > text.capacity()) {
+    crypto::Wipe(text);
+    format::ReserveInHugePages(text, size);
+  }
+  (void)book.Cipher()->OpenInto(stored, index, FieldKind::kBody, text);
 }
 
 void TextInPieces(const Book& book, std::size_t index, const BookCipher::PieceSink& sink) {

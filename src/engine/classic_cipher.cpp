@@ -6,6 +6,7 @@
 #include "engine/book_cipher.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "format/line_list.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -45,7 +46,7 @@ class ClassicCipher final : public BookCipher {
   bool SealInPieces(std::size_t plain_size, std::size_t, FieldKind, const PieceSource& source,
                     const PieceSink& out) const override {
     std::string text;
-    text.reserve(plain_size);
+    format::ReserveInHugePages(text, plain_size);
     bool ok = source([&text](std::string_view piece) { text.append(piece); }) &&
               text.size() == plain_size;
     if (ok) {

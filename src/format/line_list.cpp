@@ -78,6 +78,18 @@ const char* NextStop(const char* from, const char* end) {
 
 }  // namespace
 
+void ReserveInHugePages(std::string& s, std::size_t size) {
+  s.clear();
+  s.shrink_to_fit();
+  s.reserve(size);
+  if (size < kMapFrom) return;
+  // The huge pages that lie wholly inside the new storage, before any of it is touched.
+  const auto start = reinterpret_cast<std::uintptr_t>(s.data());
+  const std::uintptr_t from = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t to = (start + size) / kHugePage * kHugePage;
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 LineBuffer::LineBuffer(std::size_t size) : size_(size) {
   if (size >= kMapFrom) {
     mapped_ = HugePages(size);

@@ -14,6 +14,10 @@
 
 namespace vev::format {
 
+// Room for at least size bytes in s, its old bytes dropped: a large text written into it comes in
+// huge pages where the system has them, as a LineBuffer does, not one fault per 4 KiB page.
+void ReserveInHugePages(std::string& s, std::size_t size);
+
 // Bytes owned by a Lines: a file as read, or a text split into lines.
 class LineBuffer {
  public:
