@@ -83,18 +83,26 @@ class Groups {
 }  // namespace
 
 const CharFold& CharFold::Get() {
-  static const CharFold fold;
+  static const CharFold fold(/*variants=*/true);
   return fold;
 }
 
-CharFold::CharFold() {
-  JoinVariants();
+const CharFold& CharFold::Get(FindOptions options) {
+  if (options.variants) return Get();
+  static const CharFold fold(/*variants=*/false);
+  return fold;
+}
+
+CharFold::CharFold(bool variants) {
+  if (variants) JoinVariants();
   for (unsigned b = 0; b < 0x80; ++b) {
     ascii_[0][b] = b;
     ascii_[1][b] = LowerLatin(b);
   }
   for (std::size_t t = 0; t < two_byte_.size(); ++t) {
     const FindOptions options{.case_sensitive = (t & 1) == 0, .variants = (t & 2) != 0};
+    // Without the variants only their two tables are of use.
+    if (options.variants && !variants) continue;
     std::vector<char32_t>& keys = two_byte_[t];
     keys.assign(kTwoByteCount, kNotOneCharacter);
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {

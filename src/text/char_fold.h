@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -25,9 +26,13 @@ class CharFold {
   static constexpr char32_t kNotOneCharacter = 0xFFFFFFFF;
 
   static const CharFold& Get();
+  // The same when options ask for variants; otherwise one built without OpenCC's tables, which
+  // such a search never looks at, so that it does not wait for them to load.
+  static const CharFold& Get(FindOptions options);
 
   // Keys of the two-byte characters, indexed by TwoByteIndex(lead, trail).
   const char32_t* TwoByteKeys(FindOptions options) const {
+    assert(!two_byte_[TableOf(options)].empty() && "a fold without variants has no such table");
     return two_byte_[TableOf(options)].data();
   }
   static std::size_t TwoByteIndex(unsigned char lead, unsigned char trail) {
@@ -50,7 +55,7 @@ class CharFold {
   static constexpr std::size_t kTrailSpan = 0xFE - 0x40 + 1;
   static constexpr std::size_t kTwoByteCount = 126 * kTrailSpan;
 
-  CharFold();
+  explicit CharFold(bool variants);
   void JoinVariants();
   static std::size_t TableOf(FindOptions options) {
     return (options.variants ? 2 : 0) + (options.case_sensitive ? 0 : 1);

@@ -22,7 +22,7 @@ struct Keyed {
 class KeyReader {
  public:
   explicit KeyReader(FindOptions options)
-      : fold_(CharFold::Get()),
+      : fold_(CharFold::Get(options)),
         options_(options),
         ascii_(fold_.AsciiKeys(options)),
         two_byte_(fold_.TwoByteKeys(options)) {}
@@ -59,7 +59,7 @@ FindPattern::FindPattern(std::string_view pattern, FindOptions options) : option
     i += k.length;
   }
   if (keys_.empty()) return;
-  for (std::string& bytes : CharFold::Get().FormsOf(keys_[0], options)) {
+  for (std::string& bytes : CharFold::Get(options).FormsOf(keys_[0], options)) {
     const auto first = static_cast<unsigned char>(bytes[0]);
     const int second = bytes.size() > 1 ? static_cast<unsigned char>(bytes[1]) : -1;
     first_forms_.push_back({first, second, std::move(bytes)});
