@@ -210,8 +210,10 @@ class StrongCipher final : public BookCipher {
   }
 
  private:
-  // Texts from this size on are opened in pieces of it.
+  // Texts from this size on are opened in pieces, each small enough to stay in the caches
+  // between deciphering and its use.
   static constexpr std::size_t kWholeBelow = 1 << 20;
+  static constexpr std::size_t kPiece = 256 << 10;
 
   // The key check and the seal over the record lines heard, the last with its plain checksum.
   class SealStamper final : public HeaderStamper {
@@ -247,7 +249,7 @@ class StrongCipher final : public BookCipher {
                        reinterpret_cast<char*>(tag));
     const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
     return crypto::OpenXChaChaHexInPieces(nonce, text, tag, Associated(index, kind), field_key_,
-                                          kWholeBelow, sink);
+                                          kPiece, sink);
   }
 
   // Opens the sealed value given in hexadecimal digits straight into out (as many bytes as the
