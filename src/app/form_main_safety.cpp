@@ -10,6 +10,7 @@
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
 #include "app/safety_questions.h"
+#include "app/translations.h"
 #include "app/tray_icon.h"
 #include "engine/backup_pruning.h"
 
@@ -41,6 +42,10 @@ void FormMain::BindSafetyNets() {
   // A merge marks the other side's version of a record changed on both sides in the window's
   // language: the user reads it in the record list.
   session_->merge.SetConflictSuffix(BytesFromQString(tr(" (冲突)")));
+  // So are the names of the conflict copies saving makes, read in the book folder.
+  session_->saving.SetCopyNameLanguage(LanguageInForce() == Language::kEnglish
+                                           ? engine::CopyNameLanguage::kEnglish
+                                           : engine::CopyNameLanguage::kChinese);
 }
 
 // Nobody is there to answer a question: the changes go to the recovery file, offered at the

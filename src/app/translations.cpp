@@ -27,7 +27,18 @@ Language SystemLanguage() {
   return Language::kChinese;
 }
 
-Translations::Translations(Language language) {
+namespace {
+
+Language language_in_force = Language::kChinese;
+
+}  // namespace
+
+Language LanguageInForce() {
+  return language_in_force;
+}
+
+Translations::Translations(Language language) : language_before_(language_in_force) {
+  language_in_force = language;
   if (language == Language::kChinese) {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     complete_ =
@@ -39,6 +50,7 @@ Translations::Translations(Language language) {
 }
 
 Translations::~Translations() {
+  language_in_force = language_before_;
   for (const auto& translator : translators_) QCoreApplication::removeTranslator(translator.get());
 }
 

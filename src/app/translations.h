@@ -54,7 +54,11 @@ class Translations {
 
   std::vector<std::unique_ptr<QTranslator>> translators_;
   bool complete_ = true;
+  Language language_before_;
 };
+
+// The language of the Translations alive now (the last made), Chinese when there are none.
+[[nodiscard]] Language LanguageInForce();
 
 // Where our compiled catalogues live: embedded in the program.
 inline constexpr char kCatalogueFolder[] = ":/i18n";

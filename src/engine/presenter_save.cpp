@@ -134,8 +134,9 @@ SaveStep SavePresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskA
       ReloadBook();
       return {Result::kChanged, std::nullopt};
     case ChangedOnDiskAnswer::kSaveCopy:
-      next.job =
-          store_.NewBookJob(ConflictCopyPath(state_.book_path, std::time(nullptr)), save.job.lines);
+      next.job = store_.NewBookJob(
+          ConflictCopyPath(state_.book_path, std::time(nullptr), copy_name_language_),
+          save.job.lines);
       state_.saving = true;
       return {Result::kOk, std::move(next)};
     case ChangedOnDiskAnswer::kOverwrite:

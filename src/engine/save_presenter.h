@@ -8,8 +8,8 @@
 #include "engine/backup_presenter.h"
 #include "engine/book.h"
 #include "engine/book_lock.h"
-#include "engine/book_read.h"
 #include "engine/book_presenter.h"
+#include "engine/book_read.h"
 #include "engine/book_shelf.h"
 #include "engine/book_store.h"
 #include "engine/merge_presenter.h"
@@ -73,6 +73,9 @@ class SavePresenter {
   void TakeSave(BookSave& save);
   // Runs a begun save to its end on this thread, the answer about a changed file included.
   [[nodiscard]] Result WriteSave(BookSave save);
+  // The conflict copies a save makes (another program changed the book, and the user keeps both)
+  // are named in language, the window's.
+  void SetCopyNameLanguage(CopyNameLanguage language) { copy_name_language_ = language; }
   // A save was begun and is not finished yet.
   bool Saving() const { return state_.saving; }
   // Why the last save that wrote the book kept no backup of the version it replaced; nothing
@@ -117,6 +120,7 @@ class SavePresenter {
   std::optional<NoBackup> no_backup_;
   int reload_row_ = -1;  // the record current when a reload began
   std::size_t reload_caret_ = 0;
+  CopyNameLanguage copy_name_language_ = CopyNameLanguage::kChinese;
 };
 
 }  // namespace vev::engine

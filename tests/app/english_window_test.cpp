@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include "app/form_main.h"
+#include "app/main_widgets.h"
 #include "app/panel_label.h"
 #include "app/translations.h"
 #include "app_fixture.h"
+#include "engine/conflict_copies.h"
 
 namespace vev::app {
 namespace {
@@ -43,6 +48,25 @@ TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
   window.Session().books.SetPassword("wrong");
   (void)window.Session().books.LoadBook((folder_ + "notes.vev").toStdString(), true);
   EXPECT_EQ(window.StatusText(3), "The password was not accepted!");
+}
+
+// The changes saved beside a book another program changed go to a copy named in English, known
+// as a conflict copy of the book.
+TEST_F(EnglishWindow, AConflictCopyIsNamedInEnglish) {
+  FormMain& window = MakeWindow();
+  window.Hooks().ask_changed_on_disk = [](bool) { return engine::ChangedOnDiskAnswer::kSaveCopy; };
+  window.Session().records.ListCapClick(0);
+  window.Controls().memo_source->setPlainText("typed here");
+  testing::WriteBook(folder_ + "notes.vev", "", {RecordSpec{"标题", "changed elsewhere"}});
+  window.Menus().Item("NSaveBook")->trigger();
+  const QStringList copies =
+      QDir(folder_).entryList({QStringLiteral("notes (*).vev")}, QDir::Files);
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(QRegularExpression(R"(^notes \(conflict \d{4}-\d{2}-\d{2} \d{6}\)\.vev$)")
+                  .match(copies[0])
+                  .hasMatch())
+      << copies[0].toStdString();
+  EXPECT_TRUE(engine::IsConflictCopyName(copies[0].toStdString(), "notes.vev"));
 }
 
 }  // namespace
