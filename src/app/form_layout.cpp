@@ -13,6 +13,7 @@
 
 #include "app/design_colours.h"
 #include "app/font_setup.h"
+#include "app/layout_limits.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
 #include "app/web_links.h"
@@ -208,6 +209,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   c.btn_about = ConsoleButton("BtnAbout", LayoutText::tr("开发商..."), 225, 62, c.panel_console);
   c.btn_min = ConsoleButton("BtnMin", LayoutText::tr("最小化"), 287, 60, c.panel_console);
   c.btn_exit = ConsoleButton("BtnExit", LayoutText::tr("退出"), 347, 60, c.panel_console);
+  c.panel_source->setMinimumWidth(SourceAreaMinWidth(c));
 
   c.panel_head_cur_cap =
       Header("PanelHeadCurCap", LayoutText::tr("当前资料标题"), 16, c.panel_source);
@@ -271,6 +273,11 @@ void BuildStatusBar(MainControls& c, QMainWindow& window) {
 }
 
 }  // namespace
+
+int SourceAreaMinWidth(const MainControls& c) {
+  const int margins = 2 * (1 + c.panel_source->frameWidth());
+  return c.btn_exit->geometry().right() + 1 + c.btn_save->x() + margins;
+}
 
 MainControls BuildMainLayout(QMainWindow& window) {
   MainControls c;

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
@@ -14,6 +15,7 @@
 #include "app/font_setup.h"
 #include "app/form_about.h"
 #include "app/form_main.h"
+#include "app/layout_limits.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
 #include "app/web_links.h"
@@ -111,9 +113,13 @@ void FormMain::ExtendMemoSource() {
 void FormMain::SwitchSouceShow() {
   const int list_only = c_.panel_list->width() + c_.split_v->handleWidth();
   if (width() == list_only) {
+    c_.panel_source->setMinimumWidth(SourceAreaMinWidth(c_));
     resize(remembered_client_width_, height());
   } else {
     remembered_client_width_ = width();
+    c_.panel_source->setMinimumWidth(0);  // the list column alone, as asked
+    layout()->invalidate();               // the window's own minimum follows at once
+    layout()->activate();
     resize(list_only, height());
   }
 }

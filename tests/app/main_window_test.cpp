@@ -656,6 +656,26 @@ TEST_F(MainWindow, ListHeadersSwitchBetweenListOnlyWidthAndTheFormerWidth) {
   EXPECT_EQ(window.width(), former_width);
 }
 
+// However far the splitter is dragged, the button row of the record's area stays in view, 退出
+// included; the list-only view alone narrows the window past it, and coming back restores it.
+TEST_F(MainWindow, TheSplitterKeepsEveryButtonInView) {
+  FormMain& window = OpenShown();
+  const auto exit_in_view = [&] {
+    const QPoint exit_end = C().btn_exit->mapTo(C().panel_source, QPoint(C().btn_exit->width(), 0));
+    return exit_end.x() <= C().panel_source->contentsRect().right() + 1;
+  };
+  ASSERT_TRUE(exit_in_view());
+  for (int step = 0; step < 2; ++step) {
+    C().split_v->setSizes({window.width(), 0});  // the handle dragged to the right edge
+    QApplication::processEvents();
+    EXPECT_TRUE(exit_in_view()) << "step " << step;
+    emit C().panel_head_book->DoubleClicked();  // the list only, and back
+    QApplication::processEvents();
+    emit C().panel_head_cap_list->DoubleClicked();
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(MainWindow, EachAboutClickShowsAnotherAboutWindow) {
   Open();
   QTest::mouseClick(C().btn_about, Qt::LeftButton);
