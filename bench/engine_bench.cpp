@@ -229,7 +229,7 @@ void BM_ReKeyOnTheEnginesThread(benchmark::State& state) {
   session.shelf.SetKdfLimits({1, 8192});
   if (session.books.LoadBook(book.path(), false) != Result::kOk) state.SkipWithError("not opened");
   // Adopted and its save begun, but not written: the book stays in memory only.
-  const auto finish = [&engine](const vev::engine::BookReKey& rekey, vev::engine::ReKeyDone done) {
+  const auto finish = [&session](const vev::engine::BookReKey& rekey, vev::engine::ReKeyDone done) {
     vev::engine::BookSave save;
     const Result adopted = session.keys.FinishReKey(rekey, std::move(done), save);
     (void)session.saving.FinishSaveBook(save, {});
