@@ -237,34 +237,37 @@ class StrongCipher final : public BookCipher {
     LinesSummer summer_;
   };
 
-  bool OpenHexInPieces(std::string_view stored, std::size_t index, FieldKind kind,
-                       const PieceSink& sink) const {
-    constexpr std::size_t kNonceDigits = 2 * crypto::kNonceSize;
-    constexpr std::size_t kTagDigits = 2 * crypto::kTagSize;
-    const std::size_t digits = stored.size() / 2 * 2;
+  // A sealed value's parts as stored in hexadecimal digits: the nonce and tag decoded, the
+  // ciphertext's digits between them.
+  struct HexSealed {
     unsigned char nonce[crypto::kNonceSize];
     unsigned char tag[crypto::kTagSize];
-    crypto::HexToBytes(stored.substr(0, kNonceDigits), reinterpret_cast<char*>(nonce));
-    crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
-                       reinterpret_cast<char*>(tag));
-    const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
-    return crypto::OpenXChaChaHexInPieces(nonce, text, tag, Associated(index, kind), field_key_,
-                                          kPiece, sink);
+    std::string_view text;
+
+    explicit HexSealed(std::string_view stored) {
+      constexpr std::size_t kNonceDigits = 2 * crypto::kNonceSize;
+      constexpr std::size_t kTagDigits = 2 * crypto::kTagSize;
+      const std::size_t digits = stored.size() / 2 * 2;
+      crypto::HexToBytes(stored.substr(0, kNonceDigits), reinterpret_cast<char*>(nonce));
+      crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
+                         reinterpret_cast<char*>(tag));
+      text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
+    }
+  };
+
+  bool OpenHexInPieces(std::string_view stored, std::size_t index, FieldKind kind,
+                       const PieceSink& sink) const {
+    const HexSealed sealed(stored);
+    return crypto::OpenXChaChaHexInPieces(sealed.nonce, sealed.text, sealed.tag,
+                                          Associated(index, kind), field_key_, kPiece, sink);
   }
 
   // Opens the sealed value given in hexadecimal digits straight into out (as many bytes as the
   // text has): the digits of the ciphertext are decoded there and deciphered in place.
   bool OpenHex(std::string_view stored, std::size_t index, FieldKind kind, char* out) const {
-    constexpr std::size_t kNonceDigits = 2 * crypto::kNonceSize;
-    constexpr std::size_t kTagDigits = 2 * crypto::kTagSize;
-    const std::size_t digits = stored.size() / 2 * 2;
-    unsigned char nonce[crypto::kNonceSize];
-    unsigned char tag[crypto::kTagSize];
-    crypto::HexToBytes(stored.substr(0, kNonceDigits), reinterpret_cast<char*>(nonce));
-    crypto::HexToBytes(stored.substr(digits - kTagDigits, kTagDigits),
-                       reinterpret_cast<char*>(tag));
-    const std::string_view text = stored.substr(kNonceDigits, digits - kNonceDigits - kTagDigits);
-    return crypto::OpenXChaChaHex(nonce, text, out, tag, Associated(index, kind), field_key_);
+    const HexSealed sealed(stored);
+    return crypto::OpenXChaChaHex(sealed.nonce, sealed.text, out, sealed.tag,
+                                  Associated(index, kind), field_key_);
   }
 
   std::string Associated(std::size_t index, FieldKind kind) const {
