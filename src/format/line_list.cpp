@@ -191,9 +191,7 @@ Lines& Lines::operator=(Lines&& other) noexcept {
 }
 
 Lines::~Lines() {
-  if (secret_) {
-    for (std::string& line : owned_) WipeString(line);
-  }
+  for (auto& line : owned_) Release(line);
 }
 
 Lines Lines::FromBuffer(std::shared_ptr<const LineBuffer> buffer, std::size_t size) {
@@ -235,7 +233,10 @@ Lines::Source Lines::SourceOf(std::size_t i) const {
 }
 
 std::string_view Lines::LineOf(Source source) const {
-  if (source.owned) return owned_[source.at];
+  if (source.owned) {
+    const OwnedLine* line = owned_[source.at].get();
+    return line ? std::string_view(line->text) : std::string_view();
+  }
   return index_->Line(buffer_->data(), source.at);
 }
 
@@ -248,11 +249,24 @@ std::string_view Lines::at(std::size_t i) const {
   return (*this)[i];
 }
 
-void Lines::Release(std::string& line) const {
-  if (secret_) {
-    WipeString(line);
-  }
-  std::string().swap(line);
+OwnedLine::~OwnedLine() {
+  if (wipe.load(std::memory_order_relaxed)) WipeString(text);
+}
+
+namespace {
+
+std::shared_ptr<const OwnedLine> Own(std::string line) {
+  if (line.empty()) return nullptr;
+  return std::make_shared<const OwnedLine>(std::move(line));
+}
+
+}  // namespace
+
+// The last holder's release comes after every other's (the count is changed with acquire and
+// release order), so a wipe asked for by any holder is seen where the line goes.
+void Lines::Release(std::shared_ptr<const OwnedLine>& line) const {
+  if (secret_ && line) line->wipe.store(true, std::memory_order_relaxed);
+  line.reset();
 }
 
 void Lines::Mend(std::size_t p) {
@@ -290,7 +304,7 @@ void Lines::Repoint(std::size_t i, Source source) {
 }
 
 void Lines::clear() {
-  for (std::string& line : owned_) Release(line);
+  for (auto& line : owned_) Release(line);
   owned_.clear();
   pieces_.clear();
   size_ = 0;
@@ -299,7 +313,7 @@ void Lines::clear() {
 }
 
 void Lines::push_back(std::string line) {
-  owned_.push_back(std::move(line));
+  owned_.push_back(Own(std::move(line)));
   pieces_.push_back({true, owned_.size() - 1, 1, size_ + 1});
   ++size_;
   Mend(pieces_.size() - 1);
@@ -309,10 +323,10 @@ void Lines::Set(std::size_t i, std::string line) {
   const Source source = SourceOf(i);
   if (source.owned) {
     Release(owned_[source.at]);
-    owned_[source.at] = std::move(line);
+    owned_[source.at] = Own(std::move(line));
     return;
   }
-  owned_.push_back(std::move(line));
+  owned_.push_back(Own(std::move(line)));
   Repoint(i, {true, owned_.size() - 1});
 }
 
@@ -371,6 +385,14 @@ void Lines::AppendFrom(const Lines& source, std::size_t first, std::size_t count
       pieces_.push_back({false, piece.first + place.offset, take, size_ + take});
       size_ += take;
       Mend(pieces_.size() - 1);
+    } else if (piece.owned) {
+      // Lines held on their own are shared as they are.
+      for (std::size_t k = 0; k < take; ++k) {
+        owned_.push_back(source.owned_[piece.first + place.offset + k]);
+        pieces_.push_back({true, owned_.size() - 1, 1, size_ + 1});
+        ++size_;
+        Mend(pieces_.size() - 1);
+      }
     } else {
       for (std::size_t k = 0; k < take; ++k) push_back(std::string(source[first + k]));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +55,22 @@ struct LineIndex {
   std::string_view Line(const char* data, std::size_t i) const;
 };
 
+// A line held on its own, never changed once made: the copies of a Lines share it, and a change
+// puts a new one in its place. Wiped when it goes if any secret Lines held it.
+struct OwnedLine {
+  explicit OwnedLine(std::string line) : text(std::move(line)) {}
+  OwnedLine(const OwnedLine&) = delete;
+  OwnedLine& operator=(const OwnedLine&) = delete;
+  ~OwnedLine();
+  std::string text;
+  mutable std::atomic<bool> wipe{false};
+};
+
 // The lines of a book or text: a packed index into one large buffer, the lines changed or added
-// since kept each in its own string, so a change copies no other line and an unchanged book
-// costs little more than its bytes. Reads like a vector of string_view; changes go through the
-// named mutators. Copies share the buffer and its index.
+// since kept each on its own, so a change copies no other line and an unchanged book costs
+// little more than its bytes. Reads like a vector of string_view; changes go through the named
+// mutators. Copies share the buffer, its index and the lines held on their own, so a copy costs
+// a few bytes per run of lines whatever their size (a save takes one on the window's thread).
 class Lines {
  public:
   class const_iterator;
@@ -142,12 +155,13 @@ class Lines {
   // Joins neighbouring pieces that continue each other around piece p, and counts the ends
   // again from there.
   void Mend(std::size_t p);
-  void Release(std::string& line) const;
+  // Drops this one's hold on a line (nullptr: an empty line, held by nobody).
+  void Release(std::shared_ptr<const OwnedLine>& line) const;
 
   std::shared_ptr<const LineBuffer> buffer_;
   std::shared_ptr<const LineIndex> index_;
   std::vector<Piece> pieces_;
-  std::vector<std::string> owned_;
+  std::vector<std::shared_ptr<const OwnedLine>> owned_;
   std::size_t size_ = 0;
   bool secret_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,10 +128,18 @@ TEST(LineList, LinesAreViewsIntoOneBufferAndAChangeMovesNoOtherLine) {
   EXPECT_EQ(lines, (Lines{"added", "body two", ""}));
 }
 
+// A copy shares even the lines held on their own (a save copies the book's lines while its
+// largest record may be one of them), and keeps them when the original changes or goes.
 TEST(LineList, ACopyKeepsItsLinesWhenTheOriginalChanges) {
   Lines original = SplitLines("a\nb\n");
   original.Set(1, "changed");
   const Lines copy = original;
+  EXPECT_EQ(copy[1].data(), original[1].data()) << "not copied";
+  auto gone = std::make_unique<Lines>(Lines::Secret());
+  gone->push_back("held by a secret copy too");
+  const Lines kept = *gone;
+  gone.reset();
+  EXPECT_EQ(kept, (Lines{"held by a secret copy too"})) << "wiped while still held";
   original.Set(1, "again");
   original.Set(0, "new");
   EXPECT_EQ(copy, (Lines{"a", "changed"}));
@@ -149,7 +158,7 @@ TEST(LineList, LinesAppendedFromAnotherShareItsBufferWhereTheyLieInIt) {
   EXPECT_EQ(lines, (Lines{"first", "three", "four", "zero", "one", "changed"}));
   EXPECT_TRUE(lines.SharesIndexWith(source));
   EXPECT_EQ(lines[1].data(), source[3].data()) << "not copied";
-  EXPECT_NE(lines[5].data(), source[2].data()) << "a line held on its own is copied";
+  EXPECT_EQ(lines[5].data(), source[2].data()) << "a line held on its own is shared";
   const auto runs = lines.Runs();
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_FALSE(runs[0].from_index);
