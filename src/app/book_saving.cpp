@@ -4,6 +4,8 @@
 // worker waits while the status says so, and the user may stop waiting (Esc or ✕), which leaves
 // the changes unsaved.
 #include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <chrono>
 #include <memory>
 
@@ -18,10 +20,13 @@ namespace {
 // How long a save waits for another program before it gives up on its own.
 constexpr std::chrono::minutes kLockPatience{10};
 
-// The book's bytes reach at least limit (counted only that far).
-bool LinesReach(const format::Lines& lines, std::size_t limit) {
-  std::size_t bytes = 0;
-  for (std::string_view line : lines) {
+// The bytes a save writes reach at least limit (its lines counted only that far), the editor's
+// text, when it is to be sealed in, counted at two bytes a character.
+bool SaveReaches(const engine::BookSave& save, const QPlainTextEdit& editor, std::size_t limit) {
+  std::size_t bytes =
+      save.pending ? static_cast<std::size_t>(editor.document()->characterCount()) * 2 : 0;
+  if (bytes >= limit) return true;
+  for (std::string_view line : save.job.lines) {
     bytes += line.size() + 2;
     if (bytes >= limit) return true;
   }
@@ -51,7 +56,9 @@ void FormMain::WriteSave(engine::BookSave save) {
 // A large book is written on a worker, a small one here; the outcome is adopted here, where a
 // question about a book changed on disk is asked, and the answer's write is a save again.
 void FormMain::WriteUnderLock(engine::BookSave save, std::shared_ptr<const engine::BookLock> lock) {
-  auto job = std::make_shared<const engine::BookSave>(std::move(save));
+  // The worker seals the editor's text into the job's lines; the window reads them only once
+  // the worker is done.
+  auto job = std::make_shared<engine::BookSave>(std::move(save));
   auto adopt = [this, job, lock](const engine::BookSaveDone& done) {
     engine::SaveStep step = session_->saving.FinishSaveBook(*job, done);
     if (step.changed_on_disk) step = session_->saving.AskChangedOnDisk(*job);
@@ -64,8 +71,8 @@ void FormMain::WriteUnderLock(engine::BookSave save, std::shared_ptr<const engin
       WriteSave(std::move(*step.next));
     }
   };
-  auto write = [job, lock] { return engine::RunSaveJob(job->job, *lock); };
-  if (!LinesReach(job->job.lines, background_from_bytes_)) {
+  auto write = [job, lock] { return engine::RunSave(*job, *lock); };
+  if (!SaveReaches(*job, *c_.memo_source, background_from_bytes_)) {
     adopt(write());
     return;
   }

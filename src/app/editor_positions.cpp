@@ -166,9 +166,13 @@ QString CrLfText(QString text) {
 }
 
 std::string EditorBytes(const QPlainTextEdit& editor) {
-  // The document's text in one piece, far sooner than block by block: blocks are parted by
-  // paragraph separators, and line separators stand inside them; each becomes a CR LF.
-  const QString raw = editor.document()->toRawText();
+  // The document's text in one piece, far sooner than block by block.
+  return BytesOfRawText(editor.document()->toRawText());
+}
+
+// Blocks are parted by paragraph separators, and line separators stand inside them; each becomes
+// a CR LF.
+std::string BytesOfRawText(const QString& raw) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(raw.size()) * 2);
   std::u16string_view rest = Utf16Of(raw);

@@ -17,6 +17,9 @@ namespace vev::app {
 // comes back unchanged.
 QString CrLfText(QString text);
 std::string EditorBytes(const QPlainTextEdit& editor);
+// The bytes of a document's raw text (QTextDocument::toRawText): EditorBytes in two steps, the
+// second of which may run on any thread.
+std::string BytesOfRawText(const QString& raw);
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
 std::string SelectedBytes(const QPlainTextEdit& editor);
 void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);

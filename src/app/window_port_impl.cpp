@@ -207,6 +207,10 @@ std::string MainWindowPort::EditorText() const {
   return EditorBytes(*c_.memo_source);
 }
 
+std::function<std::string()> MainWindowPort::EditorTextLater() const {
+  return [raw = c_.memo_source->document()->toRawText()] { return BytesOfRawText(raw); };
+}
+
 std::size_t MainWindowPort::EditorTextSize() const {
   const QTextDocument& document = *c_.memo_source->document();
   return ByteOffsetOf(document, document.characterCount() - 1);

@@ -81,6 +81,7 @@ class MainWindowPort : public engine::WindowPort {
   std::string EditorText() const override;
   // Counted from the byte counts the editor keeps per line, without building the text.
   std::size_t EditorTextSize() const override;
+  std::function<std::string()> EditorTextLater() const override;
   void SetEditorText(std::string_view text) override;
   void MarkEditorClean() override;
   std::size_t EditorCaret() const override;

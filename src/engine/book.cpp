@@ -100,6 +100,11 @@ void Book::StampHeader() {
   if (lines_[0] != header) MarkChanged();
 }
 
+void Book::AdoptWritten(const format::Lines& written) {
+  lines_ = written;
+  MarkChanged();
+}
+
 // A book with an even number of lines ends in a record without body line; every write that
 // relies on the layout first gives it an empty one.
 void Book::CompleteLastRecord() {

@@ -81,6 +81,9 @@ class Book {
   }
   // Writes the key check and seal into the header before a save.
   void StampHeader();
+  // Lines a save wrote, made from this book's lines with a record's text sealed in and the
+  // header stamped, become its lines (a change, for MarkSaved to clear).
+  void AdoptWritten(const format::Lines& written);
 
   // ---- Records by index ----
 

@@ -70,6 +70,7 @@ void RecordPresenter::MemoSourceChange() {
   // A backup is only viewed: the read-only editor takes no typing.
   if (state_.ViewingBackup()) return;
   state_.modified = true;
+  ++state_.editor_edits;
 }
 
 // The book's lines as a save would write them now, without committing anything.

@@ -3,10 +3,13 @@
 #include <ctime>
 #include <utility>
 
+#include "crypto/secure_bytes.h"
+#include "engine/book_fields.h"
 #include "engine/presenter_output.h"
 #include "engine/save_presenter.h"
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
+#include "format/book_layout.h"
 #include "text/gb_codec.h"
 
 namespace vev::engine {
@@ -26,7 +29,32 @@ const char* NoBackupKept(NoBackup why) {
   return texts::kNoBackupCannotWrite;
 }
 
+void CompleteSave(BookSave& save) {
+  if (save.completed) return;
+  format::Lines& lines = save.job.lines;
+  if (save.pending) {
+    const std::size_t body = format::BodyLineOf(save.pending->index);
+    while (lines.size() <= body) lines.emplace_back();
+    std::string text = save.pending->text();
+    lines.Set(body, save.stamp_with->Seal(text, save.pending->index, FieldKind::kBody));
+    crypto::Wipe(text);
+    save.pending->text = nullptr;
+  }
+  if (save.stamp_with) save.stamp_with->StampHeader(lines);
+  save.completed = true;
+}
+
 }  // namespace
+
+BookSaveDone RunSave(BookSave& save) {
+  CompleteSave(save);
+  return RunSaveJob(save.job);
+}
+
+BookSaveDone RunSave(BookSave& save, const BookLock& held) {
+  CompleteSave(save);
+  return RunSaveJob(save.job, held);
+}
 
 SavePresenter::SavePresenter(WindowPort& port, Book& book, BookStore& store, BookShelf& shelf,
                              PresenterState& state, RecordPresenter& records,
@@ -57,7 +85,7 @@ Result SavePresenter::SaveBook() {
 
 Result SavePresenter::WriteSave(BookSave save) {
   for (;;) {
-    SaveStep step = FinishSaveBook(save, RunSaveJob(save.job));
+    SaveStep step = FinishSaveBook(save, RunSave(save));
     if (step.changed_on_disk) step = AskChangedOnDisk(save);
     if (!step.next) return step.result;
     save = std::move(*step.next);
@@ -77,11 +105,17 @@ Result SavePresenter::BeginSaveBook(BookSave& save) {
     ShowStatus(port_, texts::kNothingToSave);
     return Result::kNoBook;
   }
-  if (!book_.Locked()) {
-    records_.CommitPending();
-    book_.StampHeader();
-  }
+  if (!book_.Locked()) records_.CommitBoxes();
   TakeSave(save);
+  if (book_.Locked()) return Result::kOk;
+  // The editor's text is sealed into the lines and the header stamped where the book is
+  // written; the book takes both once it is (AdoptCompleted).
+  save.stamp_with = book_.Cipher();
+  if (state_.modified && records_.RecordSelected()) {
+    save.pending = PendingText{static_cast<std::size_t>(state_.cur_index), port_.EditorTextLater(),
+                               state_.editor_edits};
+    ShowStatus(port_, texts::kCommitted);
+  }
   return Result::kOk;
 }
 
@@ -90,15 +124,43 @@ void SavePresenter::TakeSave(BookSave& save) {
   state_.saving = true;
 }
 
+// The book takes the lines the worker completed when it is still at the version they were
+// copied from, as a commit of the editor's text at the save's start would have changed it. When
+// the book changed meanwhile (the record was left, and so committed, or others were changed),
+// it keeps its own lines and the editor's text stays pending: nothing is lost either way. Typing
+// since the save began leaves the editor's text pending as well.
+std::uint64_t SavePresenter::AdoptCompleted(const BookSave& save) {
+  if (!save.completed || !save.stamp_with || book_.Locked() ||
+      book_.Version() != save.lines_version || book_.Cipher() != save.stamp_with) {
+    return save.lines_version;
+  }
+  book_.AdoptWritten(save.job.lines);
+  adopted_from_ = save.lines_version;
+  adopted_to_ = book_.Version();
+  if (save.pending && state_.cur_index == static_cast<int>(save.pending->index) &&
+      state_.editor_edits == save.pending->editor_edits) {
+    state_.modified = false;
+    port_.MarkEditorClean();
+  }
+  return book_.Version();
+}
+
+std::uint64_t SavePresenter::VersionOfCompleted(const BookSave& save) const {
+  const bool adopted =
+      save.completed && adopted_from_ == save.lines_version && adopted_to_ == book_.Version();
+  return adopted ? adopted_to_ : save.lines_version;
+}
+
 SaveStep SavePresenter::FinishSaveBook(const BookSave& save, const BookSaveDone& done) {
   state_.saving = false;
+  const std::uint64_t version = AdoptCompleted(save);
   switch (done.outcome) {
     case BookStore::SaveOutcome::kSaved:
       store_.Adopt(done.written, save.job.lines);
       no_backup_ = done.no_backup;
       merge_.KeepBase(save.job.lines);
-      if (save.job.as_new) return {AdoptConflictCopy(save), std::nullopt};
-      book_.MarkSaved(save.lines_version);
+      if (save.job.as_new) return {AdoptConflictCopy(save, version), std::nullopt};
+      book_.MarkSaved(version);
       recovery_.RemoveRecoveryFile();
       merge_.PutAwayMergedCopies();
       if (done.no_backup) {
@@ -127,7 +189,11 @@ SaveStep SavePresenter::AskChangedOnDisk(const BookSave& save) {
 
 // The write the answer leads to is the next step.
 SaveStep SavePresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskAnswer answer) {
+  // The book took the text and stamp that were sealed into the lines; writing them again
+  // changes nothing more.
   BookSave next = save;
+  next.lines_version = VersionOfCompleted(save);
+  next.pending.reset();
   if (book_.Locked()) answer = ChangedOnDiskAnswer::kCancel;
   switch (answer) {
     case ChangedOnDiskAnswer::kReload:
@@ -162,11 +228,11 @@ SaveStep SavePresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskA
 }
 
 // The copy becomes the open book: later saves go to it, and the changed file stays as it is.
-Result SavePresenter::AdoptConflictCopy(const BookSave& save) {
+Result SavePresenter::AdoptConflictCopy(const BookSave& save, std::uint64_t version) {
   const std::string& copy = save.job.path;
   recovery_.RemoveRecoveryFile();
   state_.book_path = copy;
-  book_.MarkSaved(save.lines_version);
+  book_.MarkSaved(version);
   shelf_.ChooseAfterScan(copy);
   ShowBookList(port_, shelf_);
   ShowStatus(port_, std::string(texts::kSavedAsCopy) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/rekeyer.h"
@@ -27,14 +28,15 @@ struct PresenterState {
   }
 
   std::string book_path;
-  int cur_index = -1;         // the current record, shown in the editor and the boxes; -1: none
-  std::string cur_header;     // its header line as last stored or changed here
-  bool modified = false;      // the editor holds an edit of the current record
-  int selected_row = -1;      // the user's pick in the title list, not selected yet
-  bool loading = false;       // between BeginLoadBook and FinishLoadBook
-  bool saving = false;        // between BeginSaveBook and FinishSaveBook
-  bool book_deleted = false;  // the open book's file was deleted here
-  std::string viewed_backup;  // the backup shown as a view of an earlier version, or empty
+  int cur_index = -1;      // the current record, shown in the editor and the boxes; -1: none
+  std::string cur_header;  // its header line as last stored or changed here
+  bool modified = false;   // the editor holds an edit of the current record
+  std::uint64_t editor_edits = 0;  // the user's edits in the editor so far, counted
+  int selected_row = -1;           // the user's pick in the title list, not selected yet
+  bool loading = false;            // between BeginLoadBook and FinishLoadBook
+  bool saving = false;             // between BeginSaveBook and FinishSaveBook
+  bool book_deleted = false;       // the open book's file was deleted here
+  std::string viewed_backup;       // the backup shown as a view of an earlier version, or empty
   // Books read are hashed for the identity that a save compares with the file (not in a session
   // that never saves), and a key at any cost the header asks for is derived only when allowed.
   bool identify_reads = true;

@@ -55,9 +55,14 @@ class RecordPresenter {
   // The editor's change event: the user (or a text tool) changed the editor's text.
   void MemoSourceChange();
   // The editor's text is back to what the record holds (its edits were undone).
-  void MemoSourceClean() { state_.modified = false; }
+  void MemoSourceClean() {
+    state_.modified = false;
+    ++state_.editor_edits;
+  }
   // What the boxes and the editor hold is stored, as leaving them would store it.
   void CommitPending();
+  // The same for the title and information boxes only.
+  void CommitBoxes();
   // The editor or the title or information box holds an edit of the current record.
   bool HasPendingEdit() const;
   // The book's lines as a save would write them now, without committing anything.
@@ -127,7 +132,6 @@ class RecordPresenter {
   void RunSelection();
   bool TitleBoxPending() const;
   bool InfoBoxPending() const;
-  void CommitBoxes();
 
   WindowPort& port_;
   Book& book_;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,13 +23,30 @@
 
 namespace vev::engine {
 
-// A save of the open book as it was when the save began, for RunSaveJob (engine/book_store.h),
-// which may run on another thread.
+// The current record's text as the editor held it when a save began: sealed into the save's
+// lines by the thread that writes them, so that converting and sealing a large text never holds
+// the window.
+struct PendingText {
+  std::size_t index = 0;              // the record
+  std::function<std::string()> text;  // the text (GBK), made when called
+  std::uint64_t editor_edits = 0;     // the editor's edits counted when it was taken
+};
+
+// A save of the open book as it was when the save began, for RunSave, which may run on another
+// thread.
 struct BookSave {
   BookSaveJob job;
   std::uint64_t lines_version = 0;   // the book's changes up to the copy taken
   const char* saved_text = nullptr;  // the status text once saved (UTF-8); 保存成功! when null
+  std::optional<PendingText> pending;
+  std::shared_ptr<const BookCipher> stamp_with;  // stamps the header before the write, when set
+  bool completed = false;                        // the pending text and the stamp are in job.lines
 };
+
+// Seals the pending text into the save's lines and stamps their header (once), then writes
+// them: RunSaveJob (engine/book_store.h) for a save begun by SavePresenter. Safe on any thread.
+[[nodiscard]] BookSaveDone RunSave(BookSave& save);
+[[nodiscard]] BookSaveDone RunSave(BookSave& save, const BookLock& held);
 
 // What a save step came to: the outcome, or the next write to run (after the user's answer about
 // a book changed on disk). changed_on_disk: nothing was written because the book's file changed
@@ -105,7 +124,13 @@ class SavePresenter {
   void ReleaseBookLock();
 
  private:
-  [[nodiscard]] Result AdoptConflictCopy(const BookSave& save);
+  [[nodiscard]] Result AdoptConflictCopy(const BookSave& save, std::uint64_t version);
+  // What the save's worker sealed and stamped becomes the book's; the version of the book that
+  // matches the lines written.
+  std::uint64_t AdoptCompleted(const BookSave& save);
+  // The version the lines of save, completed, came to in the book (save.lines_version when the
+  // book did not take them).
+  std::uint64_t VersionOfCompleted(const BookSave& save) const;
 
   WindowPort& port_;
   Book& book_;
@@ -118,6 +143,9 @@ class SavePresenter {
   MergePresenter& merge_;
   BookPresenter& books_;
   std::optional<NoBackup> no_backup_;
+  // The book took the completed lines of the save copied at version from: the version it came to.
+  std::uint64_t adopted_from_ = 0;
+  std::uint64_t adopted_to_ = 0;
   int reload_row_ = -1;  // the record current when a reload began
   std::size_t reload_caret_ = 0;
   CopyNameLanguage copy_name_language_ = CopyNameLanguage::kChinese;

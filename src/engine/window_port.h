@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ class WindowPort {
   // flag, and the window reports the user's edits with RecordPresenter::MemoSourceChange.
   virtual std::string EditorText() const = 0;
   virtual std::size_t EditorTextSize() const { return EditorText().size(); }
+  // The editor's text as EditorText gives it, taken now but made when called, on any thread: a
+  // save takes it on the window's thread and converts it on the worker that writes the book.
+  virtual std::function<std::string()> EditorTextLater() const {
+    return [text = EditorText()] { return text; };
+  }
   virtual void SetEditorText(std::string_view text) = 0;
   // The editor's text is now what the current record holds: undoing back to here is no edit.
   virtual void MarkEditorClean() {}

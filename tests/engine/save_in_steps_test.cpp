@@ -1,12 +1,25 @@
 // A save whose writing runs on another thread: it writes the book as it was when the save began,
 // and changes made meanwhile stay unsaved.
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "book_fixture.h"
+#include "engine/book_fields.h"
 
 namespace vev::engine::testing {
 namespace {
+
+// The records' texts in the book file at path (under the empty password).
+std::vector<std::string> TextsIn(const std::string& path) {
+  Book book;
+  BookStore store;
+  book.SetPassword("");
+  if (store.Open(book, path, false) != Result::kOk) return {};
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < book.RecordCount(); ++i) texts.push_back(TextOf(book, i));
+  return texts;
+}
 
 class SaveInSteps : public EngineTest {
  protected:
@@ -16,7 +29,7 @@ class SaveInSteps : public EngineTest {
     if (Result begun = session.saving.BeginSaveBook(save); begun != Result::kOk) return begun;
     for (;;) {
       BookSaveDone done;
-      std::thread worker([&] { done = RunSaveJob(save.job); });
+      std::thread worker([&] { done = RunSave(save); });
       meanwhile();
       worker.join();
       SaveStep step = session.saving.FinishSaveBook(save, done);
@@ -92,17 +105,71 @@ TEST_F(SaveInSteps, FinishingAWriteOverAChangedFileAsksNothing) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("", {{"A", "theirs"}})));
   BookSave save;
   ASSERT_EQ(session.saving.BeginSaveBook(save), Result::kOk);
-  const SaveStep found = session.saving.FinishSaveBook(save, RunSaveJob(save.job));
+  const SaveStep found = session.saving.FinishSaveBook(save, RunSave(save));
   EXPECT_TRUE(found.changed_on_disk);
   EXPECT_FALSE(found.next);
   EXPECT_EQ(port.changed_on_disk_questions, 0);
-  const SaveStep answered =
-      session.saving.AnswerChangedOnDisk(save, ChangedOnDiskAnswer::kOverwrite);
+  SaveStep answered = session.saving.AnswerChangedOnDisk(save, ChangedOnDiskAnswer::kOverwrite);
   ASSERT_TRUE(answered.next);
-  EXPECT_EQ(session.saving.FinishSaveBook(*answered.next, RunSaveJob(answered.next->job)).result,
+  EXPECT_EQ(session.saving.FinishSaveBook(*answered.next, RunSave(*answered.next)).result,
             Result::kOk);
   EXPECT_EQ(port.changed_on_disk_questions, 0);
   EXPECT_NE(ReadFile(PathOf("book")).find(session.book.Lines()[2]), std::string::npos);
+}
+
+// The editor's text is taken as the save begins but made (converted and sealed) by the worker
+// that writes the book, so the book's lines stay as they were until the save is finished. What
+// the user does meanwhile then decides what stays unsaved; nothing typed is lost either way.
+TEST_F(SaveInSteps, TheEditorsTextIsSealedByTheWorkerAndWhatIsDoneMeanwhileIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::vector<std::string> texts;  // the records' texts afterwards
+    std::optional<bool> unsaved;     // when the outcome is certain
+  };
+  const std::vector<Case> cases{
+      {"nothing", [] {}, {"typed", "two"}, false},
+      {"typing on", [this] { TypeIntoRecord("A", "typed on"); }, {"typed on", "two"}, true},
+      {"leaving the record",
+       [this] { session.records.ListCapClick(1); },
+       {"typed", "two"},
+       std::nullopt},
+      {"moving it down", [this] { session.records.MoveRecord(1); }, {"two", "typed"}, true},
+      {"retitling it",
+       [this] {
+         port.title_box = "new";
+         session.records.CommitTitleEdit();
+       },
+       {"typed", "two"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenBook({{"A", "one"}, {"B", "two"}});
+    session.records.ListCapClick(0);
+    TypeIntoRecord("A", "typed");
+    const format::Lines before = session.book.Lines();
+    BookSave save;
+    ASSERT_EQ(session.saving.BeginSaveBook(save), Result::kOk);
+    EXPECT_TRUE(save.pending);
+    EXPECT_EQ(session.book.Lines(), before) << "nothing sealed on the engine's thread";
+    BookSaveDone done;
+    std::thread worker([&] { done = RunSave(save); });
+    c.meanwhile();
+    worker.join();
+    ASSERT_EQ(session.saving.FinishSaveBook(save, done).result, Result::kOk);
+
+    EXPECT_EQ(TextsIn(PathOf("book")), (std::vector<std::string>{"typed", "two"}));
+    if (c.unsaved) {
+      EXPECT_EQ(session.saving.HasUnsavedChanges(), *c.unsaved);
+    }
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      EXPECT_EQ(session.records.RecordText(i), c.texts[i]) << i;
+    }
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+    EXPECT_FALSE(session.saving.HasUnsavedChanges());
+    EXPECT_EQ(TextsIn(PathOf("book")), c.texts) << "the next save writes the rest";
+  }
 }
 
 TEST_F(SaveInSteps, TheAnswerAboutAChangedFileIsTheNextWrite) {

@@ -411,7 +411,7 @@ class Upgrading : public StrongBooks {
       return adopted;
     }
     EXPECT_FALSE(session.keys.ReKeying());
-    return session.saving.FinishSaveBook(save, RunSaveJob(save.job)).result;
+    return session.saving.FinishSaveBook(save, RunSave(save)).result;
   }
   Result Upgrade(bool in_steps) {
     if (!in_steps) return session.keys.UpgradeToStrong();
@@ -559,7 +559,7 @@ TEST_F(Upgrading, OnlyTheChangeOfKeyRunningNowIsAdopted) {
   EXPECT_EQ(session.keys.FinishReKey(cancelled, RunReKey(cancelled.job), save), Result::kCancelled);
   EXPECT_TRUE(session.keys.ReKeying());
   ASSERT_EQ(session.keys.FinishReKey(running, RunReKey(running.job), save), Result::kOk);
-  ASSERT_EQ(session.saving.FinishSaveBook(save, RunSaveJob(save.job)).result, Result::kOk);
+  ASSERT_EQ(session.saving.FinishSaveBook(save, RunSave(save)).result, Result::kOk);
 
   session.books.SetPassword("second");
   EXPECT_EQ(session.books.LoadBook(Path()), Result::kOk);
