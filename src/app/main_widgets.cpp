@@ -138,6 +138,8 @@ void PaintAsBox(QWidget* widget) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::Base, Qt::white);
   palette.setColor(QPalette::Text, Qt::black);  // a white box keeps dark text on a dark desktop
+  // and a placeholder that reads on white (a dark desktop's own is light grey).
+  palette.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
   widget->setPalette(palette);
 }
 

@@ -191,7 +191,8 @@ TEST_F(WindowPalette, AFlatButtonWithTheFocusShowsAFrame) {
 }
 
 // Every box and list is the design's white box, the filter box and the record list too: none
-// turns dark with a dark desktop while the others stay white.
+// turns dark with a dark desktop while the others stay white, and a hint shown in an empty box
+// reads on it.
 TEST_F(WindowPalette, TheBoxesAndListsAreAllTheDesignsWhiteBoxes) {
   QApplication::setPalette(DarkPalette());
   FormMain window(folder_);
@@ -202,6 +203,9 @@ TEST_F(WindowPalette, TheBoxesAndListsAreAllTheDesignsWhiteBoxes) {
            c.edit_key, c.edit_book_name, c.edit_cap, c.edit_info, c.memo_source, c.list_cap,
            c.list_book, window.findChild<QWidget*>(QStringLiteral("EditFilter"))}) {
     EXPECT_EQ(box->palette().color(QPalette::Base), base) << box->objectName().toStdString();
+    EXPECT_GE(ContrastRatio(box->palette().color(QPalette::PlaceholderText), base),
+              kReadableContrast)
+        << box->objectName().toStdString();
   }
   EXPECT_EQ(c.list_book->palette().color(QPalette::Button), base);
 }
