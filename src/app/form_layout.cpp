@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
 
 #include "app/design_colours.h"
 #include "app/font_setup.h"
@@ -75,6 +77,22 @@ QToolButton* SpeedButton(const QString& name, const QString& caption, int left, 
   button->setFont(DesignFont(kSongTi, 12));
   button->setGeometry(left, 2, width, 14);
   return button;
+}
+
+// The design's widths hold its own captions. A caption that would not clear its button's edges
+// (another language's, or a wider face's) widens the button and moves the ones after it, so
+// that no two captions run together. Returns where the row ends.
+int FitSpeedButtons(std::initializer_list<QToolButton*> row) {
+  constexpr int kClearance = 2;  // pixels left free at each side of a caption
+  int left = 0;
+  for (QToolButton* button : row) {
+    const int caption = button->fontMetrics().horizontalAdvance(button->text());
+    const bool fits = caption + 2 * kClearance <= button->width();
+    const int width = fits ? button->width() : caption + 2 * kClearance;
+    button->setGeometry(std::max(left, button->x()), button->y(), width, button->height());
+    left = button->x() + width;
+  }
+  return left;
 }
 
 // The faces that stand in for the design's may draw wider glyphs: a caption that would touch or
@@ -157,6 +175,10 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   c.speed_add->setProperty("tag", 1);
   c.speed_del = SpeedButton("SpeedDel", LayoutText::tr("删除"), 117, 31, c.panel_btn);
   SetDesignColour(c.speed_del, QPalette::ButtonText, Qt::red);
+  const int row_end = FitSpeedButtons(
+      {c.speed_move_up, c.speed_move_down, c.speed_copy, c.speed_wrap, c.speed_add, c.speed_del});
+  // The column never narrows past the row's end (its frame included).
+  c.panel_list->setMinimumWidth(std::max(kMinListWidth, row_end + 2));
 
   c.panel_list_cap = SunkenPanel("PanelListCap", c.panel_list);
   auto* list_layout = new QVBoxLayout(c.panel_list_cap);

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <vector>
 
 #include "app/form_main.h"
 #include "app/main_widgets.h"
@@ -39,6 +40,23 @@ TEST_F(EnglishWindow, CaptionsAndMenusAreEnglish) {
   EXPECT_EQ(window.Menus().Item("NSaveBook")->text(), "&Save the current book");
   EXPECT_EQ(window.Menus().Item("NSelAll")->text(), "Select &all");
   testing::ExpectDistinctAccessKeys(*window.Menus().main_menu);
+}
+
+// The English captions of the buttons above the record list are wider than the design's: each
+// button widens to clear its caption, none overlaps the next, and the row still fits the list
+// column at its narrowest.
+TEST_F(EnglishWindow, TheListButtonsCaptionsDoNotRunTogether) {
+  FormMain window(folder_);
+  const MainControls& c = window.Controls();
+  const std::vector<QToolButton*> row{c.speed_move_up, c.speed_move_down, c.speed_copy,
+                                      c.speed_wrap,    c.speed_add,       c.speed_del};
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const QToolButton* b = row[i];
+    SCOPED_TRACE(b->text().toStdString());
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 4);
+    if (i + 1 < row.size()) EXPECT_LE(b->geometry().right(), row[i + 1]->x() - 1);
+  }
+  EXPECT_LE(row.back()->geometry().right(), c.panel_list->minimumWidth());
 }
 
 TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
