@@ -2,6 +2,8 @@
 // progress in the status bar and takes no conflicting command until the work is done.
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <memory>
 
 #include "app/auto_lock.h"
@@ -43,48 +45,58 @@ void FormMain::BindBackgroundTasks() {
 // A cancelled or failed conversion leaves both as they were.
 void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name) {
   if (tasks_->Running()) return;
-  auto before = std::make_shared<const std::string>(EditorBytes(*c_.memo_source));
   const QString done = tr("%1完成!").arg(PlainCaption(name));
-  if (before->size() < background_from_bytes_) {
+  const QTextDocument& document = *c_.memo_source->document();
+  if (static_cast<std::size_t>(document.characterCount()) * 2 < background_from_bytes_) {
+    const std::string before = EditorBytes(*c_.memo_source);
     if (!ConvertRecord(*c_.memo_source, *c_.edit_cap, convert)) {
-      ReportConversionFailure(convert, *before, BytesFromQString(c_.edit_cap->text()));
+      ReportConversionFailure(convert, before, BytesFromQString(c_.edit_cap->text()));
       return;
     }
     session_->records.CommitTitleEdit();
     c_.bar_panels[kStatusCell]->setText(done);
     return;
   }
+  // Only the document's raw text is taken here; the worker makes its bytes, converts them and
+  // makes the text to show, so the window spends on it no more than showing it costs.
   struct Converted {
     std::optional<std::string> text;
     std::optional<std::string> title;
+    QString shown;         // the converted text as the editor shows it
+    bool changed = false;  // the conversion changed the text
   };
+  auto raw = std::make_shared<const QString>(document.toRawText());
   const std::string title = BytesFromQString(c_.edit_cap->text());
   const int record = session_->records.CurIndex();
   c_.bar_panels[kStatusCell]->setText(tr("正在转换..."));
   tasks_->Start<Converted>(
       tr("正在转换..."), true,
-      [before, title, convert](TaskControl& control) {
+      [raw, title, convert](TaskControl& control) {
         Converted out;
-        out.text = text::ConvertInPieces(*before, convert, [&control](auto done, auto total) {
+        const std::string before = BytesOfRawText(*raw);
+        out.text = text::ConvertInPieces(before, convert, [&control](auto done, auto total) {
           control.Progress(done, total);
           return !control.Cancelled();
         });
-        if (out.text) out.title = convert(title);
+        if (!out.text) return out;
+        out.title = convert(title);
+        out.changed = *out.text != before;
+        if (out.changed) out.shown = EditorTextOf(*out.text);
         return out;
       },
-      [this, before, title, record, convert, done](Converted out) {
+      [this, raw, title, record, convert, done](Converted out) {
         if (!out.text || !out.title) {
-          ReportConversionFailure(convert, *before, title);
+          ReportConversionFailure(convert, BytesOfRawText(*raw), title);
           return;
         }
         if (session_->records.CurIndex() != record) return;
         // An edit made meanwhile (the editor's own menu stays open to it) is never overwritten.
-        if (EditorBytes(*c_.memo_source) != *before) {
+        if (c_.memo_source->document()->toRawText() != *raw) {
           c_.bar_panels[kStatusCell]->setText(tr("文本在转换时已改动，未转换!"));
           return;
         }
         c_.bar_panels[kStatusCell]->setText(QString());
-        if (*out.text != *before) SetEditorBytes(*c_.memo_source, *out.text);
+        if (out.changed) SetEditorText(*c_.memo_source, out.shown, *out.text);
         c_.edit_cap->setText(QStringFromBytes(*out.title));
         session_->records.CommitTitleEdit();
         c_.bar_panels[kStatusCell]->setText(done);

@@ -188,8 +188,16 @@ std::string BytesOfRawText(const QString& raw) {
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
+  SetEditorText(editor, EditorTextFromBytes(bytes), bytes);
+}
+
+QString EditorTextOf(std::string_view bytes) {
+  return EditorTextFromBytes(bytes);
+}
+
+void SetEditorText(QPlainTextEdit& editor, const QString& text, std::string_view bytes) {
   WatchBlockBytes(*editor.document());
-  editor.setPlainText(EditorTextFromBytes(bytes));
+  editor.setPlainText(text);
   RememberLineBytes(*editor.document(), bytes);
 }
 

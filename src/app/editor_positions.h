@@ -21,6 +21,9 @@ std::string EditorBytes(const QPlainTextEdit& editor);
 // second of which may run on any thread.
 std::string BytesOfRawText(const QString& raw);
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
+// SetEditorBytes in two steps: the text to show made from the bytes (on any thread), then shown.
+QString EditorTextOf(std::string_view bytes);
+void SetEditorText(QPlainTextEdit& editor, const QString& text, std::string_view bytes);
 std::string SelectedBytes(const QPlainTextEdit& editor);
 void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);
 
