@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -88,7 +89,14 @@ class BookCipher {
   virtual std::unique_ptr<HeaderStamper> NewHeaderStamper() const = 0;
   // When the book is opened with a key that passed the check: whether all lines are intact.
   virtual Verdict VerifyLines(const format::Lines& lines) const = 0;
+  // The same with summary, SealedLinesSummary(lines), taken already.
+  virtual Verdict VerifySummary(const format::Lines& lines, std::string_view summary) const = 0;
 };
+
+// What a strong book's seal covers besides its header: the record count and a digest of every
+// line after the header. It takes no key, so it may be taken while the key is derived; nothing
+// (empty) when *stop turns true before it is done.
+std::string SealedLinesSummary(const format::Lines& lines, const std::atomic<bool>* stop = nullptr);
 
 struct OpenedCipher {
   std::unique_ptr<BookCipher> cipher;  // null when the header itself is damaged or too costly

@@ -1,6 +1,9 @@
 #include "engine/book_read.h"
 
+#include <future>
+
 #include "engine/book_file.h"
+#include "format/book_layout.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -38,14 +41,63 @@ struct Keyed {
   Verdict verdict = Verdict::kDamaged;
 };
 
+// The cipher that request already holds, when it holds this book's key: nothing to derive.
+std::optional<Keyed> KnownKey(std::string_view header, const BookReadRequest& request) {
+  if (!request.known_cipher) return std::nullopt;
+  const std::optional<Verdict> known = KnownKeyVerdict(header, *request.known_cipher);
+  if (!known) return std::nullopt;
+  return Keyed{request.known_cipher, *known};
+}
+
 Keyed KeyFor(std::string_view header, const BookReadRequest& request) {
-  if (request.known_cipher) {
-    if (const std::optional<Verdict> known = KnownKeyVerdict(header, *request.known_cipher)) {
-      return {request.known_cipher, *known};
-    }
-  }
+  if (std::optional<Keyed> known = KnownKey(header, request)) return std::move(*known);
   OpenedCipher opened = CipherForBook(header, request.password.view(), request.allow_costly_key);
   return {std::move(opened.cipher), opened.verdict};
+}
+
+// The whole file in one buffer, split into lines, with its identity when asked and the summary
+// a strong seal covers when asked.
+struct WholeFile {
+  bool read = false;
+  std::shared_ptr<format::LineBuffer> buffer;
+  std::size_t size = 0;
+  format::Lines lines;
+  std::optional<FileIdentity> identity;
+  std::string summary;  // empty unless asked
+};
+
+// refused, when given, turns true once the key is found not to open the book: the summary is
+// then left untaken.
+WholeFile ReadWholeFile(const BookReadRequest& request, const std::optional<FileIdentity>& before,
+                        const std::atomic<bool>* refused, const ReadProgress& progress) {
+  WholeFile file;
+  if (!ReadFileBuffer(request.path, file.buffer, file.size, progress)) return file;
+  file.read = true;
+  const std::string_view bytes(file.buffer->data(), file.size);
+  if (request.identify) file.identity = IdentityOfBytes(request.path, before, bytes);
+  file.lines = format::Lines::FromBuffer(file.buffer, file.size);
+  if (refused) file.summary = SealedLinesSummary(file.lines, refused);
+  return file;
+}
+
+// The book's lines verified with the key found, and its titles deciphered.
+void VerifyAndOpenTitles(WholeFile& file, BookRead& out) {
+  const std::string_view bytes(file.buffer->data(), file.size);
+  out.lines = std::move(file.lines);
+  out.line_count = out.lines.size();
+  out.verdict = file.summary.empty() ? out.cipher->VerifyLines(out.lines)
+                                     : out.cipher->VerifySummary(out.lines, file.summary);
+  // The lines end at the first NUL: whatever follows it is outside a strong book's seal.
+  if (out.cipher->Kind() == BookKind::kStrong && bytes.find('\0') != std::string_view::npos) {
+    out.verdict = Verdict::kDamaged;
+  }
+  if (out.verdict != Verdict::kOk) return;
+  std::optional<format::Lines> titles = OpenTitles(*out.cipher, out.lines);
+  if (!titles) {
+    out.verdict = Verdict::kDamaged;
+    return;
+  }
+  out.titles = std::move(*titles);
 }
 
 }  // namespace
@@ -55,16 +107,34 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   out.path = request.path;
   out.password_generation = request.password_generation;
   const std::optional<FileIdentity> before = StatOfFile(request.path);
-  // The key is derived from the header before the rest of the file is read, so that a strong
-  // book's derivation never holds its memory beside the whole file, and a wrong password is
-  // refused before the rest is read for more than its line count.
+  // The key is derived from the header before the book's lines are looked at, so that a wrong
+  // password is refused before the file is read for more than its line count.
   const std::optional<std::string> start = ReadFileStart(request.path, kHeaderReadLimit);
   if (!start) return out;
   const std::optional<std::string_view> early_header = WholeHeader(*start);
   std::optional<Keyed> opened;
-  if (early_header) opened = KeyFor(*early_header, request);
+  std::optional<WholeFile> file;
+  if (early_header) opened = KnownKey(*early_header, request);
+  if (early_header && !opened && format::IsStrongBookHeader(*early_header)) {
+    // A strong key's derivation keeps one core busy for most of a second and needs none of the
+    // file: another reads it, splits it and takes what the seal covers meanwhile. The two
+    // together hold no more than the file beside the derivation's memory.
+    std::atomic<bool> refused{false};
+    std::future<WholeFile> reading = std::async(
+        std::launch::async, [&] { return ReadWholeFile(request, before, &refused, progress); });
+    opened = KeyFor(*early_header, request);
+    refused = opened->verdict != Verdict::kOk;
+    file = reading.get();
+  } else if (early_header && !opened) {
+    opened = KeyFor(*early_header, request);
+  }
   if (opened && opened->verdict != Verdict::kOk) {
-    const std::optional<std::size_t> line_count = CountFileLines(request.path);
+    std::optional<std::size_t> line_count;
+    if (file) {
+      if (file->read) line_count = file->lines.size();
+    } else {
+      line_count = CountFileLines(request.path);
+    }
     if (!line_count) return out;
     out.read = true;
     out.cipher = std::move(opened->cipher);
@@ -73,37 +143,22 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
     if (!start->empty()) out.lines = format::Lines{*early_header};
     return out;
   }
-  std::shared_ptr<format::LineBuffer> buffer;
-  std::size_t size = 0;
-  if (!ReadFileBuffer(request.path, buffer, size, progress)) return out;
+  if (!file) file = ReadWholeFile(request, before, nullptr, progress);
+  if (!file->read) return out;
   out.read = true;
-  std::string_view bytes(buffer->data(), size);
-  if (request.identify) out.identity = IdentityOfBytes(request.path, before, bytes);
-  const std::string_view header = format::FirstLine(bytes);
+  out.identity = std::move(file->identity);
+  const std::string_view header = file->lines.empty() ? std::string_view() : file->lines[0];
   // A header too long to read first, or one that changed between the two reads, is taken from
   // the whole file.
   if (!opened || header != *early_header) opened = KeyFor(header, request);
   out.cipher = std::move(opened->cipher);
   out.verdict = opened->verdict;
   if (out.verdict != Verdict::kOk) {
-    out.line_count = format::CountLines(bytes.substr(0, bytes.find('\0')));
-    if (!bytes.empty()) out.lines = format::Lines{header};
+    out.line_count = file->lines.size();
+    if (file->size > 0) out.lines = format::Lines{header};
     return out;
   }
-  out.lines = format::Lines::FromBuffer(std::move(buffer), size);
-  out.line_count = out.lines.size();
-  out.verdict = out.cipher->VerifyLines(out.lines);
-  // The lines end at the first NUL: whatever follows it is outside a strong book's seal.
-  if (out.cipher->Kind() == BookKind::kStrong && bytes.find('\0') != std::string_view::npos) {
-    out.verdict = Verdict::kDamaged;
-  }
-  if (out.verdict != Verdict::kOk) return out;
-  std::optional<format::Lines> titles = OpenTitles(*out.cipher, out.lines);
-  if (!titles) {
-    out.verdict = Verdict::kDamaged;
-    return out;
-  }
-  out.titles = std::move(*titles);
+  VerifyAndOpenTitles(*file, out);
   return out;
 }
 

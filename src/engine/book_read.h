@@ -45,12 +45,13 @@ struct BookRead {
   std::optional<FileIdentity> identity;
 };
 
-// done of total bytes read.
+// done of total bytes read; it may be called on a thread of ReadBook's own.
 using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-// Checks the header line against the password before the rest of the file is read: a wrong
+// Checks the header line against the password before the book's lines are looked at: a wrong
 // password costs the key's derivation and a count of the file's lines, whatever it holds. With
 // the right one the file is read into one buffer, its lines verified and the titles deciphered.
+// A strong book's file is read on a second thread while its key is derived.
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
 
 // The deciphered titles of the book lines; nothing when one does not open.

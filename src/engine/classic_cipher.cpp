@@ -80,6 +80,9 @@ class ClassicCipher final : public BookCipher {
     return std::make_unique<KeyCheckStamper>(*this);
   }
   Verdict VerifyLines(const format::Lines&) const override { return Verdict::kOk; }
+  Verdict VerifySummary(const format::Lines&, std::string_view) const override {
+    return Verdict::kOk;
+  }
 
  private:
   std::string Stamped(std::string header) const {

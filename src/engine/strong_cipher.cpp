@@ -3,6 +3,7 @@
 // nonce, bound to the book's identity, the record's place and the field's kind; the header and
 // every record line sealed together in SEAL, so that changed, moved, dropped, doubled or cut
 // records are found when the book is opened.
+#include <atomic>
 #include <charconv>
 
 #include "crypto/hex16.h"
@@ -78,14 +79,23 @@ class LinesSummer {
   std::size_t lines_ = 0;
 };
 
-std::string LinesSummary(const format::Lines& lines) {
+std::string LinesSummary(const format::Lines& lines, const std::atomic<bool>* stop = nullptr) {
   LinesSummer summer;
   for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (stop && stop->load(std::memory_order_relaxed)) return {};
     summer.BeginLine(lines[i].size());
     summer.Add(lines[i]);
   }
   return summer.Final();
 }
+
+}  // namespace
+
+std::string SealedLinesSummary(const format::Lines& lines, const std::atomic<bool>* stop) {
+  return LinesSummary(lines, stop);
+}
+
+namespace {
 
 // What a strong book's key is derived from besides the password, as its header spells it.
 struct KeyInputs {
@@ -193,6 +203,10 @@ class StrongCipher final : public BookCipher {
   }
 
   Verdict VerifyLines(const format::Lines& lines) const override {
+    return VerifySummary(lines, LinesSummary(lines));
+  }
+
+  Verdict VerifySummary(const format::Lines& lines, std::string_view lines_summary) const override {
     if (lines.size() % 2 == 0) return Verdict::kDamaged;
     const std::string_view header = lines[0];
     const std::string seal_digits = GetTagValue(header, format::kSealTag);
@@ -203,7 +217,7 @@ class StrongCipher final : public BookCipher {
         !crypto::OpenXChaCha(
             sealed, Without(std::string(header), {format::kSealTag, format::kHeaderSumTag}),
             field_key_, summary) ||
-        !crypto::EqualInConstantTime(summary, LinesSummary(lines))) {
+        !crypto::EqualInConstantTime(summary, lines_summary)) {
       return Verdict::kDamaged;
     }
     return Verdict::kOk;
