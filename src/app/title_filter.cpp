@@ -36,11 +36,11 @@ bool TitleFilter::Filtering() const {
 
 void TitleFilter::Apply() {
   const text::FindPattern pattern(BytesFromQString(box_.text()), options_());
+  // By row: an item's own isHidden looks its row up among all the rows.
   for (int row = 0; row < list_.count(); ++row) {
-    QListWidgetItem* item = list_.item(row);
-    const bool hide =
-        !pattern.empty() && !pattern.FindFirst(BytesFromQString(item->text())).has_value();
-    if (item->isHidden() != hide) item->setHidden(hide);
+    const bool hide = !pattern.empty() &&
+                      !pattern.FindFirst(BytesFromQString(list_.item(row)->text())).has_value();
+    if (list_.isRowHidden(row) != hide) list_.setRowHidden(row, hide);
   }
   if (!Filtering() && list_.currentItem() != nullptr) list_.scrollToItem(list_.currentItem());
 }

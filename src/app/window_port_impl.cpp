@@ -176,7 +176,12 @@ void MainWindowPort::ShowBookList(const std::vector<std::string>& names, int sel
 void MainWindowPort::ShowTitles(const format::Lines& titles) {
   state_shown();
   c_.list_cap->clear();
-  for (std::string_view title : titles) c_.list_cap->addItem(QStringFromBytes(title));
+  // Added in one insertion: whatever follows the list's changes (the title filter) runs once,
+  // not once per title over all the titles before it.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(titles.size()));
+  for (std::string_view title : titles) texts.push_back(QStringFromBytes(title));
+  c_.list_cap->addItems(texts);
 }
 
 void MainWindowPort::AppendTitle(std::string_view title) {

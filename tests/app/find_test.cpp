@@ -220,6 +220,23 @@ TEST_F(Find, TheTitleFilterHidesRowsAndCommandsStillActOnTheRealRecords) {
   EXPECT_EQ(list->currentRow(), 0);
 }
 
+// Each change of the list runs the filter over every row: a book's titles must come in one
+// change, or opening a book of thousands of records takes time growing with their square.
+TEST_F(Find, ABooksTitlesComeInOneChangeThatTheFilterSeesWhole) {
+  std::vector<RecordSpec> records;
+  for (int i = 0; i < 300; ++i) records.push_back({i % 3 == 0 ? "苹果" : "梨", "x"});
+  FormMain& window = Open(records);
+  window.FilterBox().setText(U("苹果"));
+  int insertions = 0;
+  QObject::connect(C().list_cap->model(), &QAbstractItemModel::rowsInserted,
+                   [&insertions] { ++insertions; });
+  window.Session().books.SelBook();
+  window.Tasks().WaitUntilIdle();
+  EXPECT_EQ(C().list_cap->count(), 300);
+  EXPECT_EQ(insertions, 1);
+  EXPECT_EQ(VisibleRows().size(), 100u);
+}
+
 TEST(FindPositions, ManyOffsetsAtOnceGiveWhatOneAtATimeGives) {
   testing::TestApp();
   QPlainTextEdit editor;
