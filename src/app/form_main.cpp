@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <functional>
 
 #include "app/background_task.h"
 #include "app/file_drop.h"
@@ -21,6 +22,40 @@
 #include "app/tray_icon.h"
 
 namespace vev::app {
+namespace {
+
+// Runs an action once a widget has painted itself, or after a while if it is never painted (a
+// window started hidden).
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget* watched, std::function<void()> action)
+      : QObject(watched), action_(std::move(action)) {
+    watched->installEventFilter(this);
+    QTimer::singleShot(kLatestMs, this, [this] { Run(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    // Queued, so that the paint and the frame it finishes come first.
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { Run(); });
+    return false;
+  }
+
+ private:
+  static constexpr int kLatestMs = 500;
+
+  void Run() {
+    if (!action_) return;
+    const std::function<void()> action = std::move(action_);
+    action_ = nullptr;
+    deleteLater();
+    action();
+  }
+
+  std::function<void()> action_;
+};
+
+}  // namespace
 
 FormMain::FormMain(const QString& book_folder, const QString& start_book, QWidget* parent)
     : FormMain(book_folder, start_book, StartOpen::kAtOnce, parent) {}
@@ -79,7 +114,10 @@ void FormMain::FormCreate(const QString& book_folder, const QString& start_book,
     NoteOpenBook();
   } else if (session_->shelf.ChosenRow() >= 0) {
     restore_record_after_load_ = true;
-    QTimer::singleShot(0, this, [this] { LoadBookInBackground(session_->shelf.ChosenPath()); });
+    // Read once the window is drawn: on two cores the read of a large book would hold back its
+    // first frame.
+    new AfterFirstPaint(c_.memo_source->viewport(),
+                        [this] { LoadBookInBackground(session_->shelf.ChosenPath()); });
   }
 }
 
