@@ -1,10 +1,11 @@
 #pragma once
 
 // The raw loops of the hexadecimal codec, shared by hex16.cpp and the fused deciphering sweep in
-// mseq.cpp. Not part of the public interface. The bulk goes 32 bytes at a time in AVX2 where the
-// processor has it (asked at run time, so the program still runs on any x86-64), else sixteen at
-// a time in SSE2, which every x86-64 processor has: left to the compiler these loops stay scalar
-// at -O2. The scalar form does the tail and the processors without SSE2.
+// mseq.cpp. Not part of the public interface. The bulk goes 64 bytes at a time in AVX-512 or 32 in
+// AVX2 where the processor has them (asked at run time, so the program still runs on any x86-64),
+// else sixteen at a time in SSE2, which every x86-64 processor has: left to the compiler these
+// loops stay scalar at -O2. The narrower forms do the tail; the scalar one the last bytes and the
+// processors without SSE2.
 
 #include <algorithm>
 #include <cstddef>
@@ -20,17 +21,20 @@
 #include <immintrin.h>
 #define VEV_AVX2_AT_RUN_TIME 1
 #define VEV_AVX2 __attribute__((target("avx2")))
+#define VEV_AVX512 __attribute__((target("avx2,avx512f,avx512bw")))
 #endif
 
 namespace vev::crypto::detail {
 
 using Byte = std::uint8_t;
 
-// The widest vectors the loops use.
-enum class Simd { kNone, kSse2, kAvx2 };
+// The widest vectors the loops use, narrowest first.
+enum class Simd { kNone, kSse2, kAvx2, kAvx512 };
 
 inline Simd BestSimd() {
 #if defined(VEV_AVX2_AT_RUN_TIME)
+  // (The check includes whether the system saves the wide registers.)
+  if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2")) return Simd::kAvx512;
   if (__builtin_cpu_supports("avx2")) return Simd::kAvx2;
 #endif
 #if defined(__SSE2__)
@@ -46,6 +50,10 @@ inline Simd& SimdInUse() {
   static Simd in_use = BestSimd();
   return in_use;
 }
+
+// From this many bytes results go around the caches, which cannot hold them anyway: a
+// streaming store does not first read each line of memory it fills.
+constexpr std::size_t kStreamFrom = std::size_t{1} << 20;
 
 // '0'..'9' count c - 48 and every other byte c - 55 (mod 256), so lower-case and out-of-range
 // characters decode to a defined byte instead of being rejected.
@@ -101,10 +109,6 @@ VEV_AVX2 inline void DigitsOf32(const Byte* in, __m256i& a, __m256i& b) {
   a = _mm256_permute2x128_si256(first, second, 0x20);
   b = _mm256_permute2x128_si256(first, second, 0x31);
 }
-
-// From this many bytes the digits go around the caches, which cannot hold them anyway: a
-// streaming store does not first read each line of memory it fills.
-constexpr std::size_t kStreamFrom = std::size_t{1} << 20;
 
 // 32 bytes at a time, up to the last whole 32; returns how far it went.
 VEV_AVX2 inline std::size_t EncodeHexPairsAvx2(const Byte* __restrict in, std::size_t count,
@@ -162,14 +166,109 @@ VEV_AVX2 inline std::size_t DecodeHexPairsAvx2(const Byte* __restrict in, std::s
   }
   return i;
 }
+
+// The digits of 64 bytes, in two vectors of 64 in order.
+VEV_AVX512 inline void DigitsOf64(const Byte* in, __m512i& a, __m512i& b) {
+  const __m512i nibble = _mm512_set1_epi8(15);
+  // "0123456789ABCDEF" in each 128-bit quarter.
+  const __m512i digits = _mm512_set4_epi32(0x46454443, 0x42413938, 0x37363534, 0x33323130);
+  const __m512i bytes = _mm512_loadu_si512(in);
+  const __m512i high =
+      _mm512_shuffle_epi8(digits, _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble));
+  const __m512i low = _mm512_shuffle_epi8(digits, _mm512_and_si512(bytes, nibble));
+  // Interleaving works within each 128-bit quarter: quarter k of first holds the digits of bytes
+  // 16k..16k+7 and of second those of 16k+8..16k+15; they are put in order by 64-bit halves.
+  const __m512i first = _mm512_unpacklo_epi8(high, low);
+  const __m512i second = _mm512_unpackhi_epi8(high, low);
+  a = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), second);
+  b = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), second);
+}
+
+// 64 bytes at a time, up to the last whole 64; returns how far it went.
+VEV_AVX512 inline std::size_t EncodeHexPairsAvx512(const Byte* __restrict in, std::size_t count,
+                                                   Byte* __restrict out) {
+  std::size_t i = 0;
+  __m512i a;
+  __m512i b;
+  if (count >= kStreamFrom && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
+    // Each streaming store fills one whole line of memory, from a 64-byte aligned address.
+    for (; reinterpret_cast<std::uintptr_t>(out + 2 * i) % 64 != 0; ++i) {
+      out[2 * i] = DigitOf(in[i] >> 4);
+      out[2 * i + 1] = DigitOf(in[i] & 15);
+    }
+    for (; i + 64 <= count; i += 64) {
+      DigitsOf64(in + i, a, b);
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * i), a);
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 2 * i + 64), b);
+    }
+    _mm_sfence();
+    return i;
+  }
+  for (; i + 64 <= count; i += 64) {
+    DigitsOf64(in + i, a, b);
+    _mm512_storeu_si512(out + 2 * i, a);
+    _mm512_storeu_si512(out + 2 * i + 64, b);
+  }
+  return i;
+}
+
+VEV_AVX512 inline __m512i DigitValues512(__m512i c) {
+  const __m512i v = _mm512_sub_epi8(c, _mm512_set1_epi8('0'));
+  const __mmask64 decimal = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(9));
+  return _mm512_mask_sub_epi8(v, ~decimal, v, _mm512_set1_epi8('A' - 10 - '0'));
+}
+
+VEV_AVX512 inline __m512i BytesOfPairs512(__m512i first, __m512i second) {
+  const __m512i low_byte = _mm512_set1_epi16(0x00FF);
+  first = _mm512_and_si512(
+      _mm512_add_epi16(_mm512_slli_epi16(first, 4), _mm512_srli_epi16(first, 8)), low_byte);
+  second = _mm512_and_si512(
+      _mm512_add_epi16(_mm512_slli_epi16(second, 4), _mm512_srli_epi16(second, 8)), low_byte);
+  // Packing works within each 128-bit quarter: its 64-bit halves 0, 2, 4, 6, 1, 3, 5, 7 are the
+  // bytes in order.
+  return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                        _mm512_packus_epi16(first, second));
+}
+
+VEV_AVX512 inline std::size_t DecodeHexPairsAvx512(const Byte* __restrict in, std::size_t count,
+                                                   Byte* __restrict out) {
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i first = DigitValues512(_mm512_loadu_si512(in + 2 * i));
+    const __m512i second = DigitValues512(_mm512_loadu_si512(in + 2 * i + 64));
+    _mm512_storeu_si512(out + i, BytesOfPairs512(first, second));
+  }
+  return i;
+}
 #endif
+
+// Copies count bytes to out around the caches, as the digits of a large text are written: each
+// whole line of out is filled by streaming stores, which do not first read it from memory. The
+// caller issues the fence (_mm_sfence) once its last copy is done.
+inline void CopyAroundCaches(Byte* __restrict out, const Byte* __restrict in, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kLine = 64;
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(out) % kLine;
+  i = std::min(count, misalignment == 0 ? 0 : kLine - misalignment);
+  std::memcpy(out, in, i);
+  for (; i + kLine <= count; i += kLine) {
+    for (std::size_t q = 0; q < kLine; q += 16) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + q),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + q)));
+    }
+  }
+#endif
+  std::memcpy(out + i, in + i, count - i);
+}
 
 // Writes 2 * count upper-case digits.
 inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out) {
   std::size_t i = 0;
   [[maybe_unused]] const Simd simd = SimdInUse();
 #if defined(VEV_AVX2_AT_RUN_TIME)
-  if (simd == Simd::kAvx2) i = EncodeHexPairsAvx2(in, count, out);
+  if (simd == Simd::kAvx512) i = EncodeHexPairsAvx512(in, count, out);
+  if (simd >= Simd::kAvx2) i += EncodeHexPairsAvx2(in + i, count - i, out + 2 * i);
 #endif
 #if defined(__SSE2__)
   const __m128i nibble = _mm_set1_epi8(15);
@@ -205,7 +304,8 @@ inline void DecodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* _
   std::size_t i = 0;
   [[maybe_unused]] const Simd simd = SimdInUse();
 #if defined(VEV_AVX2_AT_RUN_TIME)
-  if (simd == Simd::kAvx2) i = DecodeHexPairsAvx2(in, count, out);
+  if (simd == Simd::kAvx512) i = DecodeHexPairsAvx512(in, count, out);
+  if (simd >= Simd::kAvx2) i += DecodeHexPairsAvx2(in + 2 * i, count - i, out + i);
 #endif
 #if defined(__SSE2__)
   for (; simd != Simd::kNone && i + 16 <= count; i += 16) {

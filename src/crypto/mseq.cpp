@@ -70,7 +70,9 @@ void EncodeWithKeyRaw(Byte* t, std::size_t n, std::string_view key) {
 // each side, and a block of output can be computed from its hex digits plus R bytes of margin at
 // either end, entirely inside L1.
 
-constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kBlock = 16384;
+// Pieces of a text handed out one at a time come in multiples of this.
+constexpr std::size_t kPieceUnit = 4096;
 constexpr std::size_t kMaxFusedRounds = 8;
 constexpr std::size_t kBufferSize = kBlock + 2 * kMaxFusedRounds;
 
@@ -102,6 +104,27 @@ VEV_AVX2 std::size_t DecodeRoundMiddleAvx2(const Byte* __restrict src, Byte* __r
   }
   return j;
 }
+
+// The same 64 bytes at a time.
+VEV_AVX512 std::size_t DecodeRoundMiddleAvx512(const Byte* __restrict src, Byte* __restrict dst,
+                                               std::size_t j, std::size_t len, Group g) {
+  const __m512i k1 = _mm512_set1_epi8(static_cast<char>(g.k1));
+  const __m512i k2 = _mm512_set1_epi8(static_cast<char>(g.k2));
+  const __m512i k3 = _mm512_set1_epi8(static_cast<char>(g.k3));
+  const __m512i k4 = _mm512_set1_epi8(static_cast<char>(g.k4));
+  for (; j + 65 <= len; j += 64) {
+    const __m512i prev = _mm512_loadu_si512(src + j - 1);
+    const __m512i cur = _mm512_loadu_si512(src + j);
+    const __m512i next = _mm512_loadu_si512(src + j + 1);
+    const __m512i first = _mm512_xor_si512(_mm512_sub_epi8(cur, _mm512_xor_si512(k3, next)), k4);
+    const __m512i first_prev =
+        _mm512_xor_si512(_mm512_sub_epi8(prev, _mm512_xor_si512(k3, cur)), k4);
+    const __m512i second =
+        _mm512_xor_si512(_mm512_sub_epi8(first, _mm512_xor_si512(k1, first_prev)), k2);
+    _mm512_storeu_si512(dst + j, second);
+  }
+  return j;
+}
 #endif
 
 // One decoding round from src to dst over a window of len >= 2 bytes. Only the ends that are
@@ -112,7 +135,8 @@ void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::si
   std::size_t j = 1;
   [[maybe_unused]] const detail::Simd simd = detail::SimdInUse();
 #if defined(VEV_AVX2_AT_RUN_TIME)
-  if (simd == detail::Simd::kAvx2) j = DecodeRoundMiddleAvx2(src, dst, j, len, g);
+  if (simd == detail::Simd::kAvx512) j = DecodeRoundMiddleAvx512(src, dst, j, len, g);
+  if (simd >= detail::Simd::kAvx2) j = DecodeRoundMiddleAvx2(src, dst, j, len, g);
 #endif
 #if defined(__SSE2__)
   const __m128i k1 = _mm_set1_epi8(static_cast<char>(g.k1));
@@ -138,10 +162,12 @@ void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::si
   dst[len - 1] = at_end ? SecondPass(src[len - 1], FirstPass(src[len - 2], src[len - 1], g), g) : 0;
 }
 
-// Bytes [from, to) of the n-byte text of hex, written to out; from is a multiple of kBlock.
+// Bytes [from, to) of the n-byte text of hex, written to out.
 void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds, std::size_t n,
                   std::size_t from, std::size_t to, Byte* out) {
-  assert(from % kBlock == 0 && to <= n);
+  assert(from <= to && to <= n);
+  // A text too large for the caches is written around them.
+  const bool around_caches = to - from >= detail::kStreamFrom;
   alignas(64) Byte buf_a[kBufferSize];
   alignas(64) Byte buf_b[kBufferSize];
   for (std::size_t start = from; start < to; start += kBlock) {
@@ -156,8 +182,15 @@ void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds
       DecodeRoundWindow(src, dst, len, lo == 0, hi == n, GroupOf(key, r));
       std::swap(src, dst);
     }
-    std::memcpy(out + (start - from), src + (start - lo), end - start);
+    if (around_caches) {
+      detail::CopyAroundCaches(out + (start - from), src + (start - lo), end - start);
+    } else {
+      std::memcpy(out + (start - from), src + (start - lo), end - start);
+    }
   }
+#if defined(__SSE2__)
+  if (around_caches) _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -235,7 +268,7 @@ void DecryptFromHexInPieces(std::string_view hex, std::string_view key, std::siz
     DecryptFromHex(hex, key, text);
     if (!text.empty()) sink(text);
   } else {
-    piece = std::max(kBlock, piece / kBlock * kBlock);
+    piece = std::max(kPieceUnit, piece / kPieceUnit * kPieceUnit);
     text.resize(piece);
     for (std::size_t from = 0; from < n; from += piece) {
       const std::size_t to = std::min(n, from + piece);

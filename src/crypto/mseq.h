@@ -26,7 +26,7 @@ void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out
 void EncryptToHex(std::string_view text, std::string_view key, char* out);
 
 // DecryptFromHex(hex, key) handed to sink in order, in pieces of at most piece bytes (rounded
-// to whole blocks), so that a large text is never held whole; the pieces are wiped afterwards.
+// to whole 4 KiB), so that a large text is never held whole; the pieces are wiped afterwards.
 // Without a key, or with one of more than 32 bytes, the text comes in one piece.
 void DecryptFromHexInPieces(std::string_view hex, std::string_view key, std::size_t piece,
                             const std::function<void(std::string_view)>& sink);

@@ -147,7 +147,7 @@ TEST(DecryptFromHex, AgreesWithThePlainRoundsOnRandomInput) {
   std::mt19937 rng(3);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
-  for (std::size_t edge : {4096u, 8192u, 3 * 4096u}) {
+  for (std::size_t edge : {4096u, 8192u, 3 * 4096u, 16384u, 2 * 16384u}) {
     for (std::size_t d = 0; d <= 10; ++d) lengths.insert(lengths.end(), {edge - d, edge + d});
   }
   for (std::size_t key_size = 0; key_size <= 12; ++key_size) {
@@ -160,6 +160,16 @@ TEST(DecryptFromHex, AgreesWithThePlainRoundsOnRandomInput) {
       }
     }
   }
+}
+
+// From a megabyte the text is written around the caches.
+TEST(DecryptFromHex, AgreesWithThePlainRoundsOnALargeText) {
+  std::mt19937 rng(5);
+  const std::string key = RandomBytes(rng, 8);
+  const std::string hex = StrToHex(RandomBytes(rng, (std::size_t{1} << 20) + 37));
+  std::string out(7, '\0');
+  DecryptFromHex(hex, key, out);
+  EXPECT_EQ(out, ReferenceDecrypt(hex, key));
 }
 
 TEST(DecryptFromHex, AgreesWithThePlainRoundsUnderLongKeys) {

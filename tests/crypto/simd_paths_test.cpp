@@ -18,9 +18,10 @@ using detail::Simd;
 
 // The paths this processor can take, the scalar one first.
 std::vector<Simd> Paths() {
-  std::vector<Simd> paths = {Simd::kNone};
-  if (detail::BestSimd() != Simd::kNone) paths.push_back(Simd::kSse2);
-  if (detail::BestSimd() == Simd::kAvx2) paths.push_back(Simd::kAvx2);
+  std::vector<Simd> paths;
+  for (Simd simd : {Simd::kNone, Simd::kSse2, Simd::kAvx2, Simd::kAvx512}) {
+    if (simd <= detail::BestSimd()) paths.push_back(simd);
+  }
   return paths;
 }
 
@@ -48,13 +49,13 @@ struct Outputs {
 };
 
 TEST(SimdPaths, EveryPathGivesTheScalarPathsBytes) {
-  if (detail::BestSimd() != Simd::kAvx2) {
-    std::cout << "this processor has no AVX2: only the narrower paths are compared\n";
+  if (detail::BestSimd() != Simd::kAvx512) {
+    std::cout << "this processor has no AVX-512: only the narrower paths are compared\n";
   }
   std::mt19937 rng(11);
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 100; ++n) lengths.push_back(n);
-  for (std::size_t edge : {4096u, 2 * 4096u}) {
+  for (std::size_t edge : {128u, 4096u, 16384u, 2 * 16384u}) {
     for (std::size_t d = 0; d <= 40; d += 7) lengths.insert(lengths.end(), {edge - d, edge + d});
   }
   // From this size the digits bypass the caches, after a few bytes one by one.
