@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
 #include "text/chinese_script.h"
 #include "text/gb_codec.h"
+#include "text/line_pieces.h"
+#include "text/on_both_cores.h"
 
 namespace vev::text {
 namespace {
@@ -248,57 +249,49 @@ std::string EncodeGbk(std::string_view utf8) {
   return out;
 }
 
-// Texts from this size are converted in two halves at once, the second on another core.
-constexpr std::size_t kTwoHalvesFrom = std::size_t{1} << 20;
-
-// Where the second half of a text begins: after the first line break past its middle; the text's
-// size when there is none. No conversion looks across a line break, so halves cut there convert
-// apart as they do together.
-std::size_t SecondHalf(std::string_view gbk) {
-  const std::size_t lf = gbk.find('\n', gbk.size() / 2);
-  return lf == std::string_view::npos ? gbk.size() : lf + 1;
-}
-
 // Simplified/traditional mapping within GBK. Bytes that are not GBK pass through the lossless
 // codec unchanged, and OpenCC leaves the private-use characters that stand for them alone.
+// The text is cut at line feeds into pieces of about piece_size bytes, which both cores read,
+// then, once the script of the whole text is known, map: no conversion looks across a line
+// break, so the pieces put together are the whole text converted.
 std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk,
-                                  Direction direction) {
+                                  Direction direction, std::size_t piece_size) {
   gbk = UpToFirstNul(gbk);
   if (gbk.empty()) return std::string();
   if (converter == nullptr) return std::nullopt;
-  const std::size_t half = gbk.size() >= kTwoHalvesFrom ? SecondHalf(gbk) : gbk.size();
-  if (half == gbk.size()) {
-    const std::optional<std::string> mapped =
-        MapUtf8(converter, Utf8FromBytes(gbk), GbkHolds, direction);
-    if (!mapped) return std::nullopt;
-    return BytesFromUtf8(*mapped);
-  }
-  // Each half is read on its own thread, then the script of the whole text is known, then each
-  // half is mapped on its own thread. The second's future joins its thread whatever happens here.
-  std::string second_utf8;
-  ScriptBalance second_balance;
+  const std::vector<std::string_view> pieces = PiecesAtLineBreaks(gbk, piece_size);
+  std::vector<std::string> utf8(pieces.size());
+  std::vector<ScriptBalance> balances(pieces.size());
   const bool by_script = direction == Direction::kToTraditional;
-  auto read_second = std::async(std::launch::async, [&] {
-    second_utf8 = Utf8FromBytes(gbk.substr(half));
-    if (by_script) second_balance = ScriptBalanceOf(second_utf8);
+  OnBothCores(pieces.size(), [&](std::size_t i) {
+    utf8[i] = Utf8FromBytes(pieces[i]);
+    if (by_script) balances[i] = ScriptBalanceOf(utf8[i]);
   });
-  const std::string first_utf8 = Utf8FromBytes(gbk.substr(0, half));
-  ScriptBalance balance = by_script ? ScriptBalanceOf(first_utf8) : ScriptBalance{};
-  read_second.get();
-  balance += second_balance;
+  ScriptBalance balance;
+  for (const ScriptBalance& b : balances) balance += b;
   const bool ties_convert = balance.TiesConvert();
-  auto map = [&](const std::string& utf8) -> std::optional<std::string> {
-    std::optional<std::string> mapped = MapUtf8(converter, utf8, GbkHolds, direction, ties_convert);
-    if (mapped) mapped = BytesFromUtf8(*mapped);
-    return mapped;
-  };
-  auto map_second = std::async(std::launch::async, map, std::cref(second_utf8));
-  std::optional<std::string> out = map(first_utf8);
-  const std::optional<std::string> second = map_second.get();
-  if (!out || !second) return std::nullopt;
-  *out += *second;
+  std::vector<std::optional<std::string>> mapped(pieces.size());
+  OnBothCores(pieces.size(), [&](std::size_t i) {
+    mapped[i] = MapUtf8(converter, utf8[i], GbkHolds, direction, ties_convert);
+    if (mapped[i]) mapped[i] = BytesFromUtf8(*mapped[i]);
+    std::string().swap(utf8[i]);
+  });
+  std::size_t size = 0;
+  for (const std::optional<std::string>& piece : mapped) {
+    if (!piece) return std::nullopt;
+    size += piece->size();
+  }
+  std::string out;
+  out.reserve(size);
+  for (std::optional<std::string>& piece : mapped) {
+    out += *piece;
+    std::string().swap(*piece);
+  }
   return out;
 }
+
+// Pieces this large keep the working copies of each within the caches.
+constexpr std::size_t kPieceSize = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -351,19 +344,31 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
 }
 
 std::optional<std::string> GbToTraditional(std::string_view gbk) {
+  return detail::GbToTraditionalInPieces(gbk, kPieceSize);
+}
+
+std::optional<std::string> GbToSimplified(std::string_view gbk) {
+  return detail::GbToSimplifiedInPieces(gbk, kPieceSize);
+}
+
+namespace detail {
+
+std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapGbk(SimplifiedToTraditional(), gbk, Direction::kToTraditional);
+    return MapGbk(SimplifiedToTraditional(), gbk, Direction::kToTraditional, piece_size);
   } catch (...) {
     return std::nullopt;
   }
 }
 
-std::optional<std::string> GbToSimplified(std::string_view gbk) {
+std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapGbk(TraditionalToSimplified(), gbk, Direction::kToSimplified);
+    return MapGbk(TraditionalToSimplified(), gbk, Direction::kToSimplified, piece_size);
   } catch (...) {
     return std::nullopt;
   }
 }
+
+}  // namespace detail
 
 }  // namespace vev::text

@@ -29,4 +29,14 @@ struct Big5Conversion {
 // GbToBig5, or with `lossy` GbToBig5Lossy, telling which character stopped it.
 [[nodiscard]] Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy = false);
 
+namespace detail {
+
+// GbToTraditional and GbToSimplified, the text cut at line feeds into pieces of about piece_size
+// bytes that are converted on both cores; the result is the same whatever the piece size.
+[[nodiscard]] std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk,
+                                                                 std::size_t piece_size);
+[[nodiscard]] std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk,
+                                                                std::size_t piece_size);
+
+}  // namespace detail
 }  // namespace vev::text

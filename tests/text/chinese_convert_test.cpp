@@ -143,6 +143,23 @@ TEST_F(ChineseConvert, ALongTextConvertsAsOneWholeText) {
   EXPECT_EQ(GbToSimplified(text), simplified);
 }
 
+// Cut anywhere the splitter may cut (after each line feed, whatever the piece size), the text
+// converts as it does whole: across CR LF, lone CR, characters of two bytes, phrases mapped as
+// a whole (头发 to 頭髮, 面条 to 麵條), bytes GBK lacks, and lines of neither script, which
+// follow the traditional text as a whole even from a piece that is simplified.
+TEST_F(ChineseConvert, PiecesOfAnySizeConvertAsTheWholeText) {
+  const std::string text = Gb("说明 头发\r\n面条\r才有用\n\n說明\n說明了\r\n才有用\n") +
+                           "\x80\xFF\n" + Gb("裡面包含\n头发\r\n說明\n");
+  const std::optional<std::string> traditional = GbToTraditional(text);
+  const std::optional<std::string> simplified = GbToSimplified(text);
+  ASSERT_TRUE(traditional && simplified);
+  EXPECT_NE(*traditional, text);
+  for (std::size_t piece_size = 1; piece_size <= text.size(); ++piece_size) {
+    EXPECT_EQ(detail::GbToTraditionalInPieces(text, piece_size), traditional) << piece_size;
+    EXPECT_EQ(detail::GbToSimplifiedInPieces(text, piece_size), simplified) << piece_size;
+  }
+}
+
 TEST_F(ChineseConvert, SimplifiedTextIsStillConvertedAroundTraditionalText) {
   const struct {
     const char* simplified;
