@@ -8,6 +8,10 @@
 //   bench_window_timing save FOLDER             a change typed, then the book saved
 //   bench_window_timing import FOLDER TEXT_FILE the text file dropped on the window
 //   bench_window_timing convert FOLDER          the record converted to traditional characters
+//   bench_window_timing show FOLDER             from the window on screen until the first record's
+//                                               text is all in the editor
+// The commands run once the first record's text is all in. With VEV_TIMING_PAUSES set, every
+// pause over 20 ms is printed too ("pause MS at MS_SINCE_START").
 // Prints "held MS", the longest time the window's event loop went without turning while the
 // command ran, and "done MS", the time the command took.
 #include <QAction>
@@ -18,9 +22,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "app/background_task.h"
+#include "app/editor_fill.h"
 #include "app/form_main.h"
 #include "app/main_menus.h"
 #include "app/main_widgets.h"
@@ -32,8 +38,9 @@ QElapsedTimer clock_since_start;
 // Reports the first paint of the editor's viewport with text in it, then quits.
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QPlainTextEdit& editor, std::function<void()> shown = {})
-      : editor_(editor), shown_(std::move(shown)) {
+  explicit PaintWatch(QPlainTextEdit& editor, std::function<void()> shown = {},
+                      std::function<void()> mapped = {})
+      : editor_(editor), shown_(std::move(shown)), mapped_then_(std::move(mapped)) {
     editor.viewport()->installEventFilter(this);
   }
 
@@ -43,6 +50,10 @@ class PaintWatch : public QObject {
       if (!mapped_) {
         mapped_ = true;
         std::printf("mapped %lld\n", static_cast<long long>(clock_since_start.elapsed()));
+        if (mapped_then_) {
+          QTimer::singleShot(0, qApp, mapped_then_);
+          return QObject::eventFilter(watched, event);
+        }
       }
       if (!editor_.document()->isEmpty() && !shown_seen_) {
         shown_seen_ = true;
@@ -61,16 +72,20 @@ class PaintWatch : public QObject {
  private:
   QPlainTextEdit& editor_;
   std::function<void()> shown_;
+  std::function<void()> mapped_then_;
   bool mapped_ = false;
   bool shown_seen_ = false;
 };
 
 // Runs command, then watches the event loop turn every millisecond until the window's tasks are
-// idle, and prints the longest pause between two turns and the time it all took.
+// idle and the editor holds its whole text, and prints the longest pause between two turns and
+// the time it all took.
 class HoldWatch : public QObject {
  public:
-  HoldWatch(vev::app::FormMain& window, std::function<void()> command)
-      : window_(window), command_(std::move(command)) {}
+  HoldWatch(
+      vev::app::FormMain& window, std::function<void()> command,
+      std::function<bool()> done = [] { return true; })
+      : window_(window), command_(std::move(command)), done_(std::move(done)) {}
 
   void Start() {
     clock_.start();
@@ -86,8 +101,13 @@ class HoldWatch : public QObject {
   void Tick() {
     const qint64 now = clock_.elapsed();
     held_ = std::max(held_, now - last_);
+    if (std::getenv("VEV_TIMING_PAUSES") && now - last_ > 20) {
+      std::printf("pause %lld at %lld\n", static_cast<long long>(now - last_),
+                  static_cast<long long>(clock_since_start.elapsed()));
+    }
     last_ = now;
     if (++turns_ < 3 || window_.Tasks().Running()) return;
+    if (!done_() || vev::app::Filling(*window_.Controls().memo_source)) return;
     ticks_.stop();
     std::printf("held %lld\ndone %lld\n", static_cast<long long>(held_),
                 static_cast<long long>(now));
@@ -97,6 +117,7 @@ class HoldWatch : public QObject {
 
   vev::app::FormMain& window_;
   std::function<void()> command_;
+  std::function<bool()> done_;
   QElapsedTimer clock_;
   QTimer ticks_;
   qint64 last_ = 0;
@@ -112,7 +133,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: %s bare TEXT_FILE | veltrax FOLDER | save FOLDER | "
-                 "import FOLDER TEXT_FILE | convert FOLDER\n",
+                 "import FOLDER TEXT_FILE | convert FOLDER | show FOLDER\n",
                  argv[0]);
     return 2;
   }
@@ -148,10 +169,27 @@ int main(int argc, char** argv) {
   } else if (mode == "convert") {
     command = [&window] { window.Menus().Item(QStringLiteral("N7"))->trigger(); };
   }
+  if (mode == "show") {
+    QPlainTextEdit& editor = *window.Controls().memo_source;
+    HoldWatch hold(
+        window, [] {}, [&editor] { return !editor.document()->isEmpty(); });
+    PaintWatch watch(
+        editor, [] {}, [&hold] { hold.Start(); });
+    window.show();
+    return QApplication::exec();
+  }
   HoldWatch hold(window, command);
+  // A command runs once the first record's text is all in the editor, as it would for a user.
+  QTimer filled;
+  filled.setInterval(1);
+  QObject::connect(&filled, &QTimer::timeout, [&] {
+    if (vev::app::Filling(*window.Controls().memo_source)) return;
+    filled.stop();
+    hold.Start();
+  });
   PaintWatch watch(
       *window.Controls().memo_source,
-      command ? std::function<void()>([&hold] { hold.Start(); }) : std::function<void()>());
+      command ? std::function<void()>([&filled] { filled.start(); }) : std::function<void()>());
   window.show();
   return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 
 #include "app/auto_lock.h"
 #include "app/background_task.h"
+#include "app/editor_fill.h"
 #include "app/editor_positions.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
@@ -46,6 +47,7 @@ void FormMain::BindBackgroundTasks() {
 void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name) {
   if (tasks_->Running()) return;
   const QString done = tr("%1完成!").arg(PlainCaption(name));
+  FinishFill(*c_.memo_source);
   const QTextDocument& document = *c_.memo_source->document();
   if (static_cast<std::size_t>(document.characterCount()) * 2 < background_from_bytes_) {
     const std::string before = EditorBytes(*c_.memo_source);
@@ -57,12 +59,11 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
     c_.bar_panels[kStatusCell]->setText(done);
     return;
   }
-  // Only the document's raw text is taken here; the worker makes its bytes, converts them and
-  // makes the text to show, so the window spends on it no more than showing it costs.
+  // Only the document's raw text is taken here; the worker makes its bytes and converts them, and
+  // the converted text goes into the editor in pieces.
   struct Converted {
     std::optional<std::string> text;
     std::optional<std::string> title;
-    QString shown;         // the converted text as the editor shows it
     bool changed = false;  // the conversion changed the text
   };
   auto raw = std::make_shared<const QString>(document.toRawText());
@@ -81,7 +82,6 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
         if (!out.text) return out;
         out.title = convert(title);
         out.changed = *out.text != before;
-        if (out.changed) out.shown = EditorTextOf(*out.text);
         return out;
       },
       [this, raw, title, record, convert, done](Converted out) {
@@ -96,7 +96,7 @@ void FormMain::ConvertWholeRecord(text::Conversion convert, const QString& name)
           return;
         }
         c_.bar_panels[kStatusCell]->setText(QString());
-        if (out.changed) SetEditorText(*c_.memo_source, out.shown, *out.text);
+        if (out.changed) FillEditor(*c_.memo_source, std::move(*out.text));
         c_.edit_cap->setText(QStringFromBytes(*out.title));
         session_->records.CommitTitleEdit();
         c_.bar_panels[kStatusCell]->setText(done);

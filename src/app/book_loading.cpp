@@ -64,8 +64,10 @@ void FormMain::LoadBookInBackground(const std::string& path, bool allow_costly_k
   tasks_->Start<std::shared_ptr<engine::BookRead>>(
       tr("加载资料库..."), false,
       [request](TaskControl& control) {
-        return std::make_shared<engine::BookRead>(engine::ReadBook(
+        auto read = std::make_shared<engine::BookRead>(engine::ReadBook(
             *request, [&control](auto done, auto total) { control.Progress(done, total); }));
+        engine::OpenFirstText(*read);
+        return read;
       },
       [this](std::shared_ptr<engine::BookRead> read) { AdoptBook(std::move(read)); });
 }

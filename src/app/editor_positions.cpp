@@ -10,6 +10,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/editor_fill.h"
 #include "app/gbk_text.h"
 
 namespace vev::app {
@@ -97,12 +98,15 @@ std::size_t BlockBytes(QTextBlock block) {
   return bytes;
 }
 
+}  // namespace
+
 // The line byte counts of a text just loaded come from its bytes: the document breaks lines at
 // CR LF, a lone CR and a lone LF, and no character's bytes hold either. Should its lines ever
 // not match the document's blocks, nothing is kept.
-void RememberLineBytes(const QTextDocument& document, std::string_view bytes) {
+void RememberLineBytes(QTextBlock from, std::string_view bytes) {
+  if (!from.isValid()) return;
   std::size_t at = 0;
-  QTextBlock block = document.begin();
+  QTextBlock block = from;
   for (; block.isValid() && at <= bytes.size(); block = block.next()) {
     std::size_t end = at;
     while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
@@ -112,9 +116,12 @@ void RememberLineBytes(const QTextDocument& document, std::string_view bytes) {
     at = end + (bytes.substr(end, 2) == "\r\n" ? 2 : 1);
   }
   if (block.isValid() || at <= bytes.size()) {
-    ForgetBlockBytes(document, 0, document.characterCount());
+    const QTextDocument& document = *from.document();
+    ForgetBlockBytes(document, from.position(), document.characterCount() - from.position());
   }
 }
+
+namespace {
 
 // The position in a block's text that a byte offset into it falls at or inside of.
 int PositionInText(QStringView rest, std::size_t offset) {
@@ -166,6 +173,7 @@ QString CrLfText(QString text) {
 }
 
 std::string EditorBytes(const QPlainTextEdit& editor) {
+  FinishFill(editor);
   // The document's text in one piece, far sooner than block by block.
   return BytesOfRawText(editor.document()->toRawText());
 }
@@ -188,7 +196,7 @@ std::string BytesOfRawText(const QString& raw) {
 }
 
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes) {
-  SetEditorText(editor, EditorTextFromBytes(bytes), bytes);
+  FillEditor(editor, bytes);
 }
 
 QString EditorTextOf(std::string_view bytes) {
@@ -196,9 +204,10 @@ QString EditorTextOf(std::string_view bytes) {
 }
 
 void SetEditorText(QPlainTextEdit& editor, const QString& text, std::string_view bytes) {
+  StopFill(editor);
   WatchBlockBytes(*editor.document());
   editor.setPlainText(text);
-  RememberLineBytes(*editor.document(), bytes);
+  RememberLineBytes(editor.document()->begin(), bytes);
 }
 
 std::string SelectedBytes(const QPlainTextEdit& editor) {

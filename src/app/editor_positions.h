@@ -7,6 +7,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QTextBlock;
 class QTextDocument;
 
 namespace vev::app {
@@ -20,8 +21,10 @@ std::string EditorBytes(const QPlainTextEdit& editor);
 // The bytes of a document's raw text (QTextDocument::toRawText): EditorBytes in two steps, the
 // second of which may run on any thread.
 std::string BytesOfRawText(const QString& raw);
+// Shows the text of bytes; a long one goes in in pieces (editor_fill.h).
 void SetEditorBytes(QPlainTextEdit& editor, std::string_view bytes);
-// SetEditorBytes in two steps: the text to show made from the bytes (on any thread), then shown.
+// SetEditorBytes in two steps, the whole text at once: the text to show made from the bytes (on any
+// thread), then shown.
 QString EditorTextOf(std::string_view bytes);
 void SetEditorText(QPlainTextEdit& editor, const QString& text, std::string_view bytes);
 std::string SelectedBytes(const QPlainTextEdit& editor);
@@ -30,6 +33,8 @@ void ReplaceSelectionBytes(QPlainTextEdit& editor, std::string_view bytes);
 // SetEditorBytes and these two keep each line's byte count in its block's user state (a watcher
 // on the document forgets it when the line changes), so the block user states are theirs alone.
 std::size_t ByteOffsetOf(const QTextDocument& document, int position);
+// The byte counts of the lines of bytes, shown from block from on.
+void RememberLineBytes(QTextBlock from, std::string_view bytes);
 // A byte offset inside a character or a line break gives the position after it; one beyond the
 // end gives the end of the text.
 int PositionOfByteOffset(const QTextDocument& document, std::size_t offset);

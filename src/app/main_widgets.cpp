@@ -14,12 +14,22 @@
 #include <utility>
 
 #include "app/design_colours.h"
+#include "app/editor_fill.h"
 
 namespace vev::app {
 
 bool IsExitFocusReason(Qt::FocusReason reason) {
   return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
 }
+
+namespace {
+
+bool IsModifierKey(int key) {
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+         key == Qt::Key_Meta || key == Qt::Key_AltGr;
+}
+
+}  // namespace
 
 bool CarriesFileNames(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return false;
@@ -81,6 +91,8 @@ SourceEditor::SourceEditor(QWidget* parent) : QPlainTextEdit(parent) {
 // Ctrl+Tab leaves the editor whether Tab types a tab or not, so the keyboard never gets stuck in
 // it; Ctrl+Shift+Tab goes back.
 void SourceEditor::keyPressEvent(QKeyEvent* event) {
+  // A key may select, move to or change what is still to come: the text is made whole first.
+  if (!IsModifierKey(event->key())) FinishFill(*this);
   const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   if (tab && (event->modifiers() & Qt::ControlModifier)) {
     const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
@@ -111,7 +123,13 @@ void SourceEditor::focusOutEvent(QFocusEvent* event) {
   if (IsExitFocusReason(event->reason())) emit Exited();
 }
 
+void SourceEditor::inputMethodEvent(QInputMethodEvent* event) {
+  FinishFill(*this);
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
 void SourceEditor::contextMenuEvent(QContextMenuEvent* event) {
+  FinishFill(*this);
   emit ContextMenuAt(event->globalPos());
 }
 

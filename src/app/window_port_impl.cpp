@@ -18,6 +18,7 @@
 #include <QTextLayout>
 
 #include "app/design_colours.h"
+#include "app/editor_fill.h"
 #include "app/editor_positions.h"
 #include "app/engine_texts.h"
 #include "app/gbk_text.h"
@@ -208,22 +209,33 @@ void MainWindowPort::SelectTitleRow(int row) {
   c_.list_cap->setCurrentRow(row);
 }
 
+bool MainWindowPort::FillingEditor() const {
+  return filling_editor_ || FillingPiece(*c_.memo_source);
+}
+
 std::string MainWindowPort::EditorText() const {
   return EditorBytes(*c_.memo_source);
 }
 
 std::function<std::string()> MainWindowPort::EditorTextLater() const {
+  FinishFill(*c_.memo_source);
   return [raw = c_.memo_source->document()->toRawText()] { return BytesOfRawText(raw); };
 }
 
 std::size_t MainWindowPort::EditorTextSize() const {
   const QTextDocument& document = *c_.memo_source->document();
-  return ByteOffsetOf(document, document.characterCount() - 1);
+  return ByteOffsetOf(document, document.characterCount() - 1) + BytesToCome(*c_.memo_source);
 }
 
 void MainWindowPort::SetEditorText(std::string_view text) {
   filling_editor_ = true;
   SetEditorBytes(*c_.memo_source, text);
+  filling_editor_ = false;
+}
+
+void MainWindowPort::GiveEditorText(std::string text) {
+  filling_editor_ = true;
+  FillEditor(*c_.memo_source, std::move(text));
   filling_editor_ = false;
 }
 
@@ -238,6 +250,10 @@ std::size_t MainWindowPort::EditorCaret() const {
 }
 
 void MainWindowPort::SetEditorCaret(std::size_t offset) {
+  // A caret at or past the end of what is shown so far belongs in the text still to come.
+  if (Filling(*c_.memo_source) && offset >= EditorTextSize() - BytesToCome(*c_.memo_source)) {
+    FinishFill(*c_.memo_source);
+  }
   QTextCursor cursor = c_.memo_source->textCursor();
   cursor.setPosition(PositionOfByteOffset(*c_.memo_source->document(), offset));
   c_.memo_source->setTextCursor(cursor);
@@ -246,10 +262,12 @@ void MainWindowPort::SetEditorCaret(std::size_t offset) {
 }
 
 void MainWindowPort::SelectAllEditorText() {
+  FinishFill(*c_.memo_source);
   c_.memo_source->selectAll();
 }
 
 std::vector<std::string> MainWindowPort::EditorLines() const {
+  FinishFill(*c_.memo_source);
   std::vector<std::string> lines;
   const QTextDocument& document = *c_.memo_source->document();
   if (document.isEmpty()) return lines;

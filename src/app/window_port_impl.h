@@ -62,8 +62,9 @@ class MainWindowPort : public engine::WindowPort {
  public:
   MainWindowPort(const MainControls& controls, DialogHooks& hooks);
 
-  // True while the engine is filling the editor, which is no edit of the user's.
-  bool FillingEditor() const { return filling_editor_; }
+  // True while the engine is filling the editor, or a piece of a long text goes in: no edit of
+  // the user's.
+  bool FillingEditor() const;
   bool RecordMenuAutoPopup() const { return record_menu_auto_popup_; }
   // Called whenever the engine shows a status text or changes the record list: the book's state
   // (which book, saved or not) may have changed.
@@ -83,6 +84,7 @@ class MainWindowPort : public engine::WindowPort {
   std::size_t EditorTextSize() const override;
   std::function<std::string()> EditorTextLater() const override;
   void SetEditorText(std::string_view text) override;
+  void GiveEditorText(std::string text) override;
   void MarkEditorClean() override;
   std::size_t EditorCaret() const override;
   void SetEditorCaret(std::size_t offset) override;

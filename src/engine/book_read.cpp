@@ -162,6 +162,18 @@ BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress) 
   return out;
 }
 
+void OpenFirstText(BookRead& read) {
+  const std::size_t body = format::BodyLineOf(0);
+  if (read.verdict != Verdict::kOk || !read.cipher || body >= read.lines.size()) return;
+  read.first_text = std::shared_ptr<std::string>(
+      new std::string(
+          read.cipher->Open(read.lines[body], 0, FieldKind::kBody).value_or(std::string())),
+      [](std::string* text) {
+        crypto::Wipe(*text);
+        delete text;
+      });
+}
+
 std::optional<format::Lines> OpenTitles(const BookCipher& cipher, const format::Lines& lines) {
   // Laid end to end in one buffer: a book of millions of short records would otherwise spend
   // more on a string per title than its file holds.

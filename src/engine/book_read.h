@@ -43,6 +43,9 @@ struct BookRead {
   // The version of the file read; unknown (all zero) when it changed while it was read, so that
   // a save asks first.
   std::optional<FileIdentity> identity;
+  // The first record's text, deciphered beside the read by OpenFirstText, so that the window
+  // that shows it first does not decipher it on its own thread; wiped when dropped.
+  std::shared_ptr<std::string> first_text;
 };
 
 // done of total bytes read; it may be called on a thread of ReadBook's own.
@@ -53,6 +56,9 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)
 // the right one the file is read into one buffer, its lines verified and the titles deciphered.
 // A strong book's file is read on a second thread while its key is derived.
 BookRead ReadBook(const BookReadRequest& request, const ReadProgress& progress = {});
+
+// Deciphers the first record's text of a book that opened into read.first_text.
+void OpenFirstText(BookRead& read);
 
 // The deciphered titles of the book lines; nothing when one does not open.
 std::optional<format::Lines> OpenTitles(const BookCipher& cipher, const format::Lines& lines);

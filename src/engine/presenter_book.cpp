@@ -87,6 +87,7 @@ Result BookPresenter::FinishLoadBook(BookRead read, bool select_first) {
   }
   // A book that did not open keeps only its header line: its lines are not the file's.
   store_.Adopt(read.identity, read.verdict == Verdict::kOk ? read.lines : format::Lines());
+  const std::shared_ptr<std::string> first_text = std::move(read.first_text);
   const Result adopted = book_.Adopt(std::move(read));
   if (adopted == Result::kReadFailed) {
     ShowStatus(port_, texts::kLoadFailed);
@@ -99,7 +100,7 @@ Result BookPresenter::FinishLoadBook(BookRead read, bool select_first) {
   records_.ShowBookReady(true);
   ShowStatus(port_, texts::kLoaded);
   port_.ShowTitles(book_.Titles());
-  if (!book_.Titles().empty() && select_first) records_.ListCapClick(0);
+  if (!book_.Titles().empty() && select_first) records_.ShowFirstRecord(first_text);
   if (!merge_.ConflictCopies().empty()) ShowStatus(port_, texts::kConflictCopiesFound);
   return Result::kOk;
 }

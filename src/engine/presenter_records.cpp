@@ -2,6 +2,7 @@
 // record's fields.
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "crypto/secure_bytes.h"
 #include "engine/book_fields.h"
@@ -76,15 +77,21 @@ void RecordPresenter::RunSelection() {
   const std::string_view stored =
       HasBody(book_, index) ? book_.Lines()[BodyLineOf(index)] : std::string_view();
   ShowStatus(port_, texts::kDeciphering);
-  std::string body = OpenFor(book_, stored, index, FieldKind::kBody);
+  std::string body = first_text_ && index == 0 ? std::move(*std::exchange(first_text_, nullptr))
+                                               : OpenFor(book_, stored, index, FieldKind::kBody);
   ShowStatus(port_, texts::kDeciphered);
   ApplyWordWrap(format::GetTagValue(state_.cur_header, "WRAP") == "ON");
-  port_.SetEditorText(body);
-  crypto::Wipe(body);
+  port_.GiveEditorText(std::move(body));
   state_.modified = false;
   port_.SetStatusText(text::BytesFromUtf8(texts::kByteCountHead) +
                       std::to_string(port_.EditorTextSize()) +
                       text::BytesFromUtf8(texts::kByteCountTail));
+}
+
+void RecordPresenter::ShowFirstRecord(std::shared_ptr<std::string> text) {
+  first_text_ = std::move(text);
+  ListCapClick(0);
+  first_text_ = nullptr;
 }
 
 void RecordPresenter::ShowNoRecord() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class RecordPresenter {
   // pending edit to the record that was current. The list's highlight follows.
   void ListCapClick();
   void ListCapClick(int row);
+  // ListCapClick(0) of a book just opened, whose first record's text may have been deciphered
+  // already (null: not).
+  void ShowFirstRecord(std::shared_ptr<std::string> text);
   // Only records whose titles match pattern stay in the list (every one when it is empty); the
   // current record becomes none when its title no longer matches.
   void FilterTitles(std::string_view pattern, text::FindOptions options);
@@ -137,6 +141,7 @@ class RecordPresenter {
   Book& book_;
   PresenterState& state_;
   std::optional<text::FindPattern> title_filter_;
+  std::shared_ptr<std::string> first_text_;  // while ShowFirstRecord runs
 };
 
 }  // namespace vev::engine

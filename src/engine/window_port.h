@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secure_bytes.h"
 #include "engine/book_export.h"
 #include "format/line_list.h"
 #include "text/encoding_guess.h"
@@ -64,6 +65,12 @@ class WindowPort {
     return [text = EditorText()] { return text; };
   }
   virtual void SetEditorText(std::string_view text) = 0;
+  // SetEditorText of a deciphered text the window may keep as long as it needs it: it wipes it
+  // once done with it.
+  virtual void GiveEditorText(std::string text) {
+    SetEditorText(text);
+    crypto::Wipe(text);
+  }
   // The editor's text is now what the current record holds: undoing back to here is no edit.
   virtual void MarkEditorClean() {}
   // Selection start, as a byte offset.

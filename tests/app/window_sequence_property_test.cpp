@@ -17,6 +17,7 @@
 #include <rapidcheck/gtest.h>
 
 #include "app/auto_lock.h"
+#include "app/editor_fill.h"
 #include "app/editor_positions.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
@@ -40,9 +41,10 @@ enum Action {
   kLock,
   kUndo,
   kRetitle,
-  kUndoDelete
+  kUndoDelete,
+  kTurn
 };
-constexpr int kActions = kUndoDelete + 1;
+constexpr int kActions = kTurn + 1;
 
 struct Step {
   int action;
@@ -51,8 +53,8 @@ struct Step {
 
 // How a shrunk sequence is printed.
 void showValue(const Step& step, std::ostream& os) {
-  static const char* const kNames[] = {"Select", "Type", "New",  "Delete",  "Move",      "Filter",
-                                       "Save",   "Lock", "Undo", "Retitle", "UndoDelete"};
+  static const char* const kNames[] = {"Select", "Type", "New",  "Delete",  "Move",       "Filter",
+                                       "Save",   "Lock", "Undo", "Retitle", "UndoDelete", "Turn"};
   os << kNames[step.action] << "(" << step.arg << ")";
 }
 
@@ -66,6 +68,9 @@ void CheckShown(FormMain& window) {
   RC_ASSERT(c.memo_source->isReadOnly() == (current < 0));
   if (current < 0) return;
   RC_ASSERT(!c.list_cap->item(current)->isHidden());
+  // A text still filling in is looked at once it is all there, so the steps meanwhile see it
+  // half in.
+  if (Filling(*c.memo_source)) return;
   RC_ASSERT(EditorBytes(*c.memo_source) == e.records.RecordText(static_cast<std::size_t>(current)));
   RC_ASSERT(BytesFromQString(c.edit_cap->text()) ==
             e.book.Titles()[static_cast<std::size_t>(current)]);
@@ -142,6 +147,9 @@ void Run(FormMain& window, const Step& step, const QString& path) {
       RC_ASSERT(c.list_cap->count() == count + (can ? 1 : 0));
       return;
     }
+    case kTurn:
+      QCoreApplication::processEvents();
+      return;
     case kRetitle:
       if (c.edit_cap->isReadOnly()) return;
       c.edit_cap->setText(QStringLiteral("T%1").arg(step.arg));
@@ -162,10 +170,16 @@ RC_GTEST_PROP(WindowSequence, TheWindowShowsTheCurrentRecordAndSavesWhatItShows,
   window.Hooks().ask_unsaved = [] { return UnsavedAnswer::kDiscard; };
   window.Hooks().ask_yes_no = [](const QString&, const QString&) { return true; };
   window.Hooks().show_error = [](const QString&) {};
+  // Texts go into the editor a few bytes a turn of the event loop.
+  const auto at_once = *rc::gen::inRange<std::size_t>(1, 6);
+  const auto piece = *rc::gen::inRange<std::size_t>(1, 4);
+  SetFillSizes(*window.Controls().memo_source, {at_once, piece, 0});
   for (const Step& step : steps) {
     Run(window, step, folder + "a.vev");
     if (!window.Session().book.Locked()) CheckShown(window);
   }
+  FinishFill(*window.Controls().memo_source);
+  if (!window.Session().book.Locked()) CheckShown(window);
   window.Locker().LockNow();
   window.findChild<QLineEdit*>(QStringLiteral("EditUnlock"))->setText(QString());
   window.findChild<QPushButton*>(QStringLiteral("BtnUnlock"))->click();

@@ -256,8 +256,8 @@ using testing::WriteFile;
 
 using ReadingApart = testing::EngineTest;
 
-// The window reads a large book on a worker and the engine adopts it afterwards; the book must
-// open exactly as LoadBook opens it.
+// The window reads a large book on a worker, with its first record's text, and the engine adopts
+// it afterwards; the book must open exactly as LoadBook opens it.
 TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
   WriteFile(PathOf("book"), format::JoinLines(MakeBookLines("pw", {{"T1", "one"}, {"T2", "two"}})));
   session.books.SetPassword("pw");
@@ -269,8 +269,13 @@ TEST_F(ReadingApart, ABookReadOnAnotherThreadOpensAsLoadBookOpensIt) {
   EXPECT_TRUE(session.book.Titles().empty());
   EXPECT_EQ(port.status, Gbk("加载资料库..."));
   BookRead read;
-  std::thread worker([&] { read = ReadBook(request); });
+  std::thread worker([&] {
+    read = ReadBook(request);
+    OpenFirstText(read);
+  });
   worker.join();
+  ASSERT_TRUE(read.first_text);
+  EXPECT_EQ(*read.first_text, "one");
   ASSERT_EQ(session.books.FinishLoadBook(std::move(read)), Result::kOk);
   EXPECT_EQ(session.book.Lines(), lines);
   EXPECT_EQ(session.book.Titles(), titles);
@@ -283,9 +288,12 @@ TEST_F(ReadingApart, AReadWithAKeyNoLongerInForceIsReadAgain) {
   session.books.SetPassword("other");
   BookRead read = ReadBook(session.books.BeginLoadBook(PathOf("book")));
   EXPECT_EQ(read.verdict, Verdict::kWrongKey);
+  OpenFirstText(read);
+  EXPECT_FALSE(read.first_text);
   session.books.SetPassword("pw");
   EXPECT_EQ(session.books.FinishLoadBook(std::move(read)), Result::kOk);
   EXPECT_EQ(session.book.Titles(), std::vector<std::string>{"T"});
+  EXPECT_EQ(port.editor_text, "text");
 }
 
 // A header and a mass of bare line breaks: a wrong key is refused after one read, with only
