@@ -28,6 +28,7 @@
 #include "app/background_task.h"
 #include "app/editor_fill.h"
 #include "app/form_main.h"
+#include "app/heap_tuning.h"
 #include "app/main_menus.h"
 #include "app/main_widgets.h"
 
@@ -129,6 +130,7 @@ class HoldWatch : public QObject {
 
 int main(int argc, char** argv) {
   clock_since_start.start();
+  vev::app::KeepLargeBuffersInTheHeap();  // as the program does
   QApplication app(argc, argv);
   if (argc < 3) {
     std::fprintf(stderr,

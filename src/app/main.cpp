@@ -4,6 +4,7 @@
 #include "app/book_folder.h"
 #include "app/font_setup.h"
 #include "app/form_main.h"
+#include "app/heap_tuning.h"
 #include "app/settings.h"
 #include "app/start_options.h"
 #include "app/translations.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv) {
   (void)vev::crypto::DisableCoreDumps();  // best effort: a refusal leaves the program usable
+  vev::app::KeepLargeBuffersInTheHeap();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("veltrax"));
   QApplication::setApplicationVersion(QStringLiteral(VEV_VERSION));
