@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text/chinese_script.h"
+#include "text/dictionary_converter.h"
 #include "text/gb_codec.h"
 #include "text/line_pieces.h"
 #include "text/on_both_cores.h"
@@ -27,31 +28,41 @@ std::string_view UpToFirstNul(std::string_view text) {
   return text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
 }
 
-// One OpenCC converter per configuration, loaded on first use and kept; nullptr when its data
-// cannot be loaded.
-const opencc::SimpleConverter* LoadConverter(const char* config) {
+// A conversion of UTF-8 text by one of OpenCC's configurations.
+using Mapping = std::function<std::string(std::string_view)>;
+
+// One mapping per configuration, loaded on first use and kept; nullptr when its data cannot be
+// loaded. Configurations of the usual form go through our own reading of OpenCC's tables, which
+// gives the same text faster; the others through OpenCC itself.
+const Mapping* LoadMapping(const char* config) {
+  if (std::shared_ptr<const DictionaryConverter> table = DictionaryConverter::FromConfig(config)) {
+    return new Mapping([table](std::string_view part) { return table->Convert(part); });
+  }
   try {
-    return new opencc::SimpleConverter(config);
+    auto converter = std::make_shared<const opencc::SimpleConverter>(config);
+    return new Mapping([converter](std::string_view part) {
+      return converter->Convert(part.data(), part.size());
+    });
   } catch (...) {
     return nullptr;
   }
 }
 
-const opencc::SimpleConverter* SimplifiedToTraditional() {
-  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("s2t.json"));
-  return c.get();
+const Mapping* SimplifiedToTraditional() {
+  static const std::unique_ptr<const Mapping> m(LoadMapping("s2t.json"));
+  return m.get();
 }
-const opencc::SimpleConverter* TraditionalToSimplified() {
-  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("t2s.json"));
-  return c.get();
+const Mapping* TraditionalToSimplified() {
+  static const std::unique_ptr<const Mapping> m(LoadMapping("t2s.json"));
+  return m.get();
 }
-const opencc::SimpleConverter* SimplifiedToTaiwan() {
-  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("s2tw.json"));
-  return c.get();
+const Mapping* SimplifiedToTaiwan() {
+  static const std::unique_ptr<const Mapping> m(LoadMapping("s2tw.json"));
+  return m.get();
 }
-const opencc::SimpleConverter* TaiwanToSimplified() {
-  static const std::unique_ptr<const opencc::SimpleConverter> c(LoadConverter("tw2s.json"));
-  return c.get();
+const Mapping* TaiwanToSimplified() {
+  static const std::unique_ptr<const Mapping> m(LoadMapping("tw2s.json"));
+  return m.get();
 }
 
 class Iconv {
@@ -184,13 +195,11 @@ enum class Direction { kToSimplified, kToTraditional };
 // Maps UTF-8 text with OpenCC and keeps, where a mapped character cannot be stored in the target
 // code page, the original one. Towards traditional, text already traditional stays as it is.
 // ties_convert: the tie rule of ConvertSimplifiedParts when utf8 is a piece of a larger text.
-std::optional<std::string> MapUtf8(const opencc::SimpleConverter* converter, std::string_view utf8,
+std::optional<std::string> MapUtf8(const Mapping* converter, std::string_view utf8,
                                    const HoldsFn& holds, Direction direction,
                                    std::optional<bool> ties_convert = std::nullopt) {
   if (converter == nullptr) return std::nullopt;
-  auto convert = [converter](std::string_view part) {
-    return converter->Convert(part.data(), part.size());
-  };
+  const Mapping& convert = *converter;
   std::string mapped;
   if (direction == Direction::kToSimplified) {
     mapped = convert(utf8);
@@ -254,7 +263,7 @@ std::string EncodeGbk(std::string_view utf8) {
 // The text is cut at line feeds into pieces of about piece_size bytes, which both cores read,
 // then, once the script of the whole text is known, map: no conversion looks across a line
 // break, so the pieces put together are the whole text converted.
-std::optional<std::string> MapGbk(const opencc::SimpleConverter* converter, std::string_view gbk,
+std::optional<std::string> MapGbk(const Mapping* converter, std::string_view gbk,
                                   Direction direction, std::size_t piece_size) {
   gbk = UpToFirstNul(gbk);
   if (gbk.empty()) return std::string();
