@@ -1,9 +1,12 @@
 #include "cli/terminal_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "cli/terminal_escape.h"
 #include "text/gb_codec.h"
@@ -21,17 +24,28 @@ int Fail(std::string_view message, int code) {
 }
 
 bool ReadAllStdin(std::string& out) {
+  // Read straight into the string, which grows by doubling; a file's size is known, so its bytes
+  // land in place at once (the byte past them leaves room to find the end).
+  std::size_t room = std::size_t{1} << 16;
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
   out.clear();
-  char buffer[1 << 16];
+  std::size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0) return true;
+    if (used == out.size()) out.resize(std::max(2 * used, used + room));
+    const ssize_t n = ::read(STDIN_FILENO, out.data() + used, out.size() - used);
+    if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
+      out.clear();
       return false;
     }
-    out.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  out.resize(used);
+  return true;
 }
 
 bool WriteStdout(std::string_view bytes) {
@@ -95,6 +109,11 @@ std::string ToOutput(std::string_view gbk, OutputForm form) {
 std::string ToOutput(std::string_view gbk, Encoding encoding) {
   static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   return ToOutput(gbk, OutputForm{encoding, !terminal});
+}
+
+std::string Utf8ToOutput(std::string utf8) {
+  static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return terminal ? EscapeControls(utf8, true) : std::move(utf8);
 }
 
 bool FromInput(std::string_view text, Encoding encoding, std::string& gbk) {

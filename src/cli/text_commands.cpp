@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/command.h"
 #include "cli/terminal_io.h"
@@ -31,13 +32,15 @@ struct ConvertMode {
   std::string_view name;
   std::optional<std::string> (*apply)(std::string_view);
   bool bytes_only;  // works on GBK and BIG5 bytes; --encoding does not apply
+  // apply for UTF-8 text, converted as its GBK bytes would be but without the trip through them
+  std::optional<std::string> (*apply_utf8)(std::string_view);
 };
 
 constexpr ConvertMode kConvertModes[] = {
-    {"to-big5", text::GbToBig5, true},
-    {"to-gbk", text::Big5ToGb, true},
-    {"to-traditional", text::GbToTraditional, false},
-    {"to-simplified", text::GbToSimplified, false},
+    {"to-big5", text::GbToBig5, true, nullptr},
+    {"to-gbk", text::Big5ToGb, true, nullptr},
+    {"to-traditional", text::GbToTraditional, false, text::Utf8ToTraditional},
+    {"to-simplified", text::GbToSimplified, false, text::Utf8ToSimplified},
 };
 
 template <typename Mode, std::size_t N>
@@ -99,6 +102,20 @@ int RunToBig5(const Invocation& invocation, std::string_view gbk) {
   return WriteOutput(*converted.big5, Encoding::kGbk);
 }
 
+// UTF-8 in and out: the text is checked, then converted as its GBK bytes and shown as they are.
+int RunConvertUtf8(const ConvertMode& mode) {
+  std::string input;
+  if (!ReadAllStdin(input)) return Fail("could not read standard input");
+  if (!text::IsValidUtf8(input)) return Fail(kNotUtf8);
+  std::optional<std::string> converted = mode.apply_utf8(input);
+  if (!converted) return Fail("the conversion is not available (conversion data missing?)");
+  std::string().swap(input);
+  if (!WriteStdout(Utf8ToOutput(std::move(*converted)))) {
+    return Fail("could not write to standard output");
+  }
+  return kExitOk;
+}
+
 int RunConvert(const Invocation& invocation) {
   const ConvertMode* mode = FindMode(kConvertModes, invocation.args[0]);
   if (!mode) {
@@ -112,6 +129,7 @@ int RunConvert(const Invocation& invocation) {
         kExitUsage);
   }
   Encoding encoding = mode->bytes_only ? Encoding::kGbk : invocation.encoding;
+  if (encoding == Encoding::kUtf8 && mode->apply_utf8 != nullptr) return RunConvertUtf8(*mode);
   std::string gbk;
   if (int code = ReadInput(encoding, gbk); code != kExitOk) return code;
   if (mode->apply == text::GbToBig5) return RunToBig5(invocation, gbk);

@@ -258,22 +258,57 @@ std::string EncodeGbk(std::string_view utf8) {
   return out;
 }
 
+// How a text comes in and goes out: as book bytes (GBK), or as UTF-8 that stands for the bytes
+// BytesFromUtf8 makes of it.
+enum class Edge { kBytes, kUtf8 };
+
+// Where the bytes of a UTF-8 text end: at its first NUL or first character that stands for one.
+std::string_view Utf8UpToFirstNul(std::string_view utf8) {
+  utf8 = UpToFirstNul(utf8);
+  return utf8.substr(0, utf8.find("\xF4\x8F\xBC\x80"));
+}
+
+// A piece of the text as the mapping reads it: the UTF-8 of its bytes. A UTF-8 piece that the
+// bytes give back as it is needs no copy.
+std::string_view ReadPiece(std::string_view piece, Edge edge, std::string& copy) {
+  if (edge == Edge::kBytes) {
+    copy = Utf8FromBytes(piece);
+  } else if (RoundTripsThroughBytes(piece)) {
+    return piece;
+  } else {
+    copy = Utf8FromBytes(BytesFromUtf8(piece));
+  }
+  return copy;
+}
+
+// A mapped piece as it goes out: its bytes, or the UTF-8 of its bytes.
+void WritePiece(std::string& mapped, Edge edge) {
+  if (edge == Edge::kBytes) {
+    mapped = BytesFromUtf8(mapped);
+  } else if (!RoundTripsThroughBytes(mapped)) {
+    mapped = Utf8FromBytes(BytesFromUtf8(mapped));
+  }
+}
+
 // Simplified/traditional mapping within GBK. Bytes that are not GBK pass through the lossless
 // codec unchanged, and OpenCC leaves the private-use characters that stand for them alone.
 // The text is cut at line feeds into pieces of about piece_size bytes, which both cores read,
 // then, once the script of the whole text is known, map: no conversion looks across a line
-// break, so the pieces put together are the whole text converted.
-std::optional<std::string> MapGbk(const Mapping* converter, std::string_view gbk,
-                                  Direction direction, std::size_t piece_size) {
-  gbk = UpToFirstNul(gbk);
-  if (gbk.empty()) return std::string();
+// break, so the pieces put together are the whole text converted. A UTF-8 text is cut at its
+// own line feeds, which are line feeds of its bytes too, so its pieces are read, mapped and
+// written back to UTF-8 apart, on both cores.
+std::optional<std::string> MapText(const Mapping* converter, std::string_view text,
+                                   Direction direction, Edge edge, std::size_t piece_size) {
+  text = edge == Edge::kBytes ? UpToFirstNul(text) : Utf8UpToFirstNul(text);
+  if (text.empty()) return std::string();
   if (converter == nullptr) return std::nullopt;
-  const std::vector<std::string_view> pieces = PiecesAtLineBreaks(gbk, piece_size);
-  std::vector<std::string> utf8(pieces.size());
+  const std::vector<std::string_view> pieces = PiecesAtLineBreaks(text, piece_size);
+  std::vector<std::string> copies(pieces.size());
+  std::vector<std::string_view> utf8(pieces.size());
   std::vector<ScriptBalance> balances(pieces.size());
   const bool by_script = direction == Direction::kToTraditional;
   OnBothCores(pieces.size(), [&](std::size_t i) {
-    utf8[i] = Utf8FromBytes(pieces[i]);
+    utf8[i] = ReadPiece(pieces[i], edge, copies[i]);
     if (by_script) balances[i] = ScriptBalanceOf(utf8[i]);
   });
   ScriptBalance balance;
@@ -282,8 +317,8 @@ std::optional<std::string> MapGbk(const Mapping* converter, std::string_view gbk
   std::vector<std::optional<std::string>> mapped(pieces.size());
   OnBothCores(pieces.size(), [&](std::size_t i) {
     mapped[i] = MapUtf8(converter, utf8[i], GbkHolds, direction, ties_convert);
-    if (mapped[i]) mapped[i] = BytesFromUtf8(*mapped[i]);
-    std::string().swap(utf8[i]);
+    if (mapped[i]) WritePiece(*mapped[i], edge);
+    std::string().swap(copies[i]);
   });
   std::size_t size = 0;
   for (const std::optional<std::string>& piece : mapped) {
@@ -360,11 +395,39 @@ std::optional<std::string> GbToSimplified(std::string_view gbk) {
   return detail::GbToSimplifiedInPieces(gbk, kPieceSize);
 }
 
+std::optional<std::string> Utf8ToTraditional(std::string_view utf8) {
+  return detail::Utf8ToTraditionalInPieces(utf8, kPieceSize);
+}
+
+std::optional<std::string> Utf8ToSimplified(std::string_view utf8) {
+  return detail::Utf8ToSimplifiedInPieces(utf8, kPieceSize);
+}
+
 namespace detail {
+
+std::optional<std::string> Utf8ToTraditionalInPieces(std::string_view utf8,
+                                                     std::size_t piece_size) {
+  try {
+    return MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
+                   piece_size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> Utf8ToSimplifiedInPieces(std::string_view utf8, std::size_t piece_size) {
+  try {
+    return MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
+                   piece_size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapGbk(SimplifiedToTraditional(), gbk, Direction::kToTraditional, piece_size);
+    return MapText(SimplifiedToTraditional(), gbk, Direction::kToTraditional, Edge::kBytes,
+                   piece_size);
   } catch (...) {
     return std::nullopt;
   }
@@ -372,7 +435,8 @@ std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::si
 
 std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapGbk(TraditionalToSimplified(), gbk, Direction::kToSimplified, piece_size);
+    return MapText(TraditionalToSimplified(), gbk, Direction::kToSimplified, Edge::kBytes,
+                   piece_size);
   } catch (...) {
     return std::nullopt;
   }

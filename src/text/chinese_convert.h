@@ -17,6 +17,12 @@ namespace vev::text {
 [[nodiscard]] std::optional<std::string> GbToTraditional(std::string_view gbk);
 [[nodiscard]] std::optional<std::string> GbToSimplified(std::string_view gbk);
 
+// Utf8FromBytes(GbToTraditional(BytesFromUtf8(utf8))), and the same towards simplified: the
+// conversion of UTF-8 text as its GBK bytes, read through GB18030, would be converted, without
+// the trip through those bytes where they would give the text back as it is.
+[[nodiscard]] std::optional<std::string> Utf8ToTraditional(std::string_view utf8);
+[[nodiscard]] std::optional<std::string> Utf8ToSimplified(std::string_view utf8);
+
 // The first character of a text that BIG5 cannot hold, as GBK bytes, and its line (from 1).
 struct MissingInBig5 {
   std::string character;
@@ -37,6 +43,11 @@ namespace detail {
                                                                  std::size_t piece_size);
 [[nodiscard]] std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk,
                                                                 std::size_t piece_size);
+
+[[nodiscard]] std::optional<std::string> Utf8ToTraditionalInPieces(std::string_view utf8,
+                                                                   std::size_t piece_size);
+[[nodiscard]] std::optional<std::string> Utf8ToSimplifiedInPieces(std::string_view utf8,
+                                                                  std::size_t piece_size);
 
 }  // namespace detail
 }  // namespace vev::text

@@ -354,4 +354,22 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+// Each character encodes to a sequence that decodes back to it alone: a two-byte one ends in a
+// byte that is no digit, so it never reads as the start of a four-byte one.
+bool RoundTripsThroughBytes(std::string_view utf8) {
+  const Tables& tables = GetTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  std::size_t i = 0;
+  while (i < n) {
+    i += AsciiRun(p + i, n - i);
+    if (i == n) break;
+    char32_t cp = 0;
+    const std::size_t len = ReadUtf8(p + i, n - i, cp);
+    if (len == 0 || IsEscaped(cp) || tables.Encode(cp) == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace vev::text

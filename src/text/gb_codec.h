@@ -42,4 +42,8 @@ struct GbChar {
 // surrogates or code points past U+10FFFF. BytesFromUtf8 writes '?' for each byte that is not.
 [[nodiscard]] bool IsValidUtf8(std::string_view s);
 
+// True when Utf8FromBytes(BytesFromUtf8(utf8)) == utf8: `utf8` is well-formed and holds neither
+// a character GB18030 lacks nor one of the private-use characters that stand for a lone byte.
+[[nodiscard]] bool RoundTripsThroughBytes(std::string_view utf8);
+
 }  // namespace vev::text

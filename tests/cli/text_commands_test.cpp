@@ -111,5 +111,19 @@ TEST(Convert, BetweenSimplifiedAndTraditionalInEitherEncoding) {
   EXPECT_NE(invalid.err.find("--encoding gbk"), std::string::npos);
 }
 
+// Read in many reads and converted in many pieces, a long text comes out whole.
+TEST(Convert, ALongTextFromAPipeComesOutWhole) {
+  if (!ConversionAvailable()) GTEST_SKIP() << "Chinese conversion data is not installed";
+  std::string simplified;
+  std::string traditional;
+  for (int i = 0; i < 100'000; ++i) {
+    simplified += "汉语\r\n";
+    traditional += "漢語\r\n";
+  }
+  VevRun run = RunVev({"convert", "to-traditional"}, simplified + "a");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == traditional + "a") << run.out.size();
+}
+
 }  // namespace
 }  // namespace vev::cli::testing

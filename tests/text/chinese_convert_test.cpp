@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+// After GoogleTest, which it builds on.
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/gb_codec.h"
 
@@ -158,6 +164,50 @@ TEST_F(ChineseConvert, PiecesOfAnySizeConvertAsTheWholeText) {
     EXPECT_EQ(detail::GbToTraditionalInPieces(text, piece_size), traditional) << piece_size;
     EXPECT_EQ(detail::GbToSimplifiedInPieces(text, piece_size), simplified) << piece_size;
   }
+}
+
+// UTF-8 text converts as its GBK bytes do, read back as UTF-8, whatever the piece size: across
+// CR LF and lone CR, phrases, ill-formed UTF-8, characters beyond GBK, and the private-use
+// characters that stand for lone bytes, which may make a NUL, a line feed or, with what follows,
+// a character of their bytes.
+TEST_F(ChineseConvert, Utf8TextConvertsAsItsBytesDo) {
+  const std::string parts[] = {"头发",
+                               "说明",
+                               "說明了",
+                               "才有用",
+                               "面条",
+                               "\r\n",
+                               "\r",
+                               "\n",
+                               "a",
+                               "\x80",
+                               "\xE4\xBD",
+                               "\xF0\x9F\x98\x80",  // beyond GBK, four bytes of GB18030
+                               "\xE3\x91\x88",      // 㑈, beyond GBK
+                               "\xEE\x80\x80",      // private use
+                               "\xF4\x8F\xBE\x81",  // stands for byte 0x81, a lead byte
+                               "\xF4\x8F\xBC\x8A",  // stands for a line feed
+                               "\xF4\x8F\xBC\x80",  // stands for a NUL
+                               "\xF4\x8F\xBF\xBF"};
+  auto old_path = [](ConvertFn convert, const std::string& utf8) -> std::optional<std::string> {
+    const std::optional<std::string> bytes = convert(BytesFromUtf8(utf8));
+    if (!bytes) return std::nullopt;
+    return Utf8FromBytes(*bytes);
+  };
+  EXPECT_TRUE(rc::check([&] {
+    const auto picks = *rc::gen::container<std::vector<std::size_t>>(
+        rc::gen::inRange<std::size_t>(0, std::size(parts)));
+    std::string text;
+    for (const std::size_t i : picks) text += parts[i];
+    const std::size_t piece_size = *rc::gen::inRange<std::size_t>(1, text.size() + 2);
+    RC_ASSERT(detail::Utf8ToTraditionalInPieces(text, piece_size) ==
+              old_path(GbToTraditional, text));
+    RC_ASSERT(detail::Utf8ToSimplifiedInPieces(text, piece_size) == old_path(GbToSimplified, text));
+  }));
+  const std::string text = "头发\r\n说明了\n";
+  EXPECT_EQ(Utf8ToTraditional(text), "頭髮\r\n說明了\n");
+  EXPECT_EQ(Utf8ToSimplified(Utf8ToTraditional(text).value()), "头发\r\n说明了\n");
+  EXPECT_EQ(Utf8ToTraditional("头发\xF4\x8F\xBC\x80头发"), "頭髮");  // ends at what stands for NUL
 }
 
 TEST_F(ChineseConvert, SimplifiedTextIsStillConvertedAroundTraditionalText) {

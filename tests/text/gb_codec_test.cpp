@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vev::text {
 namespace {
@@ -298,6 +300,60 @@ TEST(IsValidUtf8, AcceptsOnlyWellFormedText) {
                           "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xE4\xBD"}) {
     EXPECT_FALSE(IsValidUtf8(bad)) << testing::PrintToString(std::string(bad));
   }
+}
+
+// UTF-8 of a code point, which may be a surrogate (ill-formed, as UTF-8 encoders never write).
+std::string Utf8Of(char32_t cp) {
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  if (cp < 0x800) return {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+  if (cp < 0x10000) {
+    return {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+            static_cast<char>(0x80 | (cp & 0x3F))};
+  }
+  return {static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | (cp >> 12 & 0x3F)),
+          static_cast<char>(0x80 | (cp >> 6 & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+}
+
+bool ComesBack(const std::string& utf8) {
+  return Utf8FromBytes(BytesFromUtf8(utf8)) == utf8;
+}
+
+// Exactly for every character of the BMP alone; for random runs of characters whose bytes may
+// run into each other (a lone byte's stand-in before a trail byte, digits after a lead byte,
+// ill-formed UTF-8, characters beyond the BMP and private use) never wrongly.
+TEST(RoundTripsThroughBytes, SaysWhetherTheBytesGiveTheTextBack) {
+  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    const std::string utf8 = Utf8Of(cp);
+    ASSERT_EQ(RoundTripsThroughBytes(utf8), ComesBack(utf8)) << std::hex << std::uint32_t{cp};
+  }
+  const std::vector<std::string> parts = {"a",
+                                          "1",
+                                          "\n",
+                                          "中",
+                                          "\xC2\xA9",
+                                          "\xEE\x80\x80",
+                                          "\xF0\x9F\x98\x80",
+                                          Escaped(0x81),
+                                          Escaped(0x41),
+                                          Escaped(0xFF),
+                                          Escaped(0x0A),
+                                          "\x80",
+                                          "\xE4\xBD",
+                                          "\xED\xA0\x80"};
+  std::mt19937 rng(1217);
+  int back = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string utf8;
+    for (std::size_t n = rng() % 6; n > 0; --n) utf8 += parts[rng() % parts.size()];
+    // A lone byte's stand-in may come back, but is not worth telling apart.
+    const bool says_back = RoundTripsThroughBytes(utf8);
+    if (says_back) {
+      ASSERT_TRUE(ComesBack(utf8)) << testing::PrintToString(utf8);
+    }
+    back += says_back;
+  }
+  EXPECT_GT(back, 1000);
+  EXPECT_LT(back, 19000);
 }
 
 }  // namespace
