@@ -28,12 +28,14 @@ class ScriptTable {
     try {
       Build();
     } catch (...) {
-      of_.clear();
+      std::fill(bmp_.begin(), bmp_.end(), Script::kShared);
+      beyond_bmp_.clear();
     }
   }
   Script Of(char32_t cp) const {
-    const auto it = of_.find(cp);
-    return it == of_.end() ? Script::kShared : it->second;
+    if (cp < kBmp) return bmp_[cp];
+    const auto it = beyond_bmp_.find(cp);
+    return it == beyond_bmp_.end() ? Script::kShared : it->second;
   }
 
  private:
@@ -71,15 +73,26 @@ class ScriptTable {
     for (const auto& entry : st) {
       if (MapsOnlyAway(entry) && !traditional_forms.contains(entry.first) &&
           !ts.contains(entry.first)) {
-        of_[entry.first] = Script::kSimplified;
+        Set(entry.first, Script::kSimplified);
       }
     }
     for (const auto& entry : ts) {
-      if (MapsOnlyAway(entry) && !st.contains(entry.first)) of_[entry.first] = Script::kTraditional;
+      if (MapsOnlyAway(entry) && !st.contains(entry.first)) Set(entry.first, Script::kTraditional);
     }
   }
 
-  std::unordered_map<char32_t, Script> of_;
+  void Set(char32_t cp, Script script) {
+    if (cp < kBmp) {
+      bmp_[cp] = script;
+    } else {
+      beyond_bmp_[cp] = script;
+    }
+  }
+
+  // Looked up for every character of a text: the common ones straight from an array.
+  static constexpr char32_t kBmp = 0x10000;
+  std::vector<Script> bmp_ = std::vector<Script>(kBmp, Script::kShared);
+  std::unordered_map<char32_t, Script> beyond_bmp_;
 };
 
 const ScriptTable& Scripts() {

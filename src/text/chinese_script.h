@@ -8,7 +8,7 @@
 namespace vev::text {
 
 // Which script a Chinese character belongs to, by OpenCC's character tables.
-enum class Script {
+enum class Script : unsigned char {
   kShared,       // written alike in both, or not Chinese
   kSimplified,   // only simplified text has it: none of its traditional forms is itself
   kTraditional,  // only traditional text has it: none of its simplified forms is itself

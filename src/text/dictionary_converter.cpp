@@ -9,6 +9,8 @@
 #include <opencc/DictGroup.hpp>
 #include <opencc/Lexicon.hpp>
 #include <opencc/MaxMatchSegmentation.hpp>
+#include <string>
+#include <vector>
 
 namespace vev::text {
 namespace {
@@ -64,11 +66,25 @@ std::unique_ptr<const DictionaryConverter> DictionaryConverter::FromConfig(const
     const opencc::LexiconPtr phrases = dicts.front()->GetLexicon();
     const opencc::LexiconPtr characters = dicts.back()->GetLexicon();
     // The cut must find the phrases that the mapping then looks up.
-    if (!SameKeys(*segmentation->GetDict()->GetLexicon(), *phrases)) return nullptr;
-    std::unique_ptr<DictionaryConverter> result(new DictionaryConverter);
+    const opencc::DictPtr cut = segmentation->GetDict();
+    if (cut != dicts.front() && !SameKeys(*cut->GetLexicon(), *phrases)) return nullptr;
+    std::vector<std::string> keys;
+    keys.reserve(phrases->Length());
+    std::size_t key_bytes = 0;
     for (const auto& entry : *phrases) {
-      if (entry->Key().empty()) return nullptr;
-      result->AddPhrase(entry->Key(), entry->GetDefault());
+      keys.push_back(entry->Key());
+      if (keys.back().empty()) return nullptr;
+      key_bytes += keys.back().size();
+    }
+    std::unique_ptr<DictionaryConverter> result(new DictionaryConverter);
+    // Room at half load for the characters of the phrases after their first, most of which
+    // take 3 bytes.
+    const std::size_t beyond_first = key_bytes / 3 > keys.size() ? key_bytes / 3 - keys.size() : 0;
+    while (result->slots_.size() < 2 * beyond_first) {
+      result->slots_.resize(2 * result->slots_.size());
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      result->AddPhrase(keys[i], phrases->At(i)->GetDefault());
     }
     // Where no phrase starts, a character is mapped alone; a longer key would be cut differently.
     for (const auto& entry : *characters) {
