@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <utility>
 
 #include "cli/terminal_escape.h"
 #include "text/gb_codec.h"
@@ -111,9 +110,19 @@ std::string ToOutput(std::string_view gbk, Encoding encoding) {
   return ToOutput(gbk, OutputForm{encoding, !terminal});
 }
 
-std::string Utf8ToOutput(std::string utf8) {
+bool WriteUtf8Parts(const std::vector<std::string>& parts) {
   static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  return terminal ? EscapeControls(utf8, true) : std::move(utf8);
+  if (terminal) {
+    std::string whole;
+    for (const std::string& part : parts) whole += part;
+    return WriteStdout(EscapeControls(whole, true));
+  }
+  for (const std::string& part : parts) {
+    if (!part.empty() && std::fwrite(part.data(), 1, part.size(), stdout) != part.size()) {
+      return false;
+    }
+  }
+  return std::fflush(stdout) == 0;
 }
 
 bool FromInput(std::string_view text, Encoding encoding, std::string& gbk) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/command.h"
 
@@ -29,9 +30,9 @@ std::string ToOutput(std::string_view gbk, OutputForm form);
 // Text that the user gave on standard input, cleaned or converted: passed through as it is, and
 // on a terminal with control characters escaped.
 std::string ToOutput(std::string_view gbk, Encoding encoding);
-// The same for text converted as UTF-8 that stands for GBK bytes, shown as UTF-8: ToOutput of
-// those bytes with Encoding::kUtf8.
-std::string Utf8ToOutput(std::string utf8);
+// Writes text converted as UTF-8 that stands for GBK bytes, given in consecutive parts, as
+// ToOutput shows those bytes with Encoding::kUtf8, and flushes; false when standard output fails.
+[[nodiscard]] bool WriteUtf8Parts(const std::vector<std::string>& parts);
 // Book text written to standard output piece by piece, the whole as ToOutput shows it, so that
 // a large record is never held whole.
 class OutputInPieces {

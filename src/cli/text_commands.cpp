@@ -33,14 +33,14 @@ struct ConvertMode {
   std::optional<std::string> (*apply)(std::string_view);
   bool bytes_only;  // works on GBK and BIG5 bytes; --encoding does not apply
   // apply for UTF-8 text, converted as its GBK bytes would be but without the trip through them
-  std::optional<std::string> (*apply_utf8)(std::string_view);
+  std::optional<text::TextParts> (*apply_utf8)(std::string_view);
 };
 
 constexpr ConvertMode kConvertModes[] = {
     {"to-big5", text::GbToBig5, true, nullptr},
     {"to-gbk", text::Big5ToGb, true, nullptr},
-    {"to-traditional", text::GbToTraditional, false, text::Utf8ToTraditional},
-    {"to-simplified", text::GbToSimplified, false, text::Utf8ToSimplified},
+    {"to-traditional", text::GbToTraditional, false, text::Utf8ToTraditionalParts},
+    {"to-simplified", text::GbToSimplified, false, text::Utf8ToSimplifiedParts},
 };
 
 template <typename Mode, std::size_t N>
@@ -107,12 +107,9 @@ int RunConvertUtf8(const ConvertMode& mode) {
   std::string input;
   if (!ReadAllStdin(input)) return Fail("could not read standard input");
   if (!text::IsValidUtf8(input)) return Fail(kNotUtf8);
-  std::optional<std::string> converted = mode.apply_utf8(input);
+  const std::optional<text::TextParts> converted = mode.apply_utf8(input);
   if (!converted) return Fail("the conversion is not available (conversion data missing?)");
-  std::string().swap(input);
-  if (!WriteStdout(Utf8ToOutput(std::move(*converted)))) {
-    return Fail("could not write to standard output");
-  }
+  if (!WriteUtf8Parts(*converted)) return Fail("could not write to standard output");
   return kExitOk;
 }
 

@@ -163,14 +163,43 @@ std::vector<std::string_view> Utf8Chars(std::string_view s) {
 
 using HoldsFn = std::function<bool(std::string_view)>;
 
-// Appends the mapped line, character by character aligned with the original where their lengths
+// The mapped line, character by character aligned with the original where their lengths
 // agree: a mapped character the target code page cannot hold keeps its original form. Where a
 // phrase mapping changed the number of characters, the mapped line is taken whole if the target
 // holds all of it, and the original line otherwise.
+std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0;
+  for (const char c : s) n += IsUtf8Lead(c);
+  return n;
+}
+
+// Whether the aligned line is the mapped line itself, as it is where the target holds every
+// character that changed.
+bool TakesMapped(std::string_view original, std::string_view mapped, const HoldsFn& holds) {
+  if (original == mapped) return true;
+  if (CharCount(original) != CharCount(mapped)) {
+    for (std::size_t pos = 0; pos < mapped.size();) {
+      const std::size_t n = Utf8CharLength(mapped.substr(pos));
+      if (!holds(mapped.substr(pos, n))) return false;
+      pos += n;
+    }
+    return true;
+  }
+  for (std::size_t a = 0, b = 0; b < mapped.size();) {
+    const std::size_t from = Utf8CharLength(original.substr(a));
+    const std::size_t to = Utf8CharLength(mapped.substr(b));
+    const std::string_view ch = mapped.substr(b, to);
+    if (ch != original.substr(a, from) && !holds(ch)) return false;
+    a += from;
+    b += to;
+  }
+  return true;
+}
+
 void AppendAligned(std::string& out, std::string_view original, std::string_view mapped,
                    const HoldsFn& holds) {
-  if (original == mapped) {
-    out.append(original);
+  if (TakesMapped(original, mapped, holds)) {
+    out.append(mapped);
     return;
   }
   const std::vector<std::string_view> from = Utf8Chars(original);
@@ -181,13 +210,7 @@ void AppendAligned(std::string& out, std::string_view original, std::string_view
     }
     return;
   }
-  for (const std::string_view ch : to) {
-    if (!holds(ch)) {
-      out.append(original);
-      return;
-    }
-  }
-  out.append(mapped);
+  out.append(original);
 }
 
 enum class Direction { kToSimplified, kToTraditional };
@@ -217,22 +240,32 @@ std::optional<std::string> MapUtf8(const Mapping* converter, std::string_view ut
     AppendAligned(out, utf8, mapped, holds);
     return out;
   }
+  // Line by line, so a phrase that changes length only affects its own line. The mapped text is
+  // copied only from the first line that does not take its mapped form.
   std::string out;
-  out.reserve(mapped.size());
+  bool copying = false;
   std::size_t a = 0;
   std::size_t b = 0;
-  // Line by line, so a phrase that changes length only affects its own line.
   while (a < utf8.size() || b < mapped.size()) {
     std::size_t a_end = utf8.find('\n', a);
     std::size_t b_end = mapped.find('\n', b);
     if (a_end == std::string_view::npos) a_end = utf8.size();
     if (b_end == std::string::npos) b_end = mapped.size();
-    AppendAligned(out, utf8.substr(a, a_end - a), std::string_view(mapped).substr(b, b_end - b),
-                  holds);
-    if (a_end < utf8.size()) out.push_back('\n');
+    const std::string_view from = utf8.substr(a, a_end - a);
+    const std::string_view to = std::string_view(mapped).substr(b, b_end - b);
+    if (!copying && !TakesMapped(from, to, holds)) {
+      copying = true;
+      out.reserve(mapped.size());
+      out.append(mapped, 0, b);
+    }
+    if (copying) {
+      AppendAligned(out, from, to, holds);
+      if (a_end < utf8.size()) out.push_back('\n');
+    }
     a = a_end + 1;
     b = b_end + 1;
   }
+  if (!copying) return mapped;
   return out;
 }
 
@@ -269,23 +302,20 @@ std::string_view Utf8UpToFirstNul(std::string_view utf8) {
 }
 
 // A piece of the text as the mapping reads it: the UTF-8 of its bytes. A UTF-8 piece that the
-// bytes give back as it is needs no copy.
-std::string_view ReadPiece(std::string_view piece, Edge edge, std::string& copy) {
-  if (edge == Edge::kBytes) {
-    copy = Utf8FromBytes(piece);
-  } else if (RoundTripsThroughBytes(piece)) {
-    return piece;
-  } else {
-    copy = Utf8FromBytes(BytesFromUtf8(piece));
-  }
+// bytes give back as it is needs no copy; `exact` tells whether it was one.
+std::string_view ReadPiece(std::string_view piece, Edge edge, std::string& copy, bool& exact) {
+  exact = edge == Edge::kUtf8 && RoundTripsThroughBytes(piece);
+  if (exact) return piece;
+  copy = edge == Edge::kBytes ? Utf8FromBytes(piece) : Utf8FromBytes(BytesFromUtf8(piece));
   return copy;
 }
 
-// A mapped piece as it goes out: its bytes, or the UTF-8 of its bytes.
-void WritePiece(std::string& mapped, Edge edge) {
+// A mapped piece as it goes out: its bytes, or the UTF-8 of its bytes. The mapping of an exact
+// piece holds only its own characters and characters of two GBK bytes, which come back alone.
+void WritePiece(std::string& mapped, Edge edge, bool exact) {
   if (edge == Edge::kBytes) {
     mapped = BytesFromUtf8(mapped);
-  } else if (!RoundTripsThroughBytes(mapped)) {
+  } else if (!exact) {
     mapped = Utf8FromBytes(BytesFromUtf8(mapped));
   }
 }
@@ -297,18 +327,22 @@ void WritePiece(std::string& mapped, Edge edge) {
 // break, so the pieces put together are the whole text converted. A UTF-8 text is cut at its
 // own line feeds, which are line feeds of its bytes too, so its pieces are read, mapped and
 // written back to UTF-8 apart, on both cores.
-std::optional<std::string> MapText(const Mapping* converter, std::string_view text,
-                                   Direction direction, Edge edge, std::size_t piece_size) {
+std::optional<TextParts> MapText(const Mapping* converter, std::string_view text,
+                                 Direction direction, Edge edge, std::size_t piece_size) {
   text = edge == Edge::kBytes ? UpToFirstNul(text) : Utf8UpToFirstNul(text);
-  if (text.empty()) return std::string();
+  if (text.empty()) return TextParts();
   if (converter == nullptr) return std::nullopt;
   const std::vector<std::string_view> pieces = PiecesAtLineBreaks(text, piece_size);
   std::vector<std::string> copies(pieces.size());
   std::vector<std::string_view> utf8(pieces.size());
+  // Not vector<bool>: its elements share bytes, and both cores write them.
+  std::vector<char> exact(pieces.size());
   std::vector<ScriptBalance> balances(pieces.size());
   const bool by_script = direction == Direction::kToTraditional;
   OnBothCores(pieces.size(), [&](std::size_t i) {
-    utf8[i] = ReadPiece(pieces[i], edge, copies[i]);
+    bool piece_exact = false;
+    utf8[i] = ReadPiece(pieces[i], edge, copies[i], piece_exact);
+    exact[i] = piece_exact;
     if (by_script) balances[i] = ScriptBalanceOf(utf8[i]);
   });
   ScriptBalance balance;
@@ -317,20 +351,25 @@ std::optional<std::string> MapText(const Mapping* converter, std::string_view te
   std::vector<std::optional<std::string>> mapped(pieces.size());
   OnBothCores(pieces.size(), [&](std::size_t i) {
     mapped[i] = MapUtf8(converter, utf8[i], GbkHolds, direction, ties_convert);
-    if (mapped[i]) WritePiece(*mapped[i], edge);
+    if (mapped[i]) WritePiece(*mapped[i], edge, exact[i] != 0);
     std::string().swap(copies[i]);
   });
-  std::size_t size = 0;
-  for (const std::optional<std::string>& piece : mapped) {
+  TextParts parts;
+  parts.reserve(mapped.size());
+  for (std::optional<std::string>& piece : mapped) {
     if (!piece) return std::nullopt;
-    size += piece->size();
+    parts.push_back(std::move(*piece));
   }
+  return parts;
+}
+
+std::optional<std::string> Joined(const std::optional<TextParts>& parts) {
+  if (!parts) return std::nullopt;
+  std::size_t size = 0;
+  for (const std::string& part : *parts) size += part.size();
   std::string out;
   out.reserve(size);
-  for (std::optional<std::string>& piece : mapped) {
-    out += *piece;
-    std::string().swap(*piece);
-  }
+  for (const std::string& part : *parts) out += part;
   return out;
 }
 
@@ -403,13 +442,31 @@ std::optional<std::string> Utf8ToSimplified(std::string_view utf8) {
   return detail::Utf8ToSimplifiedInPieces(utf8, kPieceSize);
 }
 
+std::optional<TextParts> Utf8ToTraditionalParts(std::string_view utf8) {
+  try {
+    return MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
+                   kPieceSize);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<TextParts> Utf8ToSimplifiedParts(std::string_view utf8) {
+  try {
+    return MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
+                   kPieceSize);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 namespace detail {
 
 std::optional<std::string> Utf8ToTraditionalInPieces(std::string_view utf8,
                                                      std::size_t piece_size) {
   try {
-    return MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
-                   piece_size);
+    return Joined(MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
+                          piece_size));
   } catch (...) {
     return std::nullopt;
   }
@@ -417,8 +474,8 @@ std::optional<std::string> Utf8ToTraditionalInPieces(std::string_view utf8,
 
 std::optional<std::string> Utf8ToSimplifiedInPieces(std::string_view utf8, std::size_t piece_size) {
   try {
-    return MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
-                   piece_size);
+    return Joined(MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
+                          piece_size));
   } catch (...) {
     return std::nullopt;
   }
@@ -426,8 +483,8 @@ std::optional<std::string> Utf8ToSimplifiedInPieces(std::string_view utf8, std::
 
 std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapText(SimplifiedToTraditional(), gbk, Direction::kToTraditional, Edge::kBytes,
-                   piece_size);
+    return Joined(MapText(SimplifiedToTraditional(), gbk, Direction::kToTraditional, Edge::kBytes,
+                          piece_size));
   } catch (...) {
     return std::nullopt;
   }
@@ -435,8 +492,8 @@ std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::si
 
 std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk, std::size_t piece_size) {
   try {
-    return MapText(TraditionalToSimplified(), gbk, Direction::kToSimplified, Edge::kBytes,
-                   piece_size);
+    return Joined(MapText(TraditionalToSimplified(), gbk, Direction::kToSimplified, Edge::kBytes,
+                          piece_size));
   } catch (...) {
     return std::nullopt;
   }

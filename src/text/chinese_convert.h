@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vev::text {
 
@@ -22,6 +23,10 @@ namespace vev::text {
 // the trip through those bytes where they would give the text back as it is.
 [[nodiscard]] std::optional<std::string> Utf8ToTraditional(std::string_view utf8);
 [[nodiscard]] std::optional<std::string> Utf8ToSimplified(std::string_view utf8);
+// The same in consecutive parts, which a caller may write out one after another unjoined.
+using TextParts = std::vector<std::string>;
+[[nodiscard]] std::optional<TextParts> Utf8ToTraditionalParts(std::string_view utf8);
+[[nodiscard]] std::optional<TextParts> Utf8ToSimplifiedParts(std::string_view utf8);
 
 // The first character of a text that BIG5 cannot hold, as GBK bytes, and its line (from 1).
 struct MissingInBig5 {

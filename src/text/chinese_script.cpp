@@ -129,9 +129,10 @@ std::vector<Char> CharsOf(std::string_view s) {
 struct Votes {
   std::size_t simplified = 0;
   std::size_t traditional = 0;
+  const ScriptTable& table = Scripts();
   void Add(char32_t cp) {
     if (!IsHan(cp)) return;
-    const Script script = Scripts().Of(cp);
+    const Script script = table.Of(cp);
     simplified += script == Script::kSimplified;
     traditional += script == Script::kTraditional;
   }
@@ -214,10 +215,10 @@ std::string ConvertSimplifiedParts(std::string_view utf8,
                                    bool ties_convert) {
   const bool text_converts = ties_convert;
   std::string out;
-  out.reserve(utf8.size() + utf8.size() / 8);
   // Whole lines to convert are gathered and converted together.
   std::size_t batch = 0;
   auto flush = [&](std::size_t end) {
+    if (out.empty()) out.reserve(utf8.size() + utf8.size() / 8);
     if (end > batch) out += convert(utf8.substr(batch, end - batch));
   };
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -240,6 +241,8 @@ std::string ConvertSimplifiedParts(std::string_view utf8,
     }
     pos = end;
   }
+  // A text converted whole, as most are, needs no copy.
+  if (batch == 0) return convert(utf8);
   flush(utf8.size());
   return out;
 }

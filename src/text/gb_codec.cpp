@@ -170,7 +170,9 @@ std::size_t AsciiRun(const unsigned char* p, std::size_t n) {
 }
 
 // Length of the well-formed UTF-8 sequence at `p` and its code point; 0 when it is not one.
-std::size_t ReadUtf8(const unsigned char* p, std::size_t n, char32_t& cp) {
+// Inlined: the loops over whole texts call it for every character.
+[[gnu::always_inline]] inline std::size_t ReadUtf8(const unsigned char* p, std::size_t n,
+                                                   char32_t& cp) {
   const unsigned char b = p[0];
   std::size_t len;
   char32_t min;
@@ -346,6 +348,8 @@ bool IsValidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = 0;
   while (i < s.size()) {
+    i += AsciiRun(p + i, s.size() - i);
+    if (i == s.size()) break;
     char32_t cp = 0;
     const std::size_t len = ReadUtf8(p + i, s.size() - i, cp);
     if (len == 0) return false;

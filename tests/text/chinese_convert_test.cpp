@@ -176,6 +176,7 @@ TEST_F(ChineseConvert, Utf8TextConvertsAsItsBytesDo) {
                                "說明了",
                                "才有用",
                                "面条",
+                               "倲",  // simplifies to 㑈, beyond GBK
                                "\r\n",
                                "\r",
                                "\n",
