@@ -1,5 +1,6 @@
 #include "cli/terminal_io.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,55 @@ bool ReadAllStdin(std::string& out) {
   }
   out.resize(used);
   return true;
+}
+
+namespace {
+
+// Huge pages cover 2 MiB each; mappings are made in whole ones.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t RoundUpToHugePages(std::size_t n) {
+  return (n + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
+
+WholeStdin::~WholeStdin() {
+  if (data_ != nullptr) ::munmap(data_, capacity_);
+}
+
+bool WholeStdin::Reserve(std::size_t capacity) {
+  capacity = RoundUpToHugePages(capacity);
+  void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) return false;
+  // Only advice: without huge pages the input is read all the same.
+  ::madvise(p, capacity, MADV_HUGEPAGE);
+  data_ = static_cast<char*>(p);
+  capacity_ = capacity;
+  return true;
+}
+
+bool WholeStdin::Read() {
+  // A file's size is known, so its bytes land in place at once; the byte past them leaves room
+  // to find the end.
+  std::size_t room = kHugePage;
+  struct stat st {};
+  if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  size_ = 0;
+  for (;;) {
+    if (size_ == capacity_ && !Reserve(std::max(2 * capacity_, size_ + room))) return false;
+    const ssize_t n = ::read(STDIN_FILENO, data_ + size_, capacity_ - size_);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    size_ += static_cast<std::size_t>(n);
+  }
 }
 
 bool WriteStdout(std::string_view bytes) {

@@ -13,6 +13,28 @@ int Fail(std::string_view message, int code = kExitFailure);
 
 // Whole standard input; false on a read error.
 [[nodiscard]] bool ReadAllStdin(std::string& out);
+// Whole standard input held in memory mapped for it: fresh pages need no clearing by us, and a
+// large input lies in huge pages where the system gives them, so that reading it costs few
+// page faults.
+class WholeStdin {
+ public:
+  WholeStdin() = default;
+  ~WholeStdin();
+  WholeStdin(const WholeStdin&) = delete;
+  WholeStdin& operator=(const WholeStdin&) = delete;
+
+  // False on a read error or when no memory is to be had.
+  [[nodiscard]] bool Read();
+  [[nodiscard]] std::string_view Text() const { return {data_, size_}; }
+
+ private:
+  bool Reserve(std::size_t capacity);
+
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
 // Writes every byte and flushes; false when standard output fails (full disk, closed pipe).
 [[nodiscard]] bool WriteStdout(std::string_view bytes);
 

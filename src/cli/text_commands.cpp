@@ -104,10 +104,10 @@ int RunToBig5(const Invocation& invocation, std::string_view gbk) {
 
 // UTF-8 in and out: the text is checked, then converted as its GBK bytes and shown as they are.
 int RunConvertUtf8(const ConvertMode& mode) {
-  std::string input;
-  if (!ReadAllStdin(input)) return Fail("could not read standard input");
-  if (!text::IsValidUtf8(input)) return Fail(kNotUtf8);
-  const std::optional<text::TextParts> converted = mode.apply_utf8(input);
+  WholeStdin input;
+  if (!input.Read()) return Fail("could not read standard input");
+  if (!text::IsValidUtf8(input.Text())) return Fail(kNotUtf8);
+  const std::optional<text::TextParts> converted = mode.apply_utf8(input.Text());
   if (!converted) return Fail("the conversion is not available (conversion data missing?)");
   if (!WriteUtf8Parts(*converted)) return Fail("could not write to standard output");
   return kExitOk;

@@ -111,12 +111,13 @@ TEST(Convert, BetweenSimplifiedAndTraditionalInEitherEncoding) {
   EXPECT_NE(invalid.err.find("--encoding gbk"), std::string::npos);
 }
 
-// Read in many reads and converted in many pieces, a long text comes out whole.
+// Read in many reads into memory that grows past its first 2 MiB, and converted in many pieces,
+// a long text comes out whole.
 TEST(Convert, ALongTextFromAPipeComesOutWhole) {
   if (!ConversionAvailable()) GTEST_SKIP() << "Chinese conversion data is not installed";
   std::string simplified;
   std::string traditional;
-  for (int i = 0; i < 100'000; ++i) {
+  for (int i = 0; i < 300'000; ++i) {
     simplified += "汉语\r\n";
     traditional += "漢語\r\n";
   }
