@@ -1,7 +1,6 @@
 #include "text/chinese_convert.h"
 
 #include <iconv.h>
-#include <opencc/opencc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <opencc/Config.hpp>
+#include <opencc/Converter.hpp>
 #include <vector>
 
 #include "text/chinese_script.h"
@@ -35,14 +36,15 @@ using Mapping = std::function<std::string(std::string_view)>;
 // loaded. Configurations of the usual form go through our own reading of OpenCC's tables, which
 // gives the same text faster; the others through OpenCC itself.
 const Mapping* LoadMapping(const char* config) {
-  if (std::shared_ptr<const DictionaryConverter> table = DictionaryConverter::FromConfig(config)) {
-    return new Mapping([table](std::string_view part) { return table->Convert(part); });
-  }
   try {
-    auto converter = std::make_shared<const opencc::SimpleConverter>(config);
-    return new Mapping([converter](std::string_view part) {
-      return converter->Convert(part.data(), part.size());
-    });
+    opencc::Config loader;
+    std::shared_ptr<const opencc::Converter> converter = loader.NewFromFile(config);
+    if (std::shared_ptr<const DictionaryConverter> table =
+            DictionaryConverter::FromConverter(*converter)) {
+      return new Mapping([table](std::string_view part) { return table->Convert(part); });
+    }
+    return new Mapping(
+        [converter](std::string_view part) { return converter->Convert(std::string(part)); });
   } catch (...) {
     return nullptr;
   }

@@ -52,11 +52,19 @@ std::size_t SlotIndex(std::uint64_t key, std::size_t mask) {
 std::unique_ptr<const DictionaryConverter> DictionaryConverter::FromConfig(const char* config) {
   try {
     opencc::Config loader;
-    const opencc::ConverterPtr converter = loader.NewFromFile(config);
+    return FromConverter(*loader.NewFromFile(config));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<const DictionaryConverter> DictionaryConverter::FromConverter(
+    const opencc::Converter& converter) {
+  try {
     const auto* segmentation =
-        dynamic_cast<const opencc::MaxMatchSegmentation*>(converter->GetSegmentation().get());
+        dynamic_cast<const opencc::MaxMatchSegmentation*>(converter.GetSegmentation().get());
     const std::list<opencc::ConversionPtr> conversions =
-        converter->GetConversionChain()->GetConversions();
+        converter.GetConversionChain()->GetConversions();
     if (segmentation == nullptr || conversions.size() != 1) return nullptr;
     const auto* group =
         dynamic_cast<const opencc::DictGroup*>(conversions.front()->GetDict().get());

@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace opencc {
+class Converter;
+}
+
 namespace vev::text {
 
 // The conversion of one of OpenCC's configurations ("s2t.json") whose form is the usual one: the
@@ -18,6 +22,9 @@ class DictionaryConverter {
  public:
   // Nothing when the configuration cannot be loaded or has another form.
   static std::unique_ptr<const DictionaryConverter> FromConfig(const char* config);
+  // The same from a configuration OpenCC has loaded; nothing when it has another form.
+  static std::unique_ptr<const DictionaryConverter> FromConverter(
+      const opencc::Converter& converter);
 
   // `utf8` must be well-formed UTF-8; it is converted up to its end, NULs included.
   [[nodiscard]] std::string Convert(std::string_view utf8) const;
