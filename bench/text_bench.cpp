@@ -76,6 +76,21 @@ void BM_Convert(benchmark::State& state) {
 BENCHMARK(BM_Convert<vev::text::GbToTraditional>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Convert<vev::text::GbToBig5>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// vev convert's conversion of UTF-8 text, which skips the trip through GBK bytes.
+template <std::optional<std::string> (*Convert)(std::string_view)>
+void BM_ConvertUtf8(benchmark::State& state) {
+  const std::string utf8 = vev::text::Utf8FromBytes(GbkText());
+  if (!Convert("a")) {
+    state.SkipWithError("conversion data not installed");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(Convert(utf8));
+  SetBytes(state, utf8.size());
+}
+BENCHMARK(BM_ConvertUtf8<vev::text::Utf8ToTraditional>)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The window's conversion: pieces of a quarter MiB, two at a time.
 void BM_ConvertInPieces(benchmark::State& state) {
   const std::string& text = GbkText();
