@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
+#include "crypto/both_cores.h"
 #include "crypto/fast_hash.h"
 #include "crypto/hex16.h"
 #include "crypto/hex_loops.h"
@@ -134,6 +136,22 @@ void BM_DecryptFromHex_Sse2(benchmark::State& state) {
   OnSse2<BM_DecryptFromHex>(state);
 }
 
+// The same on one core, as a call below the size that spreads over both runs.
+template <void (*Bench)(benchmark::State&)>
+void OnOneCore(benchmark::State& state) {
+  std::size_t& from = crypto::detail::BothCoresFrom();
+  const std::size_t before = from;
+  from = std::numeric_limits<std::size_t>::max();
+  Bench(state);
+  from = before;
+}
+void BM_StrToHex_OneCore(benchmark::State& state) {
+  OnOneCore<BM_StrToHex>(state);
+}
+void BM_DecryptFromHex_OneCore(benchmark::State& state) {
+  OnOneCore<BM_DecryptFromHex>(state);
+}
+
 BENCHMARK(BM_Memcpy)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_StrToHex)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_HexToStr)->Arg(4 << 10)->Arg(16 << 20);
@@ -145,6 +163,12 @@ BENCHMARK(BM_EncryptToHex_NewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_DecryptFromHex_NewString)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_StrToHex_Sse2)->Arg(4 << 10)->Arg(16 << 20);
 BENCHMARK(BM_DecryptFromHex_Sse2)->Arg(4 << 10)->Arg(16 << 20);
+// Around the size from which one call spreads over both cores.
+BENCHMARK(BM_Memcpy)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20);
+BENCHMARK(BM_StrToHex)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20);
+BENCHMARK(BM_StrToHex_OneCore)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20)->Arg(16 << 20);
+BENCHMARK(BM_DecryptFromHex)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20);
+BENCHMARK(BM_DecryptFromHex_OneCore)->Arg(2 << 20)->Arg(4 << 20)->Arg(8 << 20)->Arg(16 << 20);
 
 }  // namespace
 

@@ -110,13 +110,14 @@ VEV_AVX2 inline void DigitsOf32(const Byte* in, __m256i& a, __m256i& b) {
   b = _mm256_permute2x128_si256(first, second, 0x31);
 }
 
-// 32 bytes at a time, up to the last whole 32; returns how far it went.
+// 32 bytes at a time, up to the last whole 32, written around the caches if asked; returns how far
+// it went.
 VEV_AVX2 inline std::size_t EncodeHexPairsAvx2(const Byte* __restrict in, std::size_t count,
-                                               Byte* __restrict out) {
+                                               Byte* __restrict out, bool around_caches) {
   std::size_t i = 0;
   __m256i a;
   __m256i b;
-  if (count >= kStreamFrom && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
+  if (around_caches && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
     // Streaming stores need 32-byte aligned addresses: the first few bytes are done one by one.
     for (; reinterpret_cast<std::uintptr_t>(out + 2 * i) % 32 != 0; ++i) {
       out[2 * i] = DigitOf(in[i] >> 4);
@@ -184,13 +185,13 @@ VEV_AVX512 inline void DigitsOf64(const Byte* in, __m512i& a, __m512i& b) {
   b = _mm512_permutex2var_epi64(first, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), second);
 }
 
-// 64 bytes at a time, up to the last whole 64; returns how far it went.
+// The same 64 bytes at a time.
 VEV_AVX512 inline std::size_t EncodeHexPairsAvx512(const Byte* __restrict in, std::size_t count,
-                                                   Byte* __restrict out) {
+                                                   Byte* __restrict out, bool around_caches) {
   std::size_t i = 0;
   __m512i a;
   __m512i b;
-  if (count >= kStreamFrom && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
+  if (around_caches && reinterpret_cast<std::uintptr_t>(out) % 2 == 0) {
     // Each streaming store fills one whole line of memory, from a 64-byte aligned address.
     for (; reinterpret_cast<std::uintptr_t>(out + 2 * i) % 64 != 0; ++i) {
       out[2 * i] = DigitOf(in[i] >> 4);
@@ -262,13 +263,17 @@ inline void CopyAroundCaches(Byte* __restrict out, const Byte* __restrict in, st
   std::memcpy(out + i, in + i, count - i);
 }
 
-// Writes 2 * count upper-case digits.
-inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out) {
+// Writes 2 * count upper-case digits, around the caches if asked (a piece of a large text).
+inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out,
+                           [[maybe_unused]] bool around_caches) {
   std::size_t i = 0;
   [[maybe_unused]] const Simd simd = SimdInUse();
 #if defined(VEV_AVX2_AT_RUN_TIME)
-  if (simd == Simd::kAvx512) i = EncodeHexPairsAvx512(in, count, out);
-  if (simd >= Simd::kAvx2) i += EncodeHexPairsAvx2(in + i, count - i, out + 2 * i);
+  if (simd == Simd::kAvx512) i = EncodeHexPairsAvx512(in, count, out, around_caches);
+  // (After the wider loop only a short tail is left, not worth streaming.)
+  if (simd >= Simd::kAvx2) {
+    i += EncodeHexPairsAvx2(in + i, count - i, out + 2 * i, around_caches && i == 0);
+  }
 #endif
 #if defined(__SSE2__)
   const __m128i nibble = _mm_set1_epi8(15);
@@ -284,6 +289,10 @@ inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* _
     out[2 * i] = DigitOf(in[i] >> 4);
     out[2 * i + 1] = DigitOf(in[i] & 15);
   }
+}
+
+inline void EncodeHexPairs(const Byte* __restrict in, std::size_t count, Byte* __restrict out) {
+  EncodeHexPairs(in, count, out, count >= kStreamFrom);
 }
 
 // Encodes count bytes that sit at out + count, the upper half of the 2 * count result, in place.

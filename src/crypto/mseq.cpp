@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "crypto/both_cores.h"
 #include "crypto/hex16.h"
 #include "crypto/hex_loops.h"
 #include "crypto/secure_bytes.h"
@@ -162,12 +163,10 @@ void DecodeRoundWindow(const Byte* __restrict src, Byte* __restrict dst, std::si
   dst[len - 1] = at_end ? SecondPass(src[len - 1], FirstPass(src[len - 2], src[len - 1], g), g) : 0;
 }
 
-// Bytes [from, to) of the n-byte text of hex, written to out.
+// Bytes [from, to) of the n-byte text of hex, written to out, around the caches if asked.
 void DecryptFused(std::string_view hex, std::string_view key, std::size_t rounds, std::size_t n,
-                  std::size_t from, std::size_t to, Byte* out) {
+                  std::size_t from, std::size_t to, Byte* out, bool around_caches) {
   assert(from <= to && to <= n);
-  // A text too large for the caches is written around them.
-  const bool around_caches = to - from >= detail::kStreamFrom;
   alignas(64) Byte buf_a[kBufferSize];
   alignas(64) Byte buf_b[kBufferSize];
   for (std::size_t start = from; start < to; start += kBlock) {
@@ -256,7 +255,12 @@ void DecryptFromHex(std::string_view hex, std::string_view key, std::string& out
     return DecodeWithKey(out, key);
   }
   out.resize(n);
-  DecryptFused(hex, key, rounds, n, 0, n, BytesOf(out));
+  // A text too large for the caches is written around them, on both cores.
+  const bool around_caches = n >= detail::kStreamFrom;
+  Byte* text = BytesOf(out);
+  detail::InPiecesOnBothCores(n, [&](std::size_t from, std::size_t to) {
+    DecryptFused(hex, key, rounds, n, from, to, text + from, around_caches);
+  });
 }
 
 void DecryptFromHexInPieces(std::string_view hex, std::string_view key, std::size_t piece,
@@ -272,7 +276,7 @@ void DecryptFromHexInPieces(std::string_view hex, std::string_view key, std::siz
     text.resize(piece);
     for (std::size_t from = 0; from < n; from += piece) {
       const std::size_t to = std::min(n, from + piece);
-      DecryptFused(hex, key, rounds, n, from, to, BytesOf(text));
+      DecryptFused(hex, key, rounds, n, from, to, BytesOf(text), to - from >= detail::kStreamFrom);
       sink(std::string_view(text.data(), to - from));
     }
   }
