@@ -41,17 +41,12 @@ struct Pieces {
 
 }  // namespace
 
-std::size_t& BothCoresFrom() {
-  static std::size_t from = std::size_t{4} << 20;
-  return from;
-}
-
-void InPiecesOnBothCores(std::size_t n,
+void SpreadOverBothCores(std::size_t n,
                          const std::function<void(std::size_t from, std::size_t to)>& work) {
-  const std::size_t threshold = BothCoresFrom();
-  if (n < threshold || std::thread::hardware_concurrency() < 2) return work(0, n);
-  const auto pieces =
-      std::make_shared<Pieces>(n, std::clamp<std::size_t>(threshold / 4, 1, kPiece), work);
+  if (std::thread::hardware_concurrency() < 2) return work(0, n);
+  // (Tests lower the threshold, and with it the pieces, to have many of them.)
+  const std::size_t piece = std::clamp<std::size_t>(BothCoresFrom() / 4, 1, kPiece);
+  const auto pieces = std::make_shared<Pieces>(n, piece, work);
   try {
     // Not joined: a thread that other programs keep from starting must not hold up this call.
     std::thread([pieces] { pieces->Take(); }).detach();
