@@ -43,7 +43,8 @@ struct Pieces {
 
 void SpreadOverBothCores(std::size_t n,
                          const std::function<void(std::size_t from, std::size_t to)>& work) {
-  if (std::thread::hardware_concurrency() < 2) return work(0, n);
+  static const bool one_core = std::thread::hardware_concurrency() < 2;
+  if (one_core) return work(0, n);
   // (Tests lower the threshold, and with it the pieces, to have many of them.)
   const std::size_t piece = std::clamp<std::size_t>(BothCoresFrom() / 4, 1, kPiece);
   const auto pieces = std::make_shared<Pieces>(n, piece, work);
