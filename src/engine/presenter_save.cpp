@@ -120,7 +120,9 @@ Result SavePresenter::BeginSaveBook(BookSave& save) {
 }
 
 void SavePresenter::TakeSave(BookSave& save) {
-  save = {store_.SaveJob(state_.book_path, book_.Lines(), /*overwrite=*/false), book_.Version()};
+  save = BookSave{};
+  save.job = store_.SaveJob(state_.book_path, book_.Lines(), /*overwrite=*/false);
+  save.lines_version = book_.Version();
   state_.saving = true;
 }
 

@@ -63,7 +63,7 @@ TEST_F(EditorFillTest, ALongTextComesInPiecesAndEndsAsItWasWhole) {
       Gbk("中") + breaks + "\r\n" + breaks + "x\x81\x81\xFF\r\n",
   };
   for (const std::string& text : texts) {
-    for (const auto [at_once, piece] : {std::pair{1, 1}, {2, 3}, {5, 2}, {9, 7}}) {
+    for (const auto& [at_once, piece] : {std::pair{1, 1}, {2, 3}, {5, 2}, {9, 7}}) {
       SCOPED_TRACE(::testing::Message() << text << " " << at_once << "/" << piece);
       Small(at_once, piece);
       SetEditorBytes(editor_, text);
