@@ -428,6 +428,29 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
   }
 }
 
+namespace {
+
+// MapText with the table asked for inside it, any failure (a table that did not load, memory
+// running out) giving nothing.
+std::optional<TextParts> TryMapText(const Mapping* (*table)(), std::string_view text,
+                                    Direction direction, Edge edge, std::size_t piece_size) {
+  try {
+    return MapText(table(), text, direction, edge, piece_size);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> TryJoined(const std::optional<TextParts>& parts) {
+  try {
+    return Joined(parts);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> GbToTraditional(std::string_view gbk) {
   return detail::GbToTraditionalInPieces(gbk, kPieceSize);
 }
@@ -445,60 +468,36 @@ std::optional<std::string> Utf8ToSimplified(std::string_view utf8) {
 }
 
 std::optional<TextParts> Utf8ToTraditionalParts(std::string_view utf8) {
-  try {
-    return MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
-                   kPieceSize);
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryMapText(SimplifiedToTraditional, utf8, Direction::kToTraditional, Edge::kUtf8,
+                    kPieceSize);
 }
 
 std::optional<TextParts> Utf8ToSimplifiedParts(std::string_view utf8) {
-  try {
-    return MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
-                   kPieceSize);
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryMapText(TraditionalToSimplified, utf8, Direction::kToSimplified, Edge::kUtf8,
+                    kPieceSize);
 }
 
 namespace detail {
 
 std::optional<std::string> Utf8ToTraditionalInPieces(std::string_view utf8,
                                                      std::size_t piece_size) {
-  try {
-    return Joined(MapText(SimplifiedToTraditional(), utf8, Direction::kToTraditional, Edge::kUtf8,
-                          piece_size));
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryJoined(TryMapText(SimplifiedToTraditional, utf8, Direction::kToTraditional, Edge::kUtf8,
+                              piece_size));
 }
 
 std::optional<std::string> Utf8ToSimplifiedInPieces(std::string_view utf8, std::size_t piece_size) {
-  try {
-    return Joined(MapText(TraditionalToSimplified(), utf8, Direction::kToSimplified, Edge::kUtf8,
-                          piece_size));
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryJoined(
+      TryMapText(TraditionalToSimplified, utf8, Direction::kToSimplified, Edge::kUtf8, piece_size));
 }
 
 std::optional<std::string> GbToTraditionalInPieces(std::string_view gbk, std::size_t piece_size) {
-  try {
-    return Joined(MapText(SimplifiedToTraditional(), gbk, Direction::kToTraditional, Edge::kBytes,
-                          piece_size));
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryJoined(TryMapText(SimplifiedToTraditional, gbk, Direction::kToTraditional, Edge::kBytes,
+                              piece_size));
 }
 
 std::optional<std::string> GbToSimplifiedInPieces(std::string_view gbk, std::size_t piece_size) {
-  try {
-    return Joined(MapText(TraditionalToSimplified(), gbk, Direction::kToSimplified, Edge::kBytes,
-                          piece_size));
-  } catch (...) {
-    return std::nullopt;
-  }
+  return TryJoined(
+      TryMapText(TraditionalToSimplified, gbk, Direction::kToSimplified, Edge::kBytes, piece_size));
 }
 
 }  // namespace detail
