@@ -96,7 +96,8 @@ int Merge(const Invocation& invocation, PasswordReader& reader, std::string_view
       return code;
     }
     have_base = true;
-  } else {
+  } else if (engine::WrittenWithoutIdentities(ours.book) ||
+             engine::WrittenWithoutIdentities(theirs.book)) {
     have_base = engine::FindMergeBase(ours_path, password, engine::RecordKeysOf(ours.book),
                                       engine::RecordKeysOf(theirs.book), base.book);
   }

@@ -8,6 +8,7 @@
 #include "crypto/fast_hash.h"
 #include "engine/book_fields.h"
 #include "engine/book_file.h"
+#include "engine/identity_fields.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -37,6 +38,7 @@ BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool i
 
 void Book::Clear() {
   ForgetDeleted();
+  changed_since_save_.clear();
   titles_.clear();
   lines_.clear();
   line_count_ = 0;
@@ -77,6 +79,7 @@ bool Book::AdoptUnsaved(format::Lines lines) {
   std::optional<format::Lines> titles = OpenTitles(*cipher_, lines);
   if (!titles) return false;
   ForgetDeleted();  // their places were those of other lines
+  changed_since_save_.clear();
   lines_ = std::move(lines);
   line_count_ = lines_.size();
   titles_ = std::move(*titles);
@@ -90,7 +93,10 @@ BookState Book::State() const {
 }
 
 void Book::MarkSaved(std::uint64_t version) {
-  if (version_ == version) changed_ = false;
+  if (version_ == version) {
+    changed_ = false;
+    changed_since_save_.clear();
+  }
   std::erase_if(deleted_, [version](const DeletedRecord& d) { return d.version <= version; });
 }
 
@@ -122,15 +128,20 @@ void Book::SetLine(std::size_t line, std::string text) {
 
 void Book::Append(std::string title, std::string_view type, std::string body) {
   const bool plain = type == "BOOK" && !cipher_->SealsIncludedBooks();
+  const std::uint64_t text_hash = TextHash(body);
   std::string stored =
       plain ? std::move(body) : SealFor(*this, body, titles_.size(), FieldKind::kBody);
-  AppendSealed(std::move(title), type, std::move(stored));
+  AppendSealed(std::move(title), type, std::move(stored), text_hash);
 }
 
-void Book::AppendSealed(std::string title, std::string_view type, std::string stored_body) {
+void Book::AppendSealed(std::string title, std::string_view type, std::string stored_body,
+                        std::uint64_t text_hash) {
   const std::size_t index = titles_.size();
   CompleteLastRecord();
-  lines_.push_back(format::NewRecordHeader(SealFor(*this, title, index, FieldKind::kTitle), type));
+  std::string header =
+      format::NewRecordHeader(SealFor(*this, title, index, FieldKind::kTitle), type);
+  PutIdentity(header, *cipher_, RecordIdentity{NewRecordId(), NowSeconds(), text_hash, {}});
+  lines_.push_back(std::move(header));
   lines_.push_back(std::move(stored_body));
   MarkChanged();
   titles_.push_back(std::move(title));
@@ -150,13 +161,15 @@ bool Book::AppendResealed(std::string title, std::string_view type, std::string 
   std::string plain;
   if (!sealed_with.OpenInto(stored_body, sealed_for, FieldKind::kBody, plain)) return false;
   std::string sealed = SealFor(*this, plain, titles_.size(), FieldKind::kBody);
+  const std::uint64_t text_hash = TextHash(plain);
   crypto::Wipe(plain);
-  AppendSealed(std::move(title), type, std::move(sealed));
+  AppendSealed(std::move(title), type, std::move(sealed), text_hash);
   return true;
 }
 
 void Book::Delete(std::size_t index) {
   assert(index < titles_.size());
+  RememberDeletion(index);
   DeletedRecord deleted{
       index, std::string(lines_[HeaderLineOf(index)]),
       HasBody(*this, index) ? std::string(lines_[BodyLineOf(index)]) : std::string()};
@@ -185,6 +198,7 @@ std::optional<std::size_t> Book::RestoreDeleted() {
   if (record.index != end) (void)ResealShifted(record.index, end, end);
   const std::size_t index = std::min(record.index, end);
   for (std::size_t i = end; i > index; --i) Swap(i - 1, i);
+  ForgetDeletion(IdentityOf(index).id);
   return index;
 }
 
@@ -214,14 +228,84 @@ bool Book::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
 }
 
 void Book::SetHeader(std::size_t index, std::string header) {
-  if (lines_[HeaderLineOf(index)] == header) return;
+  const std::string_view old = lines_[HeaderLineOf(index)];
+  // A header taken before the record's last change carries an identity that is out of date.
+  const std::string identity_field = format::GetTagValue(old, format::kIdentityTag);
+  if (!identity_field.empty()) format::PutTagValue(header, format::kIdentityTag, identity_field);
+  if (old == header) return;
+  const auto differs = [&](std::string_view tag) {
+    return format::GetTagValue(old, tag) != format::GetTagValue(header, tag);
+  };
+  const bool content = differs(format::kCapTag) || differs(format::kInfTag) ||
+                       WrapOn(format::GetTagValue(old, format::kWrapTag)) !=
+                           WrapOn(format::GetTagValue(header, format::kWrapTag));
+  std::optional<RecordIdentity> identity;
+  if (content) identity = IdentityBeforeChange(index);
   if (!HasBody(*this, index)) CompleteLastRecord();
   SetLine(HeaderLineOf(index), std::move(header));
+  if (identity) PutIdentityOf(index, std::move(*identity));
 }
 
 void Book::SetText(std::size_t index, std::string_view text) {
+  const std::uint64_t text_hash = TextHash(text);
+  std::optional<RecordIdentity> identity;
+  if (!HasBody(*this, index) || IdentityOf(index).text_hash != text_hash) {
+    identity = IdentityBeforeChange(index);
+    identity->text_hash = text_hash;
+  }
   if (!HasBody(*this, index)) CompleteLastRecord();
   SetLine(BodyLineOf(index), SealFor(*this, text, index, FieldKind::kBody));
+  if (identity) PutIdentityOf(index, std::move(*identity));
+}
+
+RecordIdentity Book::IdentityOf(std::size_t index) const {
+  std::optional<RecordIdentity> identity = IdentityInHeader(*cipher_, HeaderOf(*this, index));
+  if (identity && identity->text_hash != 0) return *identity;
+  const std::uint64_t text_hash = TextHashOf(*this, index);
+  if (identity) {
+    identity->text_hash = text_hash;
+    return *identity;
+  }
+  RecordIdentity derived;
+  derived.text_hash = text_hash;
+  derived.id = DerivedRecordId(VersionOfRecord(*this, index, text_hash), 0);
+  return derived;
+}
+
+RecordIdentity Book::IdentityBeforeChange(std::size_t index) {
+  RecordIdentity identity = IdentityOf(index);
+  if (changed_since_save_.insert(identity.id).second) {
+    identity.Remember(VersionOfRecord(*this, index, identity.text_hash));
+  }
+  identity.changed = NowSeconds();
+  return identity;
+}
+
+void Book::PutIdentityOf(std::size_t index, RecordIdentity identity) {
+  std::string header(lines_[HeaderLineOf(index)]);
+  PutIdentity(header, *cipher_, identity);
+  lines_.Set(HeaderLineOf(index), std::move(header));
+}
+
+void Book::RememberDeletion(std::size_t index) {
+  const RecordIdentity identity = IdentityOf(index);
+  const std::int64_t now = NowSeconds();
+  std::vector<DeletedRecordEntry> deletions = DeletionsInHeader(*cipher_, lines_[0]);
+  deletions.push_back({identity.id, now, VersionOfRecord(*this, index, identity.text_hash),
+                       identity.earlier.empty() ? 0 : identity.earlier.front()});
+  std::string header(lines_[0]);
+  PutDeletions(header, *cipher_, std::move(deletions), now);
+  lines_.Set(0, std::move(header));
+}
+
+void Book::ForgetDeletion(const RecordId& id) {
+  std::vector<DeletedRecordEntry> deletions = DeletionsInHeader(*cipher_, lines_[0]);
+  if (std::erase_if(deletions, [&id](const DeletedRecordEntry& d) { return d.id == id; }) == 0) {
+    return;
+  }
+  std::string header(lines_[0]);
+  PutDeletions(header, *cipher_, std::move(deletions), NowSeconds());
+  lines_.Set(0, std::move(header));
 }
 
 void Book::SetTitle(std::size_t index, std::string title) {

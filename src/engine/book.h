@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "crypto/secure_bytes.h"
@@ -14,6 +15,7 @@
 #include "engine/book_read.h"
 #include "engine/book_rekey.h"
 #include "engine/book_search.h"
+#include "engine/record_identity.h"
 #include "engine/result.h"
 #include "engine/text_import.h"
 #include "format/line_list.h"
@@ -90,18 +92,21 @@ class Book {
   std::size_t RecordCount() const { return titles_.size(); }
   const format::Lines& Titles() const { return titles_; }
 
-  // Appends a record; body is its text, or for a BOOK record the included book's lines.
+  // Appends a record with a new identity; body is its text, or for a BOOK record the included
+  // book's lines.
   void Append(std::string title, std::string_view type, std::string body);
-  // The same with a body already sealed for the record it becomes.
-  void AppendSealed(std::string title, std::string_view type, std::string stored_body);
+  // The same with a body already sealed for the record it becomes; text_hash is TextHash of its
+  // text (0: not known).
+  void AppendSealed(std::string title, std::string_view type, std::string stored_body,
+                    std::uint64_t text_hash = 0);
   // Appends a record whose body was sealed for record sealed_for under sealed_with, sealed again
   // for its place here when the book's cipher or records changed since (a lock and unlock, a
   // record added meanwhile); false when the body does not open.
   [[nodiscard]] bool AppendResealed(std::string title, std::string_view type,
                                     std::string stored_body, const BookCipher& sealed_with,
                                     std::size_t sealed_for);
-  // Deletes a record. Until the deletion is saved, or the book is cleared, locked or re-keyed,
-  // the record can come back with RestoreDeleted.
+  // Deletes a record, and remembers in the book's header that it did. Until the deletion is saved,
+  // or the book is cleared, locked or re-keyed, the record can come back with RestoreDeleted.
   void Delete(std::size_t index);
   [[nodiscard]] bool CanRestoreDeleted() const { return !deleted_.empty(); }
   // Puts the record deleted last back at its place (at the end when fewer records are left) and
@@ -109,10 +114,18 @@ class Book {
   std::optional<std::size_t> RestoreDeleted();
   // Exchanges records a and b.
   void Swap(std::size_t a, std::size_t b);
-  // Replaces a record's header line, its text, its title (CAP and list entry).
+  // Replaces a record's header line, its text, its title (CAP and list entry). The record keeps
+  // its identity whatever header is given; a change of its title, information or word wrap
+  // makes a new version of it, as a change of its text does.
   void SetHeader(std::size_t index, std::string header);
   void SetText(std::size_t index, std::string_view text);
   void SetTitle(std::size_t index, std::string title);
+
+  // The identity record index has now, and that it will have once its content changes: with the
+  // version it has now remembered when this is its first change since the book was read or
+  // saved. A record written before identities existed gets one derived from its content.
+  RecordIdentity IdentityOf(std::size_t index) const;
+  RecordIdentity IdentityBeforeChange(std::size_t index);
 
   // ---- Locking ----
 
@@ -133,6 +146,9 @@ class Book {
 
  private:
   void CompleteLastRecord();
+  void PutIdentityOf(std::size_t index, RecordIdentity identity);
+  void RememberDeletion(std::size_t index);
+  void ForgetDeletion(const RecordId& id);
   void SetLine(std::size_t line, std::string text);
   bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
 
@@ -147,6 +163,8 @@ class Book {
   void ForgetDeleted() { deleted_.clear(); }
 
   format::Lines lines_;
+  // Records changed since the book was read or last saved (their saved version is remembered).
+  std::unordered_set<RecordId, RecordIdHash> changed_since_save_;
   std::vector<DeletedRecord> deleted_;  // the last deleted last
   std::size_t line_count_ = 0;
   std::shared_ptr<const BookCipher> cipher_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/identity_fields.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
 
@@ -39,6 +40,7 @@ std::optional<std::string> ResealHeader(std::string_view header, const BookCiphe
     }
     format::SetTagValue(resealed, tag, to.Seal(plain, to_index, kind));
   }
+  if (&from != &to) ResealIdentityFields(resealed, from, to);
   return resealed;
 }
 

@@ -2,6 +2,7 @@
 
 #include "crypto/fast_hash.h"
 #include "format/book_layout.h"
+#include "format/field_names.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -76,6 +77,27 @@ std::string SealFor(const Book& book, std::string_view plain, std::size_t index,
 
 std::string OpenFor(const Book& book, std::string_view stored, std::size_t index, FieldKind kind) {
   return book.Cipher()->Open(stored, index, kind).value_or(std::string());
+}
+
+std::uint64_t TextHashOf(const Book& book, std::size_t index) {
+  if (index >= book.RecordCount() || !HasBody(book, index)) return TextHash({});
+  const std::string_view body = book.Lines()[BodyLineOf(index)];
+  if (format::GetTagValue(HeaderOf(book, index), format::kTypeTag) == format::kTypeBook &&
+      !book.Cipher()->SealsIncludedBooks()) {
+    return TextHash(body);
+  }
+  TextHasher hasher;
+  TextInPieces(book, index, [&hasher](std::string_view piece) { hasher.Add(piece); });
+  return hasher.Final();
+}
+
+VersionHash VersionOfRecord(const Book& book, std::size_t index, std::uint64_t text_hash) {
+  std::string info = InfoOf(book, index);
+  const VersionHash version =
+      VersionOf(book.Titles()[index], info,
+                WrapOn(format::GetTagValue(HeaderOf(book, index), format::kWrapTag)), text_hash);
+  crypto::Wipe(info);
+  return version;
 }
 
 }  // namespace vev::engine

@@ -6,6 +6,7 @@
 
 #include "engine/book.h"
 #include "engine/book_cipher.h"
+#include "engine/record_identity.h"
 #include "format/line_list.h"
 
 namespace vev::engine {
@@ -36,6 +37,15 @@ std::string TextOf(const Book& book, std::size_t index);
 void TextInto(const Book& book, std::size_t index, std::string& text);
 // The text handed to sink in pieces where the cipher allows (a large record is never copied).
 void TextInPieces(const Book& book, std::size_t index, const BookCipher::PieceSink& sink);
+// TextHash of a record's text (of a classic book's included book, its stored lines), read in
+// pieces; and the record's version with that text.
+std::uint64_t TextHashOf(const Book& book, std::size_t index);
+VersionHash VersionOfRecord(const Book& book, std::size_t index, std::uint64_t text_hash);
+// The same for the version a record has now (deciphering its text).
+inline VersionHash VersionOfRecord(const Book& book, std::size_t index) {
+  return VersionOfRecord(book, index, TextHashOf(book, index));
+}
+
 // The stored form of a value of record index, and a stored value opened (empty when it does not
 // verify; every value was verified when the book was opened).
 std::string SealFor(const Book& book, std::string_view plain, std::size_t index, FieldKind kind);

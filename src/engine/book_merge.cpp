@@ -5,10 +5,13 @@
 #include <cassert>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "crypto/secure_bytes.h"
 #include "engine/book.h"
 #include "engine/book_fields.h"
+#include "engine/identity_fields.h"
+#include "engine/identity_merge.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
 #include "format/tag_fields.h"
@@ -104,9 +107,136 @@ std::size_t SharedRecords(const std::vector<RecordKey>& a, const std::vector<Rec
   return shared;
 }
 
+namespace {
+
+// The book's records as a merge by identity sees them, each version taken from its content now.
+// A record without identity gets the one derived from its content; a record whose text changed
+// since its identity was written (by a program that keeps none) has that version as its last.
+struct SideOfMerge {
+  MergeInput input;
+  std::vector<std::optional<RecordIdentity>> stored;  // the identity in each header
+};
+
+SideOfMerge SideOf(const Book& book) {
+  SideOfMerge side;
+  const std::size_t count = book.RecordCount();
+  side.input.records.resize(count);
+  side.stored.resize(count);
+  std::unordered_set<RecordId, RecordIdHash> used;
+  std::vector<std::size_t> without;
+  for (std::size_t i = 0; i < count; ++i) {
+    MergeEntry& entry = side.input.records[i];
+    const std::uint64_t text_hash = TextHashOf(book, i);
+    entry.version = VersionOfRecord(book, i, text_hash);
+    side.stored[i] = IdentityInHeader(*book.Cipher(), HeaderOf(book, i));
+    if (!side.stored[i] || !used.insert(side.stored[i]->id).second) {
+      entry.identity.text_hash = text_hash;
+      without.push_back(i);
+      continue;
+    }
+    entry.identity = *side.stored[i];
+    if (entry.identity.text_hash != 0 && entry.identity.text_hash != text_hash) {
+      entry.identity.Remember(VersionOfRecord(book, i, entry.identity.text_hash));
+    }
+    entry.identity.text_hash = text_hash;
+  }
+  std::unordered_map<VersionHash, std::size_t> occurrences;
+  for (std::size_t i : without) {
+    MergeEntry& entry = side.input.records[i];
+    if (side.stored[i]) {  // an identity met twice in one book: the later copy is another record
+      const RecordIdentity copied = *side.stored[i];
+      entry.identity.changed = copied.changed;
+      entry.identity.earlier = copied.earlier;
+    }
+    do {
+      entry.identity.id = DerivedRecordId(entry.version, occurrences[entry.version]++);
+    } while (!used.insert(entry.identity.id).second);
+  }
+  side.input.deleted = DeletionsInHeader(*book.Cipher(), book.Lines()[0]);
+  return side;
+}
+
+BookMerge MergeWithoutIdentities(const Book* base, Book& ours, const Book& theirs,
+                                 std::string_view conflict_suffix);
+
+BookMerge MergeWithIdentities(Book& ours, const Book& theirs, std::string_view conflict_suffix) {
+  BookMerge merge;
+  const SideOfMerge our_side = SideOf(ours);
+  const SideOfMerge their_side = SideOf(theirs);
+  const std::int64_t now = NowSeconds();
+  const IdentityMerge planned = MergeByIdentity(our_side.input, their_side.input, now);
+  merge.summary = planned.summary;
+  merge.summary.with_base = true;
+
+  // Sealed anew only when they differ: a strong book's seal differs each time.
+  std::string header(ours.Lines()[0]);
+  const bool same_deletions = planned.deleted == PrunedDeletions(our_side.input.deleted, now);
+  if (!same_deletions) PutDeletions(header, *ours.Cipher(), planned.deleted, now);
+  bool same = same_deletions && planned.records.size() == ours.RecordCount();
+  // Each record carries the identity the merge knows it by, written where it has none yet.
+  std::vector<std::optional<RecordIdentity>> identities(planned.records.size());
+  for (std::size_t to = 0; to < planned.records.size(); ++to) {
+    const PlannedRecord& record = planned.records[to];
+    const SideOfMerge& side = record.side == MergeSide::kOurs ? our_side : their_side;
+    const RecordIdentity& effective =
+        record.identity ? *record.identity : side.input.records[record.index].identity;
+    const std::optional<RecordIdentity>& stored = side.stored[record.index];
+    if (record.identity || !stored || stored->id != effective.id) identities[to] = effective;
+    merge.records.push_back({record.side, record.index, record.conflict});
+    same = same && record.side == MergeSide::kOurs && record.index == to && !identities[to];
+  }
+  if (same) return merge;
+
+  format::Lines lines = ours.Lines();
+  lines.Truncate(1);
+  lines.Set(0, std::move(header));
+  for (std::size_t to = 0; to < planned.records.size(); ++to) {
+    const PlannedRecord& record = planned.records[to];
+    const Book& from = record.side == MergeSide::kOurs ? ours : theirs;
+    std::optional<RecordLines> placed =
+        PlaceRecord(from, record.index, ours, to, record.conflict, conflict_suffix);
+    if (!placed) {
+      merge.result = Result::kDamaged;
+      return merge;
+    }
+    if (identities[to]) PutIdentity(placed->header, *ours.Cipher(), *identities[to]);
+    lines.push_back(std::move(placed->header));
+    lines.push_back(std::move(placed->body));
+  }
+  if (!ours.AdoptUnsaved(StampedCopy(ours, std::move(lines)))) {
+    merge.result = Result::kDamaged;
+    return merge;
+  }
+  merge.changed = true;
+  return merge;
+}
+
+}  // namespace
+
+bool WrittenWithoutIdentities(const Book& book) {
+  if (book.RecordCount() == 0) return false;
+  if (!format::GetTagValue(book.Lines()[0], format::kDeletedTag).empty()) return false;
+  for (std::size_t i = 0; i < book.RecordCount(); ++i) {
+    if (!format::GetTagValue(HeaderOf(book, i), format::kIdentityTag).empty()) return false;
+  }
+  return true;
+}
+
 BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
                      std::string_view conflict_suffix) {
   assert(ours.Ready() && theirs.Ready() && (!base || base->Ready()));
+  // A side written by a version without identities is merged by content, as that version would.
+  if (WrittenWithoutIdentities(ours) || WrittenWithoutIdentities(theirs)) {
+    return MergeWithoutIdentities(base, ours, theirs, conflict_suffix);
+  }
+  return MergeWithIdentities(ours, theirs, conflict_suffix);
+}
+
+namespace {
+
+// Books of older versions: records compared whole, three-way over base when given.
+BookMerge MergeWithoutIdentities(const Book* base, Book& ours, const Book& theirs,
+                                 std::string_view conflict_suffix) {
   BookMerge merge;
   const std::vector<RecordKey> ours_keys = RecordKeysOf(ours);
   const std::vector<RecordKey> theirs_keys = RecordKeysOf(theirs);
@@ -143,5 +273,7 @@ BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
   merge.changed = true;
   return merge;
 }
+
+}  // namespace
 
 }  // namespace vev::engine

@@ -26,11 +26,18 @@ struct BookMerge {
   std::vector<MergedRecord> records;  // where each record of the result came from
 };
 
-// Merges theirs into ours record by record (three-way over base when given, two-way without);
+// Merges theirs into ours record by record: by identity when both have identities (base unused),
+// else three-way over base when given, two-way without;
 // the result becomes ours' records, unsaved, under ours' key, each record's caret mark the one
 // of the side it comes from. Every book must be open and verified (each under its own key).
 [[nodiscard]] BookMerge MergeBooks(const Book* base, Book& ours, const Book& theirs,
                                    std::string_view conflict_suffix = kConflictSuffix);
+
+// Whether book has records and none of them has an identity, nor does its header remember a
+// deletion: a book written before identities existed (or by a version without them). Two books
+// neither of which is are merged by identity; otherwise by content, over a common earlier
+// version when one is found.
+bool WrittenWithoutIdentities(const Book& book);
 
 // How many records two books (as keys) have in common, each counted once.
 std::size_t SharedRecords(const std::vector<RecordKey>& a, const std::vector<RecordKey>& b);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/book_file.h"
+#include "engine/identity_fields.h"
 #include "engine/parallel_for.h"
 #include "format/book_layout.h"
 
@@ -107,13 +108,19 @@ bool KeepClassicCopy(const ReKeyJob& job) {
 
 // A strong key keeps the book's header fields that the new header takes over; a classic key
 // keeps the header as it is (the stamp sets its KEYHASH).
+// The deletions the book remembers go along, under the new key.
 std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
+  std::optional<NewKey> key;
   if (job.kind == BookKind::kClassic) {
-    return NewKey{MakeClassicCipher(job.fresh.view()), std::string(job.lines[0])};
+    key = NewKey{MakeClassicCipher(job.fresh.view()), std::string(job.lines[0])};
+  } else {
+    std::optional<NewStrongBook> book =
+        MakeStrongBook(job.fresh.view(), job.limits, job.cap_max_len);
+    if (!book) return std::nullopt;
+    key = NewKey{std::move(book->cipher), std::move(book->header)};
   }
-  std::optional<NewStrongBook> book = MakeStrongBook(job.fresh.view(), job.limits, job.cap_max_len);
-  if (!book) return std::nullopt;
-  return NewKey{std::move(book->cipher), std::move(book->header)};
+  PutDeletions(key->header, *key->cipher, DeletionsInHeader(*job.from, job.lines[0]), NowSeconds());
+  return key;
 }
 
 ReKeyDone RunReKey(const ReKeyJob& job, const ReKeyProgress& progress) {

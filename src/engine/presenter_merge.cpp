@@ -102,7 +102,8 @@ Result MergePresenter::MergeConflictCopy(const std::string& copy_path,
   }
   records_.CommitPending();
   std::optional<Book> base(std::in_place);
-  if (!FindMergeBase(state_.book_path, book_.Password(), RecordKeysOf(book_), RecordKeysOf(theirs),
+  if ((!WrittenWithoutIdentities(book_) && !WrittenWithoutIdentities(theirs)) ||
+      !FindMergeBase(state_.book_path, book_.Password(), RecordKeysOf(book_), RecordKeysOf(theirs),
                      *base)) {
     base.reset();
   }

@@ -5,6 +5,7 @@
 
 #include "crypto/secure_bytes.h"
 #include "engine/book_fields.h"
+#include "engine/identity_fields.h"
 #include "engine/presenter_output.h"
 #include "engine/save_presenter.h"
 #include "engine/status_texts.h"
@@ -37,6 +38,14 @@ void CompleteSave(BookSave& save) {
     while (lines.size() <= body) lines.emplace_back();
     std::string text = save.pending->text();
     lines.Set(body, save.stamp_with->Seal(text, save.pending->index, FieldKind::kBody));
+    if (std::optional<RecordIdentity>& identity = save.pending->identity;
+        identity && identity->text_hash != TextHash(text)) {
+      identity->text_hash = TextHash(text);
+      const std::size_t header = format::HeaderLineOf(save.pending->index);
+      std::string line(lines[header]);
+      PutIdentity(line, *save.stamp_with, *identity);
+      lines.Set(header, std::move(line));
+    }
     crypto::Wipe(text);
     save.pending->text = nullptr;
   }
@@ -112,8 +121,9 @@ Result SavePresenter::BeginSaveBook(BookSave& save) {
   // written; the book takes both once it is (AdoptCompleted).
   save.stamp_with = book_.Cipher();
   if (state_.modified && records_.RecordSelected()) {
-    save.pending = PendingText{static_cast<std::size_t>(state_.cur_index), port_.EditorTextLater(),
-                               state_.editor_edits};
+    const auto index = static_cast<std::size_t>(state_.cur_index);
+    save.pending = PendingText{index, port_.EditorTextLater(), state_.editor_edits,
+                               book_.IdentityBeforeChange(index)};
     ShowStatus(port_, texts::kCommitted);
   }
   return Result::kOk;

@@ -16,6 +16,7 @@
 #include "engine/book_store.h"
 #include "engine/merge_presenter.h"
 #include "engine/presenter_state.h"
+#include "engine/record_identity.h"
 #include "engine/record_presenter.h"
 #include "engine/recovery_presenter.h"
 #include "engine/result.h"
@@ -30,6 +31,8 @@ struct PendingText {
   std::size_t index = 0;              // the record
   std::function<std::string()> text;  // the text (GBK), made when called
   std::uint64_t editor_edits = 0;     // the editor's edits counted when it was taken
+  // The record's identity as it becomes when its text changes (see Book::IdentityBeforeChange).
+  std::optional<RecordIdentity> identity;
 };
 
 // A save of the open book as it was when the save began, for RunSave, which may run on another

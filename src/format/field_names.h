@@ -28,6 +28,13 @@ inline constexpr std::string_view kTypeTag = "TYPE";
 inline constexpr std::string_view kInfTag = "INF";
 inline constexpr std::string_view kWrapTag = "WRAP";
 inline constexpr std::string_view kMarkTag = "MARK";
+// The record's identity, when it last changed and digests of its earlier versions, enciphered or
+// sealed; records written before identities existed have none.
+inline constexpr std::string_view kIdentityTag = "RID";
+
+// Book header: the identities of records deleted from the book, enciphered or sealed, so that a
+// merge tells a record deleted on one side from one added on the other.
+inline constexpr std::string_view kDeletedTag = "DELETED";
 
 // Values written into a new book header.
 inline constexpr std::string_view kFileTypeVev = "VEV";

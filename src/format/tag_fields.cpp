@@ -63,6 +63,19 @@ void SetTagValue(std::string& line, std::string_view name, std::string_view valu
   ReplaceTagValue(line, name, old_value, value);
 }
 
+void PutTagValue(std::string& line, std::string_view name, std::string_view value) {
+  const std::string tag = Tag(name, {}, false);
+  const std::size_t at = line.find(tag);
+  if (at != std::string::npos && line.find('<', at + tag.size()) != std::string::npos) {
+    SetTagValue(line, name, value);
+    return;
+  }
+  if (at != std::string::npos) line.erase(at);  // a field no "<" follows reads as empty
+  if (line.ends_with("<>")) line.resize(line.size() - 2);
+  line += Tag(name, value, false);
+  line += "<>";
+}
+
 void SetTagInt(std::string& line, std::string_view name, std::int32_t n) {
   SetTagValue(line, name, std::to_string(n));
 }

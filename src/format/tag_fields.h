@@ -15,6 +15,9 @@ std::string GetTagValue(std::string_view line, std::string_view name);
 void ReplaceTagValue(std::string& line, std::string_view name, std::string_view old_value,
                      std::string_view new_value);
 void SetTagValue(std::string& line, std::string_view name, std::string_view value);
+// SetTagValue, but a field the line lacks is added before the closing "<>" (which is added
+// when missing). For fields that lines written by older versions may not have.
+void PutTagValue(std::string& line, std::string_view name, std::string_view value);
 void SetTagInt(std::string& line, std::string_view name, std::int32_t n);
 // 0 when the value is empty or not a signed 32-bit decimal integer.
 std::int32_t GetTagInt(std::string_view line, std::string_view name);

@@ -89,4 +89,15 @@ std::string EngineTest::TitleInCapOf(std::size_t i) const {
       format::GetTagValue(session.book.Lines().at(format::HeaderLineOf(i)), "CAP"), Key());
 }
 
+format::Lines WithoutIdentities(format::Lines lines) {
+  for (std::size_t line = 1; line < lines.size(); line += 2) {
+    std::string header(lines[line]);
+    const std::size_t at = header.find("<RID>");
+    if (at == std::string::npos) continue;
+    header.erase(at, header.find('<', at + 1) - at);
+    lines.Set(line, std::move(header));
+  }
+  return lines;
+}
+
 }  // namespace vev::engine::testing

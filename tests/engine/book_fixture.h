@@ -47,6 +47,10 @@ struct RecordSpec {
 format::Lines MakeBookLines(std::string_view password, const std::vector<RecordSpec>& records);
 std::string HeaderOf(const RecordSpec& record, std::string_view key);
 
+// Lines with the records' identities taken out, as a version without identities writes them, or
+// to compare lines whose records were made apart.
+format::Lines WithoutIdentities(format::Lines lines);
+
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

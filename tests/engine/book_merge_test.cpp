@@ -25,6 +25,7 @@ std::vector<std::string> Split(std::string_view tokens) {
   return out;
 }
 
+// Books of older versions, whose records have no identity: records are compared whole.
 // Books written as tokens: "b2" is a record titled "b" whose text is "b2" (an edit of "b"), and
 // in a result "b2!" is the same record with the conflict suffix on its title.
 class BookMergeTest : public ::testing::TestWithParam<bool> {
@@ -46,6 +47,11 @@ class BookMergeTest : public ::testing::TestWithParam<bool> {
 
   void Fill(Book& book, std::string_view tokens) {
     for (const std::string& token : Split(tokens)) book.Append(token.substr(0, 1), "SRC", token);
+    WithoutIdentities(book);
+  }
+
+  static void WithoutIdentities(Book& book) {
+    ASSERT_TRUE(book.AdoptUnsaved(StampedCopy(book, testing::WithoutIdentities(book.Lines()))));
   }
 
   static std::string Describe(const Book& book) {
@@ -188,6 +194,7 @@ TEST_P(BookMergeTest, AConflictSuffixIsNotAddedTwice) {
   Open(theirs, path, "pw");
   Fill(ours, "a");
   theirs.Append("b" + std::string(kConflictSuffix), "SRC", "b");
+  WithoutIdentities(theirs);
   ASSERT_EQ(MergeBooks(nullptr, ours, theirs).result, Result::kOk);
   EXPECT_EQ(Describe(ours), "a b!");
 }

@@ -89,8 +89,9 @@ TEST_F(Records, NewSourceAppendsAnUntitledRecordLeavingTheSelection) {
   Type(port, session.records, "pending");
   session.records.NewSource();
   EXPECT_EQ(port.titles, (std::vector<std::string>{"A", Gbk("无标题")}));
-  EXPECT_EQ(session.book.Lines()[3], "<CAP>" + crypto::EncryptToHex(Gbk("无标题"), Key()) +
-                                         "<TYPE>SRC<INF><WRAP>YES<MARK>1<>");
+  EXPECT_EQ(
+      WithoutIdentities(session.book.Lines())[3],
+      "<CAP>" + crypto::EncryptToHex(Gbk("无标题"), Key()) + "<TYPE>SRC<INF><WRAP>YES<MARK>1<>");
   EXPECT_EQ(session.book.Lines()[4], "");
   EXPECT_EQ(session.records.CurIndex(), 0);
   EXPECT_TRUE(session.state.modified);
@@ -265,7 +266,8 @@ TEST_F(Records, ImportedFilesBecomeTextRecordsWithCrLfBreaks) {
   EXPECT_EQ(BodyOf(2), Gbk("中文") + "\r\n");
   EXPECT_EQ(BodyOf(3), Gbk("中文") + "\r\n");
   EXPECT_EQ(format::GetTagValue(session.book.Lines()[1], "TYPE"), "TXT");
-  EXPECT_EQ(session.records.CurIndex(), 0) << "the first import into a book without a current record";
+  EXPECT_EQ(session.records.CurIndex(), 0)
+      << "the first import into a book without a current record";
   EXPECT_EQ(port.editor_text, "a\r\nb\r\n");
 }
 

@@ -32,7 +32,7 @@ TEST_F(ImportInSteps, ReadingOnAWorkerAddsWhatADirectImportAdds) {
     worker.join();
     ASSERT_TRUE(imported);
     ASSERT_EQ(session.transfer.FinishImport(std::move(*imported)), Result::kOk);
-    EXPECT_EQ(session.book.Lines(), direct);
+    EXPECT_EQ(WithoutIdentities(session.book.Lines()), WithoutIdentities(direct));
     EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"A", "utf8", "gbk"}));
     EXPECT_EQ(port.status, direct_status);
   }
