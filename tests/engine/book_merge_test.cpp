@@ -227,6 +227,28 @@ TEST_P(BookMergeTest, TheBaseIsTheBackupBothSidesShareTheMostWith) {
   EXPECT_FALSE(FindMergeBase(path, "other", RecordKeysOf(ours), RecordKeysOf(theirs), none));
 }
 
+// A backup that holds a record added to the book after the copy split off is newer than the
+// version both started from: taken as the base, it would make that record look deleted there.
+TEST_P(BookMergeTest, ABackupNewerThanTheSplitIsNoBase) {
+  const std::string path = NewFile("book", "pw");
+  Book ours;
+  BookStore store;
+  ours.SetPassword("pw");
+  ASSERT_EQ(store.Open(ours, path), Result::kOk);
+  for (const char* more : {"n o", "a", "x"}) {
+    Fill(ours, more);
+    ASSERT_EQ(store.Write(ours, path), Result::kOk);
+  }
+  Book theirs;
+  Open(theirs, NewFile("theirs", "pw"), "pw");
+  Fill(theirs, "n o m");
+  Book base;
+  ASSERT_TRUE(FindMergeBase(path, "pw", RecordKeysOf(ours), RecordKeysOf(theirs), base));
+  EXPECT_EQ(Describe(base), "n o");
+  ASSERT_EQ(MergeBooks(&base, ours, theirs).result, Result::kOk);
+  EXPECT_EQ(Describe(ours), "n o a x m");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, BookMergeTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Strong" : "Classic"; });
 
