@@ -14,6 +14,7 @@
 #include "app/panel_label.h"
 #include "app/text_commands.h"
 #include "app/tray_icon.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 #include "text/chinese_convert.h"
 #include "text/line_cleanup.h"
@@ -193,7 +194,7 @@ void FormMain::BindButtonsAndKeys() {
 }
 
 void FormMain::PopListPopup() {
-  const bool wrap_on = format::GetTagValue(session_->state.cur_header, "WRAP") == "ON";
+  const bool wrap_on = format::WordWrapOn(session_->state.cur_header);
   ApplyRecordMenuRule(menus_, wrap_on, session_->records.CurIndex() >= 0);
 }
 

@@ -47,7 +47,7 @@ Result Import(engine::Book& book, const std::string& path, text::EncodingChoice 
     read_as = record.encoding;
     if (record.problem == text::DecodeProblem::kNulByte) return Result::kNotText;
     if (record.problem == text::DecodeProblem::kInvalid) return Result::kBadBytes;
-    book.AppendSealed(std::move(record.title), "TXT", std::move(record.body));
+    book.AppendSealed(std::move(record.title), "TXT", std::move(record.body), record.text_hash);
   }
   return Result::kOk;
 }

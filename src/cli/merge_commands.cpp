@@ -18,8 +18,10 @@
 #include "engine/book_merge.h"
 #include "engine/book_store.h"
 #include "engine/merge_base.h"
+#include "engine/record.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::cli {
@@ -194,17 +196,15 @@ int RunTextconv(const Invocation& invocation) {
   const OutputForm form = OutputFormOf(invocation);
   const engine::Book& book = open.book;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
-    std::string block = "=== " + std::to_string(i + 1) + ": " +
-                        ToOutput(UnixBreaks(std::string(book.Titles()[i])), form) + " ===\n";
-    if (std::string info = InfoOf(book, i); !info.empty()) {
-      block += "info: " + ToOutput(UnixBreaks(std::move(info)), form) + "\n";
-    }
-    if (format::GetTagValue(HeaderOf(book, i), format::kWrapTag) == format::kWrapOn) {
-      block += "word wrap: on\n";
-    }
-    std::string text = ToOutput(UnixBreaks(TextOf(book, i)), form);
+    engine::Record record = engine::RecordOf(book, i);
+    std::string block =
+        "=== " + std::to_string(i + 1) + ": " + ToOutput(UnixBreaks(record.title), form) + " ===\n";
+    if (!record.info.empty()) block += "info: " + ToOutput(UnixBreaks(record.info), form) + "\n";
+    if (record.word_wrap) block += "word wrap: on\n";
+    std::string text = ToOutput(UnixBreaks(std::move(record.text)), form);
     if (!text.empty() && text.back() != '\n') text += '\n';
     block += "\n" + text + "\n";
+    record.Wipe();
     if (!WriteStdout(block)) return Fail("could not write to standard output");
     crypto::Wipe(text);
     crypto::Wipe(block);

@@ -11,6 +11,7 @@
 #include "engine/book_cipher.h"
 #include "engine/book_fields.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::cli {
@@ -86,12 +87,10 @@ int RunSet(const Invocation& invocation) {
   if (info || wrap) {
     std::string header(HeaderOf(book, index));
     if (info) {
-      format::SetTagValue(header, format::kInfTag,
-                          SealFor(book, new_info, index, engine::FieldKind::kInfo));
+      format::SetStoredInfo(header, SealFor(book, new_info, index, engine::FieldKind::kInfo));
     }
     if (wrap) {
-      format::SetTagValue(header, format::kWrapTag,
-                          *wrap == "on" ? format::kWrapOn : format::kWrapOff);
+      format::SetWordWrap(header, *wrap == "on");
     }
     book.SetHeader(index, std::move(header));
   }

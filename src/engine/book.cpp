@@ -11,6 +11,7 @@
 #include "engine/identity_fields.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -153,17 +154,18 @@ TextImportRequest ImportRequestFor(const Book& book, std::vector<std::string> pa
 }
 
 bool Book::AppendResealed(std::string title, std::string_view type, std::string stored_body,
-                          const BookCipher& sealed_with, std::size_t sealed_for) {
+                          const BookCipher& sealed_with, std::size_t sealed_for,
+                          std::uint64_t text_hash) {
   if (&sealed_with == cipher_.get() && sealed_for == titles_.size()) {
-    AppendSealed(std::move(title), type, std::move(stored_body));
+    AppendSealed(std::move(title), type, std::move(stored_body), text_hash);
     return true;
   }
   std::string plain;
   if (!sealed_with.OpenInto(stored_body, sealed_for, FieldKind::kBody, plain)) return false;
   std::string sealed = SealFor(*this, plain, titles_.size(), FieldKind::kBody);
-  const std::uint64_t text_hash = TextHash(plain);
+  const std::uint64_t plain_hash = TextHash(plain);
   crypto::Wipe(plain);
-  AppendSealed(std::move(title), type, std::move(sealed), text_hash);
+  AppendSealed(std::move(title), type, std::move(sealed), plain_hash);
   return true;
 }
 
@@ -187,7 +189,7 @@ std::optional<std::size_t> Book::RestoreDeleted() {
   DeletedRecord record = std::move(deleted_.back());
   deleted_.pop_back();
   std::string title =
-      OpenFor(*this, format::GetTagValue(record.header, "CAP"), record.index, FieldKind::kTitle);
+      OpenFor(*this, format::StoredTitle(record.header), record.index, FieldKind::kTitle);
   // Appended, sealed again for the end, then moved up to its place.
   const std::size_t end = titles_.size();
   CompleteLastRecord();
@@ -230,15 +232,12 @@ bool Book::ResealShifted(std::size_t from, std::size_t to, std::size_t index) {
 void Book::SetHeader(std::size_t index, std::string header) {
   const std::string_view old = lines_[HeaderLineOf(index)];
   // A header taken before the record's last change carries an identity that is out of date.
-  const std::string identity_field = format::GetTagValue(old, format::kIdentityTag);
-  if (!identity_field.empty()) format::PutTagValue(header, format::kIdentityTag, identity_field);
+  const std::string identity_field = format::StoredIdentity(old);
+  if (!identity_field.empty()) format::PutStoredIdentity(header, identity_field);
   if (old == header) return;
-  const auto differs = [&](std::string_view tag) {
-    return format::GetTagValue(old, tag) != format::GetTagValue(header, tag);
-  };
-  const bool content = differs(format::kCapTag) || differs(format::kInfTag) ||
-                       WrapOn(format::GetTagValue(old, format::kWrapTag)) !=
-                           WrapOn(format::GetTagValue(header, format::kWrapTag));
+  const bool content = format::StoredTitle(old) != format::StoredTitle(header) ||
+                       format::StoredInfo(old) != format::StoredInfo(header) ||
+                       format::WordWrapOn(old) != format::WordWrapOn(header);
   std::optional<RecordIdentity> identity;
   if (content) identity = IdentityBeforeChange(index);
   if (!HasBody(*this, index)) CompleteLastRecord();
@@ -310,7 +309,7 @@ void Book::ForgetDeletion(const RecordId& id) {
 
 void Book::SetTitle(std::size_t index, std::string title) {
   std::string header(HeaderOf(*this, index));
-  format::SetTagValue(header, "CAP", SealFor(*this, title, index, FieldKind::kTitle));
+  format::SetStoredTitle(header, SealFor(*this, title, index, FieldKind::kTitle));
   SetHeader(index, std::move(header));
   titles_.Set(index, std::move(title));
 }

@@ -104,7 +104,7 @@ class Book {
   // record added meanwhile); false when the body does not open.
   [[nodiscard]] bool AppendResealed(std::string title, std::string_view type,
                                     std::string stored_body, const BookCipher& sealed_with,
-                                    std::size_t sealed_for);
+                                    std::size_t sealed_for, std::uint64_t text_hash = 0);
   // Deletes a record, and remembers in the book's header that it did. Until the deletion is saved,
   // or the book is cleared, locked or re-keyed, the record can come back with RestoreDeleted.
   void Delete(std::size_t index);

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "engine/identity_fields.h"
-#include "format/field_names.h"
-#include "format/tag_fields.h"
+#include "format/record_header.h"
 
 namespace vev::engine {
 
@@ -21,25 +20,20 @@ std::optional<std::string> BookCipher::Open(std::string_view stored, std::size_t
   return plain;
 }
 
-namespace {
-
-bool IsIncludedBook(std::string_view header) {
-  return format::GetTagValue(header, format::kTypeTag) == format::kTypeBook;
-}
-
-}  // namespace
+using format::IsIncludedBook;
 
 std::optional<std::string> ResealHeader(std::string_view header, const BookCipher& from,
                                         std::size_t from_index, const BookCipher& to,
                                         std::size_t to_index, std::string& plain) {
   std::string resealed(header);
-  for (auto [tag, kind] : {std::pair{format::kCapTag, FieldKind::kTitle},
-                           std::pair{format::kInfTag, FieldKind::kInfo}}) {
-    if (!from.OpenInto(format::GetTagValue(resealed, tag), from_index, kind, plain)) {
-      return std::nullopt;
-    }
-    format::SetTagValue(resealed, tag, to.Seal(plain, to_index, kind));
+  if (!from.OpenInto(format::StoredTitle(resealed), from_index, FieldKind::kTitle, plain)) {
+    return std::nullopt;
   }
+  format::SetStoredTitle(resealed, to.Seal(plain, to_index, FieldKind::kTitle));
+  if (!from.OpenInto(format::StoredInfo(resealed), from_index, FieldKind::kInfo, plain)) {
+    return std::nullopt;
+  }
+  format::SetStoredInfo(resealed, to.Seal(plain, to_index, FieldKind::kInfo));
   if (&from != &to) ResealIdentityFields(resealed, from, to);
   return resealed;
 }

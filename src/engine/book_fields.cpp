@@ -3,6 +3,7 @@
 #include "crypto/fast_hash.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -43,7 +44,7 @@ bool HasBody(const Book& book, std::size_t index) {
 }
 
 std::string InfoOf(const Book& book, std::size_t index) {
-  return OpenFor(book, format::GetTagValue(HeaderOf(book, index), "INF"), index, FieldKind::kInfo);
+  return OpenFor(book, format::StoredInfo(HeaderOf(book, index)), index, FieldKind::kInfo);
 }
 
 std::string TextOf(const Book& book, std::size_t index) {
@@ -82,8 +83,7 @@ std::string OpenFor(const Book& book, std::string_view stored, std::size_t index
 std::uint64_t TextHashOf(const Book& book, std::size_t index) {
   if (index >= book.RecordCount() || !HasBody(book, index)) return TextHash({});
   const std::string_view body = book.Lines()[BodyLineOf(index)];
-  if (format::GetTagValue(HeaderOf(book, index), format::kTypeTag) == format::kTypeBook &&
-      !book.Cipher()->SealsIncludedBooks()) {
+  if (format::IsIncludedBook(HeaderOf(book, index)) && !book.Cipher()->SealsIncludedBooks()) {
     return TextHash(body);
   }
   TextHasher hasher;
@@ -94,8 +94,7 @@ std::uint64_t TextHashOf(const Book& book, std::size_t index) {
 VersionHash VersionOfRecord(const Book& book, std::size_t index, std::uint64_t text_hash) {
   std::string info = InfoOf(book, index);
   const VersionHash version =
-      VersionOf(book.Titles()[index], info,
-                WrapOn(format::GetTagValue(HeaderOf(book, index), format::kWrapTag)), text_hash);
+      VersionOf(book.Titles()[index], info, format::WordWrapOn(HeaderOf(book, index)), text_hash);
   crypto::Wipe(info);
   return version;
 }

@@ -14,6 +14,7 @@
 #include "engine/identity_merge.h"
 #include "format/book_layout.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -28,8 +29,7 @@ void HashField(crypto_generichash_state& state, std::string_view field) {
 
 // The body of a BOOK record of a classic book is the included book in plain text.
 bool PlainBody(const Book& book, std::size_t index) {
-  return format::GetTagValue(HeaderOf(book, index), format::kTypeTag) == format::kTypeBook &&
-         !book.Cipher()->SealsIncludedBooks();
+  return format::IsIncludedBook(HeaderOf(book, index)) && !book.Cipher()->SealsIncludedBooks();
 }
 
 RecordKey KeyOf(const Book& book, std::size_t index) {
@@ -39,7 +39,7 @@ RecordKey KeyOf(const Book& book, std::size_t index) {
   std::string info = InfoOf(book, index);
   HashField(state, info);
   crypto::Wipe(info);
-  HashField(state, format::GetTagValue(HeaderOf(book, index), format::kWrapTag));
+  HashField(state, format::WordWrapOn(HeaderOf(book, index)) ? "ON" : "");
   if (!HasBody(book, index)) {
     HashField(state, {});
   } else if (PlainBody(book, index)) {
@@ -77,8 +77,7 @@ std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, cons
   const std::string title(from.Titles()[index]);
   if (placed && conflict && !std::string_view(title).ends_with(suffix)) {
     std::string marked = title + std::string(suffix);
-    format::SetTagValue(placed->header, format::kCapTag,
-                        SealFor(ours, marked, to_index, FieldKind::kTitle));
+    format::SetStoredTitle(placed->header, SealFor(ours, marked, to_index, FieldKind::kTitle));
     crypto::Wipe(marked);
   }
   return placed;
@@ -190,8 +189,15 @@ BookMerge MergeWithIdentities(Book& ours, const Book& theirs, std::string_view c
   format::Lines lines = ours.Lines();
   lines.Truncate(1);
   lines.Set(0, std::move(header));
+  const bool bound_to_place = ours.Cipher()->Kind() != BookKind::kClassic;
   for (std::size_t to = 0; to < planned.records.size(); ++to) {
     const PlannedRecord& record = planned.records[to];
+    // A record of ours taken as it is shares its lines with ours: nothing is copied.
+    if (record.side == MergeSide::kOurs && !identities[to] && HasBody(ours, record.index) &&
+        (!bound_to_place || record.index == to)) {
+      lines.AppendFrom(ours.Lines(), format::HeaderLineOf(record.index), 2);
+      continue;
+    }
     const Book& from = record.side == MergeSide::kOurs ? ours : theirs;
     std::optional<RecordLines> placed =
         PlaceRecord(from, record.index, ours, to, record.conflict, conflict_suffix);
@@ -217,7 +223,7 @@ bool WrittenWithoutIdentities(const Book& book) {
   if (book.RecordCount() == 0) return false;
   if (!format::GetTagValue(book.Lines()[0], format::kDeletedTag).empty()) return false;
   for (std::size_t i = 0; i < book.RecordCount(); ++i) {
-    if (!format::GetTagValue(HeaderOf(book, i), format::kIdentityTag).empty()) return false;
+    if (!format::StoredIdentity(HeaderOf(book, i)).empty()) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/book_file.h"
 #include "format/book_layout.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -181,7 +182,7 @@ std::optional<format::Lines> OpenTitles(const BookCipher& cipher, const format::
   std::string title;
   std::size_t index = 0;
   for (std::size_t i = 1; i < lines.size(); i += 2, ++index) {
-    if (!cipher.OpenInto(format::GetTagValue(lines[i], "CAP"), index, FieldKind::kTitle, title)) {
+    if (!cipher.OpenInto(format::StoredTitle(lines[i]), index, FieldKind::kTitle, title)) {
       crypto::Wipe(title);
       return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include "crypto/secure_bytes.h"
 #include "format/book_layout.h"
 #include "format/line_breaks.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
 
@@ -130,7 +131,7 @@ void ForEachLineWithMatch(
 }
 
 bool BodyIsText(std::string_view record_header) {
-  return format::GetTagValue(record_header, "TYPE") != "BOOK";
+  return !format::IsIncludedBook(record_header);
 }
 
 BookSnapshot::~BookSnapshot() {
@@ -168,7 +169,7 @@ BookSearchResult SearchBook(BookSnapshot book, text::FindPattern pattern, Search
       FindWithExcerpts(book.titles[i], pattern, i, HitField::kTitle, result.hits, control.max_hits);
     }
     if (control.fields.info) {
-      book.open_field(format::GetTagValue(header, "INF"), i, plain);
+      book.open_field(format::StoredInfo(header), i, plain);
       FindWithExcerpts(plain, pattern, i, HitField::kInfo, result.hits, control.max_hits);
     }
     const std::size_t body_line = format::BodyLineOf(i);

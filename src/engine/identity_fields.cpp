@@ -2,6 +2,7 @@
 
 #include "crypto/secure_bytes.h"
 #include "format/field_names.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -9,9 +10,8 @@ namespace {
 
 constexpr std::size_t kNoPlace = 0;
 
-std::optional<std::string> OpenField(const BookCipher& cipher, std::string_view line,
-                                     std::string_view tag, FieldKind kind) {
-  const std::string stored = format::GetTagValue(line, tag);
+std::optional<std::string> OpenField(const BookCipher& cipher, std::string_view stored,
+                                     FieldKind kind) {
   if (stored.empty()) return std::nullopt;
   return cipher.Open(stored, kNoPlace, kind);
 }
@@ -24,19 +24,19 @@ std::string SealedIdentity(const BookCipher& cipher, const RecordIdentity& ident
 
 std::optional<RecordIdentity> IdentityInHeader(const BookCipher& cipher, std::string_view header) {
   std::optional<std::string> plain =
-      OpenField(cipher, header, format::kIdentityTag, FieldKind::kIdentity);
+      OpenField(cipher, format::StoredIdentity(header), FieldKind::kIdentity);
   if (!plain) return std::nullopt;
   return ParseIdentity(*plain);
 }
 
 void PutIdentity(std::string& header, const BookCipher& cipher, const RecordIdentity& identity) {
-  format::PutTagValue(header, format::kIdentityTag, SealedIdentity(cipher, identity));
+  format::PutStoredIdentity(header, SealedIdentity(cipher, identity));
 }
 
 std::vector<DeletedRecordEntry> DeletionsInHeader(const BookCipher& cipher,
                                                   std::string_view book_header) {
   std::optional<std::string> plain =
-      OpenField(cipher, book_header, format::kDeletedTag, FieldKind::kDeleted);
+      OpenField(cipher, format::GetTagValue(book_header, format::kDeletedTag), FieldKind::kDeleted);
   if (!plain) return {};
   return ParseDeletions(*plain).value_or(std::vector<DeletedRecordEntry>{});
 }
@@ -54,11 +54,15 @@ void PutDeletions(std::string& book_header, const BookCipher& cipher,
 }
 
 void ResealIdentityFields(std::string& header, const BookCipher& from, const BookCipher& to) {
-  for (auto [tag, kind] : {std::pair{format::kIdentityTag, FieldKind::kIdentity},
-                           std::pair{format::kDeletedTag, FieldKind::kDeleted}}) {
-    std::optional<std::string> plain = OpenField(from, header, tag, kind);
-    if (!plain) continue;
-    format::SetTagValue(header, tag, to.Seal(*plain, kNoPlace, kind));
+  if (std::optional<std::string> plain =
+          OpenField(from, format::StoredIdentity(header), FieldKind::kIdentity)) {
+    format::PutStoredIdentity(header, to.Seal(*plain, kNoPlace, FieldKind::kIdentity));
+    crypto::Wipe(*plain);
+  }
+  if (std::optional<std::string> plain =
+          OpenField(from, format::GetTagValue(header, format::kDeletedTag), FieldKind::kDeleted)) {
+    format::SetTagValue(header, format::kDeletedTag,
+                        to.Seal(*plain, kNoPlace, FieldKind::kDeleted));
     crypto::Wipe(*plain);
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 
 namespace vev::engine {
@@ -29,7 +30,7 @@ bool RecordPresenter::TitleBoxPending() const {
 bool RecordPresenter::InfoBoxPending() const {
   if (state_.cur_header.empty() || !RecordSelected()) return false;
   return BoxDiffers(port_.InfoBoxText(),
-                    OpenFor(book_, format::GetTagValue(state_.cur_header, "INF"),
+                    OpenFor(book_, format::StoredInfo(state_.cur_header),
                             static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
 }
 
@@ -83,14 +84,12 @@ format::Lines RecordPresenter::LinesAsSaved() const {
     if (title_pending || info_pending) {
       std::string header = state_.cur_header;
       if (title_pending) {
-        format::SetTagValue(
-            header, "CAP",
-            SealFor(book_, TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
+        format::SetStoredTitle(
+            header, SealFor(book_, TrimLowBytes(port_.TitleBoxText()), index, FieldKind::kTitle));
       }
       if (info_pending) {
-        format::SetTagValue(
-            header, "INF",
-            SealFor(book_, TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
+        format::SetStoredInfo(
+            header, SealFor(book_, TrimLowBytes(port_.InfoBoxText()), index, FieldKind::kInfo));
       }
       lines.Set(format::HeaderLineOf(index), std::move(header));
     }

@@ -11,6 +11,7 @@
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "format/book_layout.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
 
@@ -72,7 +73,7 @@ void RecordPresenter::RunSelection() {
   const auto index = static_cast<std::size_t>(state_.cur_index);
   state_.cur_header = book_.Lines()[HeaderLineOf(index)];
   port_.SetInfoBoxText(
-      OpenFor(book_, format::GetTagValue(state_.cur_header, "INF"), index, FieldKind::kInfo));
+      OpenFor(book_, format::StoredInfo(state_.cur_header), index, FieldKind::kInfo));
   port_.SetTitleBoxText(book_.Titles()[index]);
   const std::string_view stored =
       HasBody(book_, index) ? book_.Lines()[BodyLineOf(index)] : std::string_view();
@@ -80,7 +81,7 @@ void RecordPresenter::RunSelection() {
   std::string body = first_text_ && index == 0 ? std::move(*std::exchange(first_text_, nullptr))
                                                : OpenFor(book_, stored, index, FieldKind::kBody);
   ShowStatus(port_, texts::kDeciphered);
-  ApplyWordWrap(format::GetTagValue(state_.cur_header, "WRAP") == "ON");
+  ApplyWordWrap(format::WordWrapOn(state_.cur_header));
   port_.GiveEditorText(std::move(body));
   state_.modified = false;
   port_.SetStatusText(text::BytesFromUtf8(texts::kByteCountHead) +
@@ -179,8 +180,8 @@ void RecordPresenter::EditInfoExit() {
   if (state_.cur_header.empty() || !RecordSelected()) return;
   if (InfoBoxPending()) {
     const std::string info(TrimLowBytes(port_.InfoBoxText()));
-    format::SetTagValue(
-        state_.cur_header, "INF",
+    format::SetStoredInfo(
+        state_.cur_header,
         SealFor(book_, info, static_cast<std::size_t>(state_.cur_index), FieldKind::kInfo));
     CommitRecordHeader();
   }
@@ -217,7 +218,7 @@ void RecordPresenter::LeaveIfHidden() {
 
 void RecordPresenter::SetRecordWrap(bool on) {
   if (RefusedInBackupView(port_, state_)) return;
-  format::SetTagValue(state_.cur_header, "WRAP", on ? "ON" : "OFF");
+  format::SetWordWrap(state_.cur_header, on);
   CommitRecordHeader();
   ApplyWordWrap(on);
 }
@@ -229,13 +230,13 @@ void RecordPresenter::SetMark() {
   const bool lines_changed = book_.Changed();
   const std::uint64_t lines_version = book_.Version();
   const std::size_t caret = std::min<std::size_t>(port_.EditorCaret(), INT32_MAX);
-  format::SetTagInt(state_.cur_header, "MARK", static_cast<std::int32_t>(caret));
+  format::SetCaretMark(state_.cur_header, static_cast<std::int32_t>(caret));
   CommitRecordHeader();
   book_.RestoreChangeState(lines_changed, lines_version);
 }
 
 void RecordPresenter::NUseMarkClick() {
-  const std::int32_t mark = format::GetTagInt(state_.cur_header, "MARK");
+  const std::int32_t mark = format::CaretMark(state_.cur_header);
   if (mark == 0) return;
   port_.SetEditorCaret(mark < 0 ? 0 : static_cast<std::size_t>(mark));
 }

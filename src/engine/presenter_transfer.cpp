@@ -8,6 +8,7 @@
 #include "engine/status_texts.h"
 #include "engine/text_rules.h"
 #include "engine/transfer_presenter.h"
+#include "format/record_header.h"
 #include "format/tag_fields.h"
 #include "text/gb_codec.h"
 
@@ -104,7 +105,7 @@ Result TransferPresenter::FinishImport(TextImports imported) {
     }
     port_.AppendTitle(record.title);
     if (!book_.AppendResealed(std::move(record.title), "TXT", std::move(record.body),
-                              *imported.cipher, imported.first_index + i)) {
+                              *imported.cipher, imported.first_index + i, record.text_hash)) {
       port_.RemoveTitleAt(static_cast<int>(book_.RecordCount()));
       ShowStatus(port_, texts::kBookDamaged);
       return Result::kDamaged;
@@ -157,7 +158,7 @@ void TransferPresenter::TitleFromText() {
   port_.SetTitleBoxText(title);
   if (state_.cur_header.empty() || !records_.RecordSelected()) return;
   records_.SetCurrentTitle(std::string(TrimLowBytes(title)));
-  format::SetTagValue(state_.cur_header, "WRAP", "ON");
+  format::SetWordWrap(state_.cur_header, true);
   records_.ApplyWordWrap(true);
   records_.CommitRecordHeader();
 }

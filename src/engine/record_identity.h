@@ -68,8 +68,6 @@ class TextHasher {
 };
 std::uint64_t TextHash(std::string_view text);
 
-// Whether word wrap is on for a WRAP value (only "ON" switches it on).
-bool WrapOn(std::string_view wrap);
 VersionHash VersionOf(std::string_view title, std::string_view info, bool wrap,
                       std::uint64_t text_hash);
 

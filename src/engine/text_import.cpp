@@ -1,6 +1,7 @@
 #include "engine/text_import.h"
 
 #include "engine/book_file.h"
+#include "engine/record_identity.h"
 #include "engine/text_rules.h"
 #include "format/line_list.h"
 
@@ -42,6 +43,7 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
     if (!step()) return std::nullopt;
     const std::size_t index = request.first_index + out.records.size();
     record.body = request.cipher->Seal(body, index, FieldKind::kBody);
+    record.text_hash = TextHash(body);
     record.title = TrimLowBytes(NameFromFileName(FileStem(path)));
     out.records.push_back(std::move(record));
   }

@@ -24,9 +24,10 @@ struct TextImportRequest {
 // One text file made into a record, ready to be appended.
 struct ImportedRecord {
   std::string path;
-  bool read = false;  // false: the file could not be read; no file after it was tried
-  std::string title;  // GBK
-  std::string body;   // the text, sealed for its record
+  bool read = false;            // false: the file could not be read; no file after it was tried
+  std::string title;            // GBK
+  std::string body;             // the text, sealed for its record
+  std::uint64_t text_hash = 0;  // TextHash of the text
   text::TextEncoding encoding = text::TextEncoding::kAscii;  // read as, or tried as
   // Not kNone: the file is no text in that encoding, nothing of it was taken and no file after
   // it was tried.

@@ -216,6 +216,75 @@ void CheckMerges(bool strong) {
   RC_ASSERT(!MergeBooks(nullptr, result, self).changed);
 }
 
+// Three copies of one book (a book and two conflict copies) give the same records in whichever
+// order they are merged; and two computers that merge the same two copies on their own, then
+// meet, get that result once.
+void CheckThreeCopies(bool strong) {
+  const auto base_ops = *rc::gen::container<std::vector<Op>>(OpGen());
+  std::vector<std::vector<Op>> copy_ops;
+  for (int i = 0; i < 3; ++i) copy_ops.push_back(*rc::gen::container<std::vector<Op>>(OpGen()));
+  TempFolder dir;
+  const std::string path = dir.path() + "book.vev";
+  RC_ASSERT(CreateBookFile(path, "pw", strong, kFastLimits) == Result::kOk);
+  int lineages = 0;
+  int texts = 0;
+  Side base;
+  BookStore base_store;
+  base.book.SetPassword("pw");
+  RC_ASSERT(base_store.Open(base.book, path) == Result::kOk);
+  for (const Op& op : base_ops) Apply(base, op, lineages, texts);
+  RC_ASSERT(base_store.Write(base.book, path) == Result::kOk);
+  std::vector<std::string> copies;
+  for (int i = 0; i < 3; ++i) {
+    Side side;
+    side.book.SetPassword("pw");
+    RC_ASSERT(BookStore().Open(side.book, path) == Result::kOk);
+    side.records = base.records;
+    for (const Op& op : copy_ops[static_cast<std::size_t>(i)]) Apply(side, op, lineages, texts);
+    copies.push_back(dir.path() + "copy" + std::to_string(i) + ".vev");
+    RC_ASSERT(WriteNew(side.book, copies.back()));
+  }
+  auto open = [](Book& book, const std::string& from) {
+    book.SetPassword("pw");
+    RC_ASSERT(BookStore().Open(book, from) == Result::kOk);
+  };
+  // copies[first] with the other two merged into it in the order given.
+  auto merged = [&](std::size_t first, std::size_t second, std::size_t third) {
+    Book book, a, b;
+    open(book, copies[first]);
+    open(a, copies[second]);
+    open(b, copies[third]);
+    RC_ASSERT(MergeBooks(nullptr, book, a).result == Result::kOk);
+    RC_ASSERT(MergeBooks(nullptr, book, b).result == Result::kOk);
+    return TextsOf(book);
+  };
+  const Texts one_way = merged(0, 1, 2);
+  RC_ASSERT(merged(0, 2, 1) == one_way);
+
+  const std::string here = dir.path() + "here.vev";
+  const std::string there = dir.path() + "there.vev";
+  for (const std::string* to : {&here, &there}) {
+    Book book, other;
+    open(book, copies[0]);
+    open(other, copies[1]);
+    RC_ASSERT(MergeBooks(nullptr, book, other).result == Result::kOk);
+    RC_ASSERT(WriteNew(book, *to));
+  }
+  Book book, other;
+  open(book, here);
+  open(other, there);
+  const Texts before = TextsOf(book);
+  RC_ASSERT(!MergeBooks(nullptr, book, other).changed);
+  RC_ASSERT(TextsOf(book) == before);
+}
+
+RC_GTEST_PROP(IdentityMergeProperty, ThreeClassicCopiesInAnyOrder, ()) {
+  CheckThreeCopies(false);
+}
+RC_GTEST_PROP(IdentityMergeProperty, ThreeStrongCopiesInAnyOrder, ()) {
+  CheckThreeCopies(true);
+}
+
 RC_GTEST_PROP(IdentityMergeProperty, ClassicBooksMergeWithoutLoss, ()) {
   CheckMerges(false);
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "book_fixture.h"
+#include "crypto/fast_hash.h"
+#include "crypto/mseq.h"
 #include "engine/book.h"
 #include "engine/book_fields.h"
 #include "engine/book_merge.h"
@@ -215,6 +217,53 @@ TEST_P(IdentityMergeTest, IdentitiesKeepTheBookLayout) {
     EXPECT_TRUE(IdentityInHeader(*reread.Cipher(), HeaderOf(reread, i)).has_value());
   }
   EXPECT_EQ(Describe(reread), "a c");
+}
+
+class IdentityMergeLayoutTest : public ::testing::Test {
+ protected:
+  TempFolder dir;
+};
+
+// A reader that knows only the book layout: lines end at CR LF, record i is lines 2i+1 and 2i+2,
+// and a field's value runs from "<NAME>" to the next "<".
+std::vector<std::pair<std::string, std::string>> ReadByLayout(const std::string& bytes,
+                                                              std::string_view password) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  const auto field = [](const std::string& line, std::string_view name) {
+    const std::string tag = "<" + std::string(name) + ">";
+    const std::size_t at = line.find(tag) + tag.size();
+    return line.substr(at, line.find('<', at) - at);
+  };
+  const std::string key = crypto::DeriveBookKey(password);
+  std::vector<std::pair<std::string, std::string>> records;
+  for (std::size_t i = 1; i + 1 < lines.size(); i += 2) {
+    records.emplace_back(crypto::DecryptFromHex(field(lines[i], "CAP"), key),
+                         crypto::DecryptFromHex(lines[i + 1], key));
+  }
+  return records;
+}
+
+TEST_F(IdentityMergeLayoutTest, AReaderOfTheLayoutReadsEveryRecord) {
+  const std::string path = dir.path() + "book.vev";
+  ASSERT_EQ(CreateBookFile(path, "pw", false, kFastLimits), Result::kOk);
+  Book book;
+  book.SetPassword("pw");
+  BookStore store;
+  ASSERT_EQ(store.Open(book, path), Result::kOk);
+  for (const char* text : {"one", "two", "three"}) book.Append(text, "SRC", text);
+  book.Delete(1);
+  book.SetText(0, "one, edited");
+  ASSERT_EQ(store.Write(book, path), Result::kOk);
+  const std::string bytes = ReadFile(path);
+  EXPECT_NE(bytes.find("<DELETED>"), std::string::npos);
+  EXPECT_NE(bytes.find("<RID>"), std::string::npos);
+  EXPECT_EQ(ReadByLayout(bytes, "pw"), (std::vector<std::pair<std::string, std::string>>{
+                                           {"one", "one, edited"}, {"three", "three"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, IdentityMergeTest, ::testing::Values(false, true),
