@@ -10,6 +10,7 @@
 #include "app/background_task.h"
 #include "app/form_main.h"
 #include "app/main_widgets.h"
+#include "engine/record.h"
 #include "app_fixture.h"
 
 namespace vev::app {
@@ -35,6 +36,14 @@ class BookImporting : public ::testing::Test {
     return window;
   }
 
+  // What the import added: the last record's fields (its identity is new each time).
+  static std::vector<std::string> ImportedRecord(FormMain& window) {
+    const engine::Book& book = window.Session().book;
+    engine::Record record = engine::RecordOf(book, book.RecordCount() - 1);
+    return {record.title, record.info, record.text, record.word_wrap ? "wrap" : "",
+            std::to_string(record.caret_mark)};
+  }
+
   QTemporaryDir dir_;
   QString file_;
 };
@@ -49,7 +58,7 @@ TEST_F(BookImporting, ABackgroundImportAddsWhatADirectImportAdds) {
   ASSERT_TRUE(window->Tasks().Running());
   EXPECT_FALSE(window->Controls().list_cap->isEnabled());
   window->Tasks().WaitUntilIdle();
-  EXPECT_EQ(window->Session().book.Lines(), direct->Session().book.Lines());
+  EXPECT_EQ(ImportedRecord(*window), ImportedRecord(*direct));
   EXPECT_EQ(window->Controls().list_cap->count(), 2);
   EXPECT_EQ(window->StatusText(3), direct->StatusText(3));
   EXPECT_TRUE(window->Controls().list_cap->isEnabled());

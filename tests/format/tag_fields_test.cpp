@@ -141,5 +141,26 @@ TEST(TagFields, GetIntReadsSigned32BitDecimalOrZero) {
   }
 }
 
+// PutTagValue adds what SetTagValue would leave out: a field lines of older versions lack.
+TEST(TagFields, PutTagValueSetsOrAddsBeforeTheClosingField) {
+  const struct {
+    const char* line;
+    const char* put;
+  } cases[] = {
+      {"<A>1<B>2<>", "<A>1<B>9<>"},  // present: replaced in place
+      {"<A>1<>", "<A>1<B>9<>"},      // missing: added before the closing field
+      {"<A>1", "<A>1<B>9<>"},        // no closing field: added with one
+      {"<A>1<B>2", "<A>1<B>9<>"},    // a value no "<" follows: replaced, then closed
+      {"", "<B>9<>"},                // an empty line
+      {"<AB>1<>", "<AB>1<B>9<>"},    // a name that merely ends with it is another field
+  };
+  for (const auto& c : cases) {
+    std::string line = c.line;
+    PutTagValue(line, "B", "9");
+    EXPECT_EQ(line, c.put) << c.line;
+    EXPECT_EQ(GetTagValue(line, "B"), "9") << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace vev::format
