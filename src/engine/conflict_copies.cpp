@@ -24,20 +24,35 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether tail, what follows a book's name without .vev, is the mark of a conflict copy.
+bool IsConflictMark(std::string_view tail) {
+  // Marks put before the extension: NAME<mark>.vev.
+  static const std::regex kBeforeExtension(
+      R"(^(\.sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})"                        // Syncthing
+      R"(| \(conflicted copy ([^()]+ )?\d{4}-\d{2}-\d{2} \d{6}\))"          // Nextcloud, ownCloud
+      R"(|_conflict-([^()]+-)?\d{8}-\d{6})"                                 // their older clients
+      R"(| \([^()]+'s conflicted copy \d{4}-\d{2}-\d{2}( \(\d+\))?\))"      // Dropbox
+      R"(| \([^()]*[Cc]opie en conflit[^()]* \d{4}-\d{2}-\d{2}[^()]*\))"    // Dropbox, French
+      R"(| \([^()]*[Cc]opia en conflicto[^()]* \d{4}-\d{2}-\d{2}[^()]*\))"  // Dropbox, Spanish
+      R"(| \(conflict( #\d+)?_on_\d{4}-\d{2}-\d{2}(_was_deleted)?\))"       // Unison
+      R"(| \(copy: conflict( #\d+)? on \d{4}-\d{2}-\d{2}\))"                // older Unison
+      R"(|\.conflict\d+|\.\.path[12])"  // rclone bisync with --suffix-keep-extension
+      R"(| \((conflict|)"
+      "\xE5\x86\xB2\xE7\xAA\x81"  // 冲突: this program's own
+      R"() \d{4}-\d{2}-\d{2} \d{6}\))\.vev$)");
+  // Marks put after the whole name: NAME.vev<mark>, rclone bisync's (..path1 before v1.66).
+  static const std::regex kAfterExtension(R"(^\.vev(\.conflict\d+|\.\.path[12])$)");
+  const std::string text(tail);
+  return std::regex_match(text, kBeforeExtension) || std::regex_match(text, kAfterExtension);
+}
+
 }  // namespace
 
 bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name) {
   if (!book_file_name.ends_with(".vev")) return false;
   const std::string_view stem = book_file_name.substr(0, book_file_name.size() - 4);
   if (!file_name.starts_with(stem) || file_name.size() == book_file_name.size()) return false;
-  static const std::regex kTails(R"(^(\.sync-conflict-\d{8}-\d{6}-[A-Z0-9]{7})"
-                                 R"(| \(conflicted copy \d{4}-\d{2}-\d{2} \d{6}\))"
-                                 R"(| \([^()]+'s conflicted copy \d{4}-\d{2}-\d{2}( \(\d+\))?\))"
-                                 R"(| \((conflict|)"
-                                 "\xE5\x86\xB2\xE7\xAA\x81"  // 冲突
-                                 R"() \d{4}-\d{2}-\d{2} \d{6}\))\.vev$)");
-  const std::string tail(file_name.substr(stem.size()));
-  return std::regex_match(tail, kTails);
+  return IsConflictMark(file_name.substr(stem.size()));
 }
 
 std::vector<std::string> ConflictCopiesOf(const std::string& book_path) {

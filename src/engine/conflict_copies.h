@@ -11,10 +11,12 @@ namespace vev::engine {
 enum class CopyNameLanguage { kChinese, kEnglish };
 
 // Whether file_name is a conflict copy of the book named book_file_name that a sync program (or
-// this one) set aside beside it: NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.vev,
-// NAME (conflicted copy YYYY-MM-DD HHMMSS).vev, NAME (HOST's conflicted copy YYYY-MM-DD).vev or
-// NAME (冲突 YYYY-MM-DD HHMMSS).vev or NAME (conflict YYYY-MM-DD HHMMSS).vev. Names are UTF-8, as
-// the file system holds them.
+// this one) set aside beside it, such as NAME.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.vev
+// (Syncthing), NAME (conflicted copy [USER ]YYYY-MM-DD HHMMSS).vev or NAME_conflict-...vev
+// (Nextcloud, ownCloud), NAME (HOST's conflicted copy YYYY-MM-DD).vev (Dropbox, also in French
+// and Spanish), NAME (conflict_on_YYYY-MM-DD).vev (Unison), NAME.vev.conflict1 or NAME.vev..path1
+// (rclone bisync), NAME (冲突 YYYY-MM-DD HHMMSS).vev or NAME (conflict YYYY-MM-DD HHMMSS).vev.
+// Names are UTF-8, as the file system holds them.
 bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name);
 
 // The conflict copies beside the book at book_path (regular files only), sorted by name.
