@@ -10,6 +10,7 @@
 
 #include "engine/book.h"
 #include "engine/book_file.h"
+#include "engine/conflict_copies.h"
 #include "engine/text_rules.h"
 
 namespace vev::engine {
@@ -59,7 +60,11 @@ bool BookShelf::Use(std::string folder, std::string_view preferred_file) {
   Scan(folder_);
   if (names_.empty()) return false;
   const auto preferred = std::find(files_.begin(), files_.end(), preferred_file);
-  chosen_row_ = preferred == files_.end() ? 0 : static_cast<int>(preferred - files_.begin());
+  // A conflict copy sorts before its book ("notes.sync-conflict-…" < "notes.vev"), and edits
+  // made in it would stay in the copy: a copy is chosen only when nothing else is there.
+  chosen_row_ = static_cast<int>(preferred == files_.end()
+                                     ? FirstBookNotACopy(files_)
+                                     : static_cast<std::size_t>(preferred - files_.begin()));
   return true;
 }
 

@@ -25,7 +25,7 @@ class BookShelf {
 
   // The folder becomes the shelf's (AppFolder when empty; a '/' is added when missing) and its
   // books are listed, the one whose file name is preferred_file (such as "notes.vev") chosen, or
-  // the first when it is not listed. False when the folder holds no book.
+  // else the first not named as a conflict copy. False when the folder holds no book.
   bool Use(std::string folder, std::string_view preferred_file = {});
   // The folder of the file at path becomes the shelf's, the file chosen when it is listed. False
   // (nothing changes) when path is no regular file.

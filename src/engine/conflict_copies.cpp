@@ -55,6 +55,22 @@ bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_n
   return IsConflictMark(file_name.substr(stem.size()));
 }
 
+bool IsAnyConflictCopyName(std::string_view file_name) {
+  // Every mark begins with one of these, which no byte of a multibyte character is.
+  for (std::size_t i = 1; i < file_name.size(); ++i) {
+    const char c = file_name[i];
+    if ((c == ' ' || c == '.' || c == '_') && IsConflictMark(file_name.substr(i))) return true;
+  }
+  return false;
+}
+
+std::size_t FirstBookNotACopy(const std::vector<std::string>& file_names) {
+  const auto book =
+      std::find_if_not(file_names.begin(), file_names.end(),
+                       [](const std::string& name) { return IsAnyConflictCopyName(name); });
+  return book == file_names.end() ? 0 : static_cast<std::size_t>(book - file_names.begin());
+}
+
 std::vector<std::string> ConflictCopiesOf(const std::string& book_path) {
   std::vector<std::string> copies;
   const std::string folder = FolderOf(book_path);

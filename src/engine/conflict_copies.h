@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ enum class CopyNameLanguage { kChinese, kEnglish };
 // (rclone bisync), NAME (冲突 YYYY-MM-DD HHMMSS).vev or NAME (conflict YYYY-MM-DD HHMMSS).vev.
 // Names are UTF-8, as the file system holds them.
 bool IsConflictCopyName(std::string_view file_name, std::string_view book_file_name);
+
+// Whether file_name has the name of a conflict copy of any book, whether that book is there or not.
+bool IsAnyConflictCopyName(std::string_view file_name);
+
+// Where in file_names the first lies that is not named as a conflict copy; 0 when every one is.
+std::size_t FirstBookNotACopy(const std::vector<std::string>& file_names);
 
 // The conflict copies beside the book at book_path (regular files only), sorted by name.
 std::vector<std::string> ConflictCopiesOf(const std::string& book_path);

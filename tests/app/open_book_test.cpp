@@ -105,5 +105,21 @@ TEST_F(OpenAnyBook, TheBookListFollowsItsFolderKeepingTheOpenBookChosen) {
   EXPECT_FALSE(window_->Session().saving.HasUnsavedChanges());
 }
 
+// Without a remembered book the window opens the first book of its folder, yet not a conflict
+// copy while anything else is there, though "notes.sync-conflict-…" sorts before "notes.vev".
+TEST(StartWithoutRememberedBook, OpensTheBookRatherThanItsConflictCopy) {
+  testing::TestApp();
+  QTemporaryDir folder;
+  const QString copy = folder.filePath("notes.sync-conflict-20261216-101010-ABCDEFG.vev");
+  testing::WriteBook(copy, "", {RecordSpec{"copy", "theirs"}});
+  testing::WriteBook(folder.filePath("notes.vev"), "", {RecordSpec{"book", "ours"}});
+  FormMain window(folder.path() + "/");
+  EXPECT_EQ(window.Session().books.BookPath(), folder.filePath("notes.vev").toStdString());
+
+  QFile::remove(folder.filePath("notes.vev"));
+  FormMain alone(folder.path() + "/");
+  EXPECT_EQ(alone.Session().books.BookPath(), copy.toStdString());
+}
+
 }  // namespace
 }  // namespace vev::app

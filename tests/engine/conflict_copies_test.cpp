@@ -73,5 +73,21 @@ TEST(ConflictCopies, CopiesWithoutTheBookEndingAreFoundBesideTheBook) {
                                       folder.path() + "笔记.vev.conflict2"}));
 }
 
+TEST(ConflictCopies, TheFirstBookThatIsNotNamedAsACopy) {
+  const struct {
+    std::vector<std::string> files;
+    std::size_t first;
+  } kCases[] = {
+      {{"笔记.sync-conflict-20261216-101010-ABCDEFG.vev", "笔记.vev"}, 1},
+      {{"a (conflicted copy 2026-12-16 101010).vev", "a.conflict1.vev", "a.vev", "b.vev"}, 2},
+      {{"a.vev", "b.vev"}, 0},
+      // A copy is chosen only when nothing else is there, its book gone or not.
+      {{"笔记 (conflict_on_2026-12-18).vev", "其他.vev"}, 1},
+      {{"笔记.sync-conflict-20261216-101010-ABCDEFG.vev"}, 0},
+      {{}, 0},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FirstBookNotACopy(c.files), c.first) << c.files.size();
+}
+
 }  // namespace
 }  // namespace vev::engine::testing
