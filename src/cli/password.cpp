@@ -136,7 +136,7 @@ bool PasswordReader::Read(std::string_view prompt, std::string& password, std::s
   } else {
     NoEchoTerminal tty;
     if (!tty.Ready()) {
-      error = "no terminal to read the password from (use --password-stdin)";
+      error = "no terminal to read the password from (" + no_terminal_hint_ + ")";
       return false;
     }
     tty.Say(prompt);

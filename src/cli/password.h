@@ -23,11 +23,15 @@ class PasswordReader {
   // An empty new password protects by nothing: on a terminal the user must say yes (the answer
   // that loses nothing is no); from standard input a warning is printed.
   [[nodiscard]] bool ConfirmEmpty(std::string& error);
+  // What the message says to do when there is no terminal to ask at (--password-stdin unless
+  // told otherwise: a command run by git has no standard input to give).
+  void SetNoTerminalHint(std::string_view hint) { no_terminal_hint_ = hint; }
 
  private:
   bool from_stdin_;
   std::string command_;  // run once, for the first password
   bool stdin_busy_;
+  std::string no_terminal_hint_ = "use --password-stdin";
 };
 
 // The reader for a command's options: --password-stdin, --password-command or

@@ -53,7 +53,38 @@ class MergeCommands : public ::testing::Test {
     return run.out;
   }
 
+  // A git repository in repo/ configured as the README says, with this build's vev and the
+  // password from a command; false when git is not installed.
+  bool MakeRepository() {
+    if (std::system("git --version >/dev/null 2>&1") != 0) return false;
+    repo_ = Path("repo");
+    std::filesystem::create_directory(repo_);
+    const std::string vev = VEV_BINARY;
+    EXPECT_EQ(Git("init -q ."), 0);
+    EXPECT_EQ(Git("config merge.vev.name 'VELTRAX book'"), 0);
+    EXPECT_EQ(Git("config merge.vev.driver '" + vev + " merge-driver %O %A %B %P'"), 0);
+    EXPECT_EQ(Git("config diff.vev.textconv '" + vev + " textconv'"), 0);
+    folder_.Write("repo/.gitattributes", "*.vev merge=vev diff=vev\n");
+    return true;
+  }
+  int Git(const std::string& command) {
+    const std::string git =
+        "GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 VEV_PASSWORD_COMMAND='echo pw' "
+        "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main ";
+    const std::string line = "cd '" + repo_ + "' && " + git + command + " >>git.log 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Writes repo/notes.vev with these records and commits everything.
+  void Commit(const std::vector<Record>& records, const std::string& message) {
+    std::filesystem::remove(repo_ + "/notes.vev");
+    folder_.Write("repo/notes.vev", BookBytes(records));
+    ASSERT_EQ(Git("add -A"), 0);
+    ASSERT_EQ(Git("commit -q -m '" + message + "'"), 0);
+  }
+
   TempFolder folder_;
+  std::string repo_;
 };
 
 TEST_F(MergeCommands, TextconvPrintsOneBlockPerRecord) {
@@ -90,6 +121,7 @@ TEST_F(MergeCommands, ARecordChangedOnBothSidesIsKeptTwiceAndOutLeavesTheBookAlo
                     Path("out.vev")});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("1 of"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("kept twice: 2 \"b\" and 3 \"b (冲突)\""), std::string::npos) << run.err;
   EXPECT_EQ(Text("out.vev"),
             "=== 1: a ===\n\na\n\n=== 2: b ===\n\nb2\n\n=== 3: b (冲突) ===\n\nb3\n\n");
   EXPECT_EQ(folder_.Read("book.vev"), before);
@@ -122,46 +154,110 @@ TEST_F(MergeCommands, TheMergeDriverWritesOverOursAndKeepsNoBackup) {
   EXPECT_FALSE(std::filesystem::exists(Path(".veltrax-backups")));
 }
 
-// Runs a shell command in folder; its exit status.
-int Shell(const std::string& folder, const std::string& command) {
-  const std::string line = "cd '" + folder + "' && " + command + " >>git.log 2>&1";
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The git configuration the README gives, with this build's vev and the password from a command.
 TEST_F(MergeCommands, GitMergesABookChangedOnTwoBranchesAndDiffsItAsText) {
-  if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
-  const std::string repo = Path("repo");
-  std::filesystem::create_directory(repo);
-  const std::string vev = VEV_BINARY;
-  const std::string git =
-      "GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 VEV_PASSWORD_COMMAND='echo pw' "
-      "git -c user.name=t -c user.email=t@example.org -c init.defaultBranch=main ";
-  ASSERT_EQ(Shell(repo, git + "init -q ."), 0);
-  ASSERT_EQ(Shell(repo, git + "config merge.vev.name 'VELTRAX book'"), 0);
-  ASSERT_EQ(Shell(repo, git + "config merge.vev.driver '" + vev + " merge-driver %O %A %B'"), 0);
-  ASSERT_EQ(Shell(repo, git + "config diff.vev.textconv '" + vev + " textconv'"), 0);
-  folder_.Write("repo/.gitattributes", "*.vev merge=vev diff=vev\n");
-  const std::string notes = repo + "/notes.vev";
-  auto commit = [&](const std::vector<Record>& records, const std::string& message) {
-    std::filesystem::remove(notes);
-    folder_.Write("repo/notes.vev", BookBytes(records));
-    ASSERT_EQ(Shell(repo, git + "add -A && " + git + "commit -q -m '" + message + "'"), 0);
-  };
-  commit({{"a", "a"}, {"b", "b"}, {"c", "c"}}, "base");
-  ASSERT_EQ(Shell(repo, git + "checkout -q -b other"), 0);
-  commit({{"a", "a"}, {"b", "b"}, {"c", "c2"}}, "other");
-  ASSERT_EQ(Shell(repo, git + "checkout -q main"), 0);
-  commit({{"a", "a1"}, {"b", "b"}, {"c", "c"}}, "main");
-  ASSERT_EQ(Shell(repo, git + "merge -q --no-edit other"), 0) << folder_.Read("repo/git.log");
+  if (!MakeRepository()) GTEST_SKIP() << "git is not installed";
+  Commit({{"a", "a"}, {"b", "b"}, {"c", "c"}}, "base");
+  ASSERT_EQ(Git("checkout -q -b other"), 0);
+  Commit({{"a", "a"}, {"b", "b"}, {"c", "c2"}}, "other");
+  ASSERT_EQ(Git("checkout -q main"), 0);
+  Commit({{"a", "a1"}, {"b", "b"}, {"c", "c"}}, "main");
+  ASSERT_EQ(Git("merge -q --no-edit other"), 0) << folder_.Read("repo/git.log");
   EXPECT_EQ(Text("repo/notes.vev"),
             "=== 1: a ===\n\na1\n\n=== 2: b ===\n\nb\n\n=== 3: c ===\n\nc2\n\n");
 
-  ASSERT_EQ(Shell(repo, git + "diff --output=diff.txt HEAD~1 HEAD -- notes.vev"), 0);
+  ASSERT_EQ(Git("diff --output=diff.txt HEAD~1 HEAD -- notes.vev"), 0);
   const std::string diff = folder_.Read("repo/diff.txt");
   EXPECT_NE(diff.find("-c\n+c2\n"), std::string::npos) << diff;
   EXPECT_EQ(diff.find("Binary"), std::string::npos) << diff;
+}
+
+// Both versions of a record are kept, and git stops instead of committing them: the merged book
+// waits in the work tree, named in the driver's messages by its path, not git's temporary file.
+TEST_F(MergeCommands, GitStopsWithAConflictWhenBothBranchesChangedOneRecord) {
+  if (!MakeRepository()) GTEST_SKIP() << "git is not installed";
+  Commit({{"a", "a"}, {"b", "b"}, {"c", "c"}}, "base");
+  ASSERT_EQ(Git("checkout -q -b other"), 0);
+  Commit({{"a", "a"}, {"b", "b2"}, {"c", "c"}}, "other");
+  ASSERT_EQ(Git("checkout -q main"), 0);
+  Commit({{"a", "a"}, {"b", "b3"}, {"c", "c"}}, "main");
+  EXPECT_NE(Git("merge -q --no-edit other"), 0);
+  const std::string log = folder_.Read("repo/git.log");
+  EXPECT_NE(log.find("CONFLICT"), std::string::npos) << log;
+  EXPECT_NE(log.find("notes.vev: records changed on both sides are kept twice"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("kept twice: 2 \"b\" and 3 \"b (冲突)\""), std::string::npos) << log;
+  EXPECT_EQ(log.find(".merge_file"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(repo_ + "/.git/MERGE_HEAD")) << "nothing was committed";
+  EXPECT_EQ(Text("repo/notes.vev"),
+            "=== 1: a ===\n\na\n\n=== 2: b ===\n\nb3\n\n=== 3: b (冲突) ===\n\nb2\n\n"
+            "=== 4: c ===\n\nc\n\n");
+  // The user keeps what is wanted and commits.
+  EXPECT_EQ(Git("add notes.vev"), 0);
+  EXPECT_EQ(Git("commit -q --no-edit"), 0) << folder_.Read("repo/git.log");
+}
+
+TEST_F(MergeCommands, TheMergeDriverNamesTheBookAndNeverSuggestsStandardInput) {
+  Write("O", {{"a", "a"}, {"b", "b"}});
+  Write("A", {{"a", "a"}, {"b", "b2"}});
+  Write("B", {{"a", "a"}, {"b", "b3"}});
+  const std::string before = folder_.Read("A");
+  VevOptions no_password;
+  no_password.env = {"VEV_PASSWORD_COMMAND"};
+  VevRun run = RunVev({"merge-driver", Path("O"), Path("A"), Path("B"), "notes.vev"}, no_password);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("VEV_PASSWORD_COMMAND"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("--password-stdin"), std::string::npos) << run.err;
+
+  VevOptions wrong;
+  wrong.env = {"VEV_PASSWORD_COMMAND=echo wrong"};
+  run = RunVev({"merge-driver", Path("O"), Path("A"), Path("B"), "notes.vev"}, wrong);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("wrong password for notes.vev"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(Path("A")), std::string::npos) << run.err;
+  EXPECT_EQ(folder_.Read("A"), before);
+
+  // Without the book's path the files given are named, as before.
+  run = Run({"merge-driver", Path("O"), Path("A"), Path("B")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(Path("A") + ": records changed on both sides are kept twice"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Text("A"), "=== 1: a ===\n\na\n\n=== 2: b ===\n\nb2\n\n=== 3: b (冲突) ===\n\nb3\n\n");
+}
+
+// A classic copy that a sync program had not finished writing would merge as a book without its
+// last records, and so delete them; it is refused, and reading it stays as it was.
+TEST_F(MergeCommands, ABookCutShortOrWithTextOtherThanHexIsNotMerged) {
+  const std::string whole = BookBytes({{"a", "a"}, {"b", "bbbbbbbb"}, {"c", "c"}});
+  const std::size_t third = whole.rfind("<CAP>");
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } kCases[] = {
+      {"cut in a record's text", whole.substr(0, third - 6), "is cut short"},
+      {"lower-case text", whole.substr(0, third - 4) + "ab\r\n" + whole.substr(third),
+       "the text of record 2 is not enciphered text"},
+  };
+  Write("book.vev", {{"a", "a"}, {"b", "b"}, {"c", "c"}});
+  Write("base.vev", {{"a", "a"}, {"b", "b"}, {"c", "c"}});
+  const std::string book = folder_.Read("book.vev");
+  for (const auto& c : kCases) {
+    folder_.Write("copy.vev", c.bytes);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"merge", Path("book.vev"), Path("copy.vev")},
+          std::vector<std::string>{"merge", Path("copy.vev"), Path("base.vev")},
+          std::vector<std::string>{"merge-driver", Path("base.vev"), Path("book.vev"),
+                                   Path("copy.vev")}}) {
+      const VevRun run = Run(args);
+      EXPECT_EQ(run.status, 1) << c.what << " " << args[0];
+      EXPECT_NE(run.err.find(Path("copy.vev") + " is "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+      EXPECT_EQ(folder_.Read("book.vev"), book) << c.what;
+    }
+    EXPECT_EQ(Run({"textconv", Path("copy.vev")}).status, 0) << c.what;
+  }
 }
 
 }  // namespace
