@@ -371,6 +371,10 @@ The classic file is kept as %1.</translation>
         <source>确认要删除电子书“%1”吗？</source>
         <translation>Delete the book “%1”?</translation>
     </message>
+    <message>
+        <source>冲突副本不完整，可能还没同步完，未合并!</source>
+        <translation>The conflict copy is not whole, perhaps not yet fully synced; it was not merged!</translation>
+    </message>
 </context>
 <context>
     <name>ExportDialogs</name>
@@ -1383,6 +1387,42 @@ The classic file is kept as %1.</translation>
     <message>
         <source>已删除%1个较早的备份，共%2!</source>
         <translation>Removed %1 older backups, %2 in all!</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>未合并: %1</source>
+        <translation>Not merged: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1等%2条</source>
+        <translation>%1 and more, %2 in all</translation>
+    </message>
+    <message>
+        <source>已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，两边都改过的保留了两份: %5；保存后副本移入备份文件夹!</source>
+        <translation>Merged %1 conflict copies: they added %2, deleted %3 and changed %4 records; kept twice, changed on both sides: %5; saving moves the copies into the backups folder!</translation>
+    </message>
+    <message>
+        <source>密码不正确</source>
+        <translation>wrong password</translation>
+    </message>
+    <message>
+        <source>无法读取</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>不完整，可能还没同步完</source>
+        <translation>not whole, perhaps not yet fully synced</translation>
+    </message>
+    <message>
+        <source>已损坏</source>
+        <translation>damaged</translation>
     </message>
 </context>
 <context>

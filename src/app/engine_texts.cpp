@@ -57,6 +57,7 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已合并冲突副本，保存后副本移入备份文件夹!"),
     QT_TRANSLATE_NOOP("EngineText", "冲突副本无法用当前密码打开，未合并!"),
     QT_TRANSLATE_NOOP("EngineText", "冲突副本已损坏，未合并!"),
+    QT_TRANSLATE_NOOP("EngineText", "冲突副本不完整，可能还没同步完，未合并!"),
     QT_TRANSLATE_NOOP("EngineText", "已按UTF-8编码导入!"),
     QT_TRANSLATE_NOOP("EngineText", "已按GBK编码导入!"),
     QT_TRANSLATE_NOOP("EngineText", "已按UTF-16编码导入!"),

@@ -100,6 +100,9 @@ class FormMain : public QMainWindow {
   void OpenBackup();
   void KeepNewestBackupOnly(const std::vector<engine::BackupPresenter::Backup>& backups);
   void MergeConflictCopies();
+  QString CopiesMergedText(int merged, const engine::MergeSummary& total,
+                           const QStringList& kept_twice) const;
+  QString WhyCopyNotMerged(engine::Result result) const;
   void RestoreBackup();
   void ShowBackupView(const QString& backup_name);
 

@@ -13,6 +13,7 @@
 #include "app/translations.h"
 #include "app/tray_icon.h"
 #include "engine/backup_pruning.h"
+#include "engine/merge_input_check.h"
 
 namespace vev::app {
 namespace {
@@ -87,7 +88,8 @@ void FormMain::KeepNewestBackupOnly(const std::vector<engine::BackupPresenter::B
 }
 
 // Each conflict copy beside the book is merged into it as unsaved changes, a copy under another
-// password once its password is given; the status then adds up what the copies brought.
+// password once its password is given; the status then adds up what the copies brought, names
+// the records kept twice and the copies not merged, and why.
 void FormMain::MergeConflictCopies() {
   if (tasks_->Running()) return;
   const std::vector<std::string> copies = session_->merge.ConflictCopies();
@@ -97,32 +99,77 @@ void FormMain::MergeConflictCopies() {
   }
   engine::MergeSummary total;
   int merged = 0;
+  QStringList kept_twice;
+  QStringList not_merged;
   for (const std::string& copy : copies) {
+    const QString name = PathFromNative(copy.substr(copy.rfind('/') + 1));
     engine::MergeSummary summary;
     engine::Result result = session_->merge.MergeConflictCopy(copy, std::nullopt, summary);
     if (result == engine::Result::kLocked) {
-      const std::optional<QString> password =
-          hooks_.ask_copy_password(PathFromNative(copy.substr(copy.rfind('/') + 1)));
+      const std::optional<QString> password = hooks_.ask_copy_password(name);
       if (!password) continue;
       result = session_->merge.MergeConflictCopy(copy, BytesFromQString(*password), summary);
     }
-    if (result != engine::Result::kOk) continue;
+    if (result != engine::Result::kOk) {
+      if (const QString why = WhyCopyNotMerged(result); !why.isEmpty())
+        not_merged << tr("%1（%2）").arg(name, why);
+      continue;
+    }
     ++merged;
     total.theirs.added += summary.theirs.added;
     total.theirs.deleted += summary.theirs.deleted;
     total.theirs.changed += summary.theirs.changed;
     total.kept_twice += summary.kept_twice;
+    for (const std::string& title : session_->merge.KeptTwiceTitles())
+      kept_twice << QStringFromBytes(title);
   }
-  // A copy that was not merged has said why; the summary is for those that were.
-  if (merged == 0) return;
-  c_.bar_panels[kStatusCell]->setText(
-      tr("已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，"
-         "%5条两边都改过的资料保留了两份；保存后副本移入备份文件夹!")
-          .arg(merged)
-          .arg(total.theirs.added)
-          .arg(total.theirs.deleted)
-          .arg(total.theirs.changed)
-          .arg(total.kept_twice));
+  QString text = merged > 0 ? CopiesMergedText(merged, total, kept_twice) : QString();
+  if (!not_merged.isEmpty()) {
+    if (!text.isEmpty()) text += u' ';
+    text += tr("未合并: %1").arg(not_merged.join(tr("、")));
+  }
+  // Nothing merged and nothing to blame on a copy (passwords not given): the status stays.
+  if (!text.isEmpty()) c_.bar_panels[kStatusCell]->setText(text);
+}
+
+QString FormMain::CopiesMergedText(int merged, const engine::MergeSummary& total,
+                                   const QStringList& kept_twice) const {
+  if (kept_twice.isEmpty()) {
+    return tr("已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，"
+              "%5条两边都改过的资料保留了两份；保存后副本移入备份文件夹!")
+        .arg(merged)
+        .arg(total.theirs.added)
+        .arg(total.theirs.deleted)
+        .arg(total.theirs.changed)
+        .arg(total.kept_twice);
+  }
+  constexpr int kTitlesShown = 3;
+  QString titles = kept_twice.mid(0, kTitlesShown).join(tr("、"));
+  if (kept_twice.size() > kTitlesShown) titles = tr("%1等%2条").arg(titles).arg(kept_twice.size());
+  return tr("已合并%1个冲突副本：副本新增%2、删除%3、修改%4条资料，"
+            "两边都改过的保留了两份: %5；保存后副本移入备份文件夹!")
+      .arg(merged)
+      .arg(total.theirs.added)
+      .arg(total.theirs.deleted)
+      .arg(total.theirs.changed)
+      .arg(titles);
+}
+
+// Why a conflict copy was not merged, in a word; empty when the copy is not to blame (the window
+// was busy).
+QString FormMain::WhyCopyNotMerged(engine::Result result) const {
+  switch (result) {
+    case engine::Result::kLocked:
+      return tr("密码不正确");
+    case engine::Result::kReadFailed:
+      return tr("无法读取");
+    case engine::Result::kDamaged:
+      return session_->merge.LastCopyFault() == engine::MergeInputFault::kCutShort
+                 ? tr("不完整，可能还没同步完")
+                 : tr("已损坏");
+    default:
+      return {};
+  }
 }
 
 void FormMain::RestoreBackup() {

@@ -9,6 +9,7 @@
 #include "engine/book.h"
 #include "engine/book_merge.h"
 #include "engine/book_store.h"
+#include "engine/merge_input_check.h"
 #include "engine/presenter_state.h"
 #include "engine/record_presenter.h"
 #include "engine/result.h"
@@ -40,6 +41,10 @@ class MergePresenter {
   [[nodiscard]] Result MergeConflictCopy(const std::string& copy_path,
                                          std::optional<std::string_view> password,
                                          MergeSummary& summary);
+  // Why the last conflict copy that opened was not merged: it is not whole (kDamaged).
+  MergeInputFault LastCopyFault() const { return last_copy_fault_; }
+  // The titles (GBK) of the records the last merge kept in both versions.
+  const std::vector<std::string>& KeptTwiceTitles() const { return kept_twice_titles_; }
 
   // The version of the file read or last written, kept (enciphered) as the base of a merge with
   // a version another program wrote meanwhile.
@@ -55,6 +60,7 @@ class MergePresenter {
  private:
   // Shows the merged book, the record that was current still current where it went.
   void ShowMerged(const BookMerge& merge);
+  void NoteKeptTwice(const BookMerge& merge);
 
   WindowPort& port_;
   Book& book_;
@@ -64,6 +70,8 @@ class MergePresenter {
   format::Lines base_lines_;
   std::vector<std::string> merged_copies_;  // moved into the backups by the next save
   std::string conflict_suffix_{kConflictSuffix};
+  MergeInputFault last_copy_fault_ = MergeInputFault::kNone;
+  std::vector<std::string> kept_twice_titles_;
 };
 
 }  // namespace vev::engine

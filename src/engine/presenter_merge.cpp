@@ -6,6 +6,7 @@
 
 #include "engine/book_fields.h"
 #include "engine/conflict_copies.h"
+#include "engine/kept_twice.h"
 #include "engine/merge_base.h"
 #include "engine/merge_presenter.h"
 #include "engine/presenter_output.h"
@@ -67,6 +68,7 @@ Result MergePresenter::MergeVersionOnDisk(MergeSummary& summary) {
   store_.Adopt(identity, theirs.Lines());
   KeepBase(theirs.Lines());
   ShowMerged(merge);
+  NoteKeptTwice(merge);
   book_.StampHeader();
   summary = merge.summary;
   return Result::kOk;
@@ -95,10 +97,18 @@ Result MergePresenter::MergeConflictCopy(const std::string& copy_path,
   theirs.SetPassword(password ? *password : book_.Password());
   const Result read = theirs.Adopt(
       ReadBook(ReadRequestFor(theirs, copy_path, /*identify=*/false, state_.allow_costly_key)));
+  last_copy_fault_ = MergeInputFault::kNone;
   if (read != Result::kOk) {
     ShowStatus(port_, read == Result::kLocked ? texts::kConflictCopyNotOpened
                                               : texts::kConflictCopyDamaged);
     return read;
+  }
+  // A copy that a sync program had not finished writing would delete its missing records.
+  last_copy_fault_ = CheckMergeInputFile(copy_path).fault;
+  if (last_copy_fault_ != MergeInputFault::kNone) {
+    ShowStatus(port_, last_copy_fault_ == MergeInputFault::kCutShort ? texts::kConflictCopyCutShort
+                                                                     : texts::kConflictCopyDamaged);
+    return Result::kDamaged;
   }
   records_.CommitPending();
   std::optional<Book> base(std::in_place);
@@ -113,6 +123,7 @@ Result MergePresenter::MergeConflictCopy(const std::string& copy_path,
     return merge.result;
   }
   ShowMerged(merge);
+  NoteKeptTwice(merge);
   // Even a copy that brings nothing new is put away by the save.
   if (!book_.Changed()) book_.MarkChanged();
   merged_copies_.push_back(copy_path);
@@ -124,6 +135,16 @@ Result MergePresenter::MergeConflictCopy(const std::string& copy_path,
 void MergePresenter::PutAwayMergedCopies() {
   for (const std::string& copy : merged_copies_) (void)MoveIntoBackups(copy, state_.book_path);
   merged_copies_.clear();
+}
+
+void MergePresenter::NoteKeptTwice(const BookMerge& merge) {
+  kept_twice_titles_.clear();
+  const format::Lines& titles = book_.Titles();
+  for (std::size_t i = 0; i < merge.records.size() && i < titles.size(); ++i) {
+    if (merge.records[i].conflict) {
+      kept_twice_titles_.emplace_back(TitleWithoutSuffix(titles[i], conflict_suffix_));
+    }
+  }
 }
 
 void MergePresenter::ShowMerged(const BookMerge& merge) {

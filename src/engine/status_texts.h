@@ -46,6 +46,7 @@ inline constexpr const char* kConflictCopiesFound =
 inline constexpr const char* kConflictCopyMerged = "已合并冲突副本，保存后副本移入备份文件夹!";
 inline constexpr const char* kConflictCopyNotOpened = "冲突副本无法用当前密码打开，未合并!";
 inline constexpr const char* kConflictCopyDamaged = "冲突副本已损坏，未合并!";
+inline constexpr const char* kConflictCopyCutShort = "冲突副本不完整，可能还没同步完，未合并!";
 inline constexpr const char* kImportedAsUtf8 = "已按UTF-8编码导入!";
 inline constexpr const char* kImportedAsGbk = "已按GBK编码导入!";
 inline constexpr const char* kImportedAsUtf16 = "已按UTF-16编码导入!";

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -191,6 +192,32 @@ TEST_F(SafeText, SyncConflictCopiesAreFoundMergedAndPutAway) {
   }
   Item("NMergeConflictCopies")->trigger();
   EXPECT_EQ(window_->StatusText(3), U("当前电子书没有冲突副本!"));
+}
+
+// The summary names the records kept twice (a few, then how many) and the copy not merged, and
+// why: one that a sync program had not finished writing would delete the records it lacks.
+TEST_F(SafeText, MergedCopiesNameTheRecordsKeptTwiceAndACopyCutShortIsLeftAlone) {
+  testing::WriteBook(folder_ + "a.vev", "", {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"丁", "4"}});
+  const QString synced = U("a.sync-conflict-20261216-101010-ABCDEFG.vev");
+  testing::WriteBook(folder_ + synced, "",
+                     {{"甲", "1x"}, {"乙", "2x"}, {"丙", "3x"}, {"丁", "4x"}});
+  const QString cut = U("a (conflict_on_2026-12-18).vev");
+  testing::WriteBook(folder_ + cut, "", {{"甲", "1"}, {"乙", "2"}, {"丙", "a longer text"}});
+  ASSERT_TRUE(QFile::resize(folder_ + cut, QFileInfo(folder_ + cut).size() - 6));
+  Open();
+  ASSERT_EQ(window_->Session().books.LoadBook((folder_ + "a.vev").toStdString()),
+            engine::Result::kOk);
+  Item("NMergeConflictCopies")->trigger();
+  const QString status = window_->StatusText(3);
+  EXPECT_TRUE(status.contains(U("两边都改过的保留了两份: 甲、乙、丙等4条；")))
+      << status.toStdString();
+  EXPECT_TRUE(
+      status.endsWith(U("未合并: a (conflict_on_2026-12-18).vev（不完整，可能还没同步完）")))
+      << status.toStdString();
+  Item("NSaveBook")->trigger();
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "").size(), 8u);
+  EXPECT_TRUE(QFile::exists(folder_ + cut)) << "left where it was";
+  EXPECT_FALSE(QFile::exists(folder_ + synced));
 }
 
 TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
