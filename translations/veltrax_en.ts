@@ -344,10 +344,6 @@ The classic file is kept as %1.</translation>
         <translation>Merged with the version on disk and saved!</translation>
     </message>
     <message>
-        <source>已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!</source>
-        <translation>Merged and saved; records changed on both sides were kept twice: see the titles ending in “(conflict)”!</translation>
-    </message>
-    <message>
         <source>磁盘上的版本无法用当前密码打开，未合并，未保存!</source>
         <translation>The version on disk does not open with the current password; nothing was merged or saved!</translation>
     </message>
@@ -374,6 +370,18 @@ The classic file is kept as %1.</translation>
     <message>
         <source>冲突副本不完整，可能还没同步完，未合并!</source>
         <translation>The conflict copy is not whole, perhaps not yet fully synced; it was not merged!</translation>
+    </message>
+    <message>
+        <source>磁盘上的版本不完整，可能还没同步完，未合并，未保存!</source>
+        <translation>The version on disk is not whole, perhaps not yet fully synced; not merged, not saved!</translation>
+    </message>
+    <message>
+        <source>已合并并保存，两边都改过的资料保留了两份: </source>
+        <translation>Merged and saved; kept twice, changed on both sides: </translation>
+    </message>
+    <message>
+        <source>%1等%2条</source>
+        <translation>%1 and more, %2 in all</translation>
     </message>
 </context>
 <context>

@@ -50,9 +50,8 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "其他程序仍在使用电子书，未保存，改动仍在!"),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已被其他程序修改，已重新加载!"),
     QT_TRANSLATE_NOOP("EngineText", "已合并磁盘上的版本并保存!"),
-    QT_TRANSLATE_NOOP("EngineText",
-                      "已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!"),
     QT_TRANSLATE_NOOP("EngineText", "磁盘上的版本无法用当前密码打开，未合并，未保存!"),
+    QT_TRANSLATE_NOOP("EngineText", "磁盘上的版本不完整，可能还没同步完，未合并，未保存!"),
     QT_TRANSLATE_NOOP("EngineText", "此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!"),
     QT_TRANSLATE_NOOP("EngineText", "已合并冲突副本，保存后副本移入备份文件夹!"),
     QT_TRANSLATE_NOOP("EngineText", "冲突副本无法用当前密码打开，未合并!"),
@@ -83,6 +82,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥校验: "),
     QT_TRANSLATE_NOOP("EngineText", "已另存为副本: "),
+    QT_TRANSLATE_NOOP("EngineText", "已合并并保存，两边都改过的资料保留了两份: "),
     QT_TRANSLATE_NOOP("EngineText", "已打开备份: "),
     QT_TRANSLATE_NOOP("EngineText", "已恢复备份，保存后成为最新版本: "),
     QT_TRANSLATE_NOOP("EngineText", "电子书文件已改变，未保存的修改无法恢复，已保留为: "),
@@ -96,6 +96,9 @@ constexpr const char* kTrailingParts[] = {
 
 // The question before a book is deleted, naming it.
 constexpr char kConfirmDelete[] = QT_TRANSLATE_NOOP("EngineText", "确认要删除电子书“%1”吗？");
+
+// A list of titles cut short: the first few, then how many in all (engine/kept_twice.h).
+constexpr char kMoreTitles[] = QT_TRANSLATE_NOOP("EngineText", "%1等%2条");
 
 // The length of a record's text: "共" n "个字节".
 constexpr char kByteCount[] = QT_TRANSLATE_NOOP("EngineText", "共%1个字节");
@@ -117,6 +120,10 @@ QString TranslateEngineText(const QString& text) {
       for (const char* tail : kTrailingParts) {
         const QString kind = QString::fromUtf8(tail);
         if (rest.endsWith(kind)) rest = rest.left(rest.size() - kind.size()) + Translate(tail);
+      }
+      static const QRegularExpression more_titles(QStringLiteral("^(.*)等(\\d+)条$"));
+      if (const QRegularExpressionMatch m = more_titles.match(rest); m.hasMatch()) {
+        rest = Translate(kMoreTitles).arg(m.captured(1), m.captured(2));
       }
       return Translate(part) + rest;
     }

@@ -56,6 +56,12 @@ Result MergePresenter::MergeVersionOnDisk(MergeSummary& summary) {
   const std::optional<FileIdentity> identity = read.identity;
   BookMerge merge;
   merge.result = theirs.Adopt(std::move(read));
+  // A version another program is still writing (a sync) would delete the records it lacks.
+  if (merge.result == Result::kOk &&
+      CheckMergeInputFile(state_.book_path).fault != MergeInputFault::kNone) {
+    ShowStatus(port_, texts::kDiskVersionCutShort);
+    return Result::kChanged;
+  }
   if (merge.result == Result::kOk) {
     const std::optional<Book> base = BaseBook(book_, base_lines_);
     merge = MergeBooks(base ? &*base : nullptr, book_, theirs, conflict_suffix_);

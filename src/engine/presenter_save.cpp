@@ -6,6 +6,7 @@
 #include "crypto/secure_bytes.h"
 #include "engine/book_fields.h"
 #include "engine/identity_fields.h"
+#include "engine/kept_twice.h"
 #include "engine/presenter_output.h"
 #include "engine/save_presenter.h"
 #include "engine/status_texts.h"
@@ -178,7 +179,8 @@ SaveStep SavePresenter::FinishSaveBook(const BookSave& save, const BookSaveDone&
       if (done.no_backup) {
         ShowStatus(port_, NoBackupKept(*done.no_backup));
       } else {
-        ShowStatus(port_, save.saved_text != nullptr ? save.saved_text : texts::kSaved);
+        ShowStatus(port_, (save.saved_text != nullptr ? save.saved_text : texts::kSaved) +
+                              save.saved_text_tail);
       }
       return {Result::kOk, std::nullopt};
     case BookStore::SaveOutcome::kChangedOnDisk:
@@ -228,8 +230,10 @@ SaveStep SavePresenter::AnswerChangedOnDisk(const BookSave& save, ChangedOnDiskA
       if (merge_.MergeVersionOnDisk(summary) != Result::kOk)
         return {Result::kChanged, std::nullopt};
       TakeSave(next);
-      next.saved_text =
-          summary.kept_twice > 0 ? texts::kMergedWithConflicts : texts::kMergedAndSaved;
+      next.saved_text = summary.kept_twice > 0 ? texts::kMergedKeptTwice : texts::kMergedAndSaved;
+      if (summary.kept_twice > 0) {
+        next.saved_text_tail = text::Utf8FromBytes(ListOfTitles(merge_.KeptTwiceTitles()));
+      }
       return {Result::kOk, std::move(next)};
     }
     case ChangedOnDiskAnswer::kCancel:

@@ -41,6 +41,7 @@ struct BookSave {
   BookSaveJob job;
   std::uint64_t lines_version = 0;   // the book's changes up to the copy taken
   const char* saved_text = nullptr;  // the status text once saved (UTF-8); 保存成功! when null
+  std::string saved_text_tail;       // what follows saved_text (UTF-8)
   std::optional<PendingText> pending;
   std::shared_ptr<const BookCipher> stamp_with;  // stamps the header before the write, when set
   bool completed = false;                        // the pending text and the stamp are in job.lines

@@ -38,9 +38,11 @@ inline constexpr const char* kReloaded = "电子书文件已被其他程序修�
 // Followed by the copy's name.
 inline constexpr const char* kSavedAsCopy = "已另存为副本: ";
 inline constexpr const char* kMergedAndSaved = "已合并磁盘上的版本并保存!";
-inline constexpr const char* kMergedWithConflicts =
-    "已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!";
+// Followed by the titles of the records kept twice.
+inline constexpr const char* kMergedKeptTwice = "已合并并保存，两边都改过的资料保留了两份: ";
 inline constexpr const char* kMergeFailed = "磁盘上的版本无法用当前密码打开，未合并，未保存!";
+inline constexpr const char* kDiskVersionCutShort =
+    "磁盘上的版本不完整，可能还没同步完，未合并，未保存!";
 inline constexpr const char* kConflictCopiesFound =
     "此电子书旁有冲突副本，可用“电子书 → 合并冲突副本…”合并!";
 inline constexpr const char* kConflictCopyMerged = "已合并冲突副本，保存后副本移入备份文件夹!";

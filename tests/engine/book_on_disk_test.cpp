@@ -156,8 +156,7 @@ TEST_F(BookOnDisk, MergingAChangedFileKeepsTheChangesOfBothSides) {
   EXPECT_EQ(TextsOnDisk(PathOf("book")),
             (std::vector<std::string>{"theirs", "mine again", "their edit", "three", "new"}));
   EXPECT_EQ(session.book.Titles()[2], "B" + std::string(kConflictSuffix));
-  EXPECT_EQ(port.status,
-            Gbk("已合并并保存，两边都改过的资料保留了两份，请查看标题带“(冲突)”的资料!"));
+  EXPECT_EQ(port.status, Gbk("已合并并保存，两边都改过的资料保留了两份: B"));
 }
 
 // A version on disk that does not open (another password) is not merged, and is still the
