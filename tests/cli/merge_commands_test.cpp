@@ -37,6 +37,15 @@ std::string BookBytes(const std::vector<Record>& records, const std::string& pas
 
 class MergeCommands : public ::testing::Test {
  protected:
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+  }
   std::string Path(std::string_view name) const { return folder_.Path(name); }
   void Write(std::string_view name, const std::vector<Record>& records,
              const std::string& password = kPassword) {
@@ -128,6 +137,43 @@ TEST_F(MergeCommands, ARecordChangedOnBothSidesIsKeptTwiceAndOutLeavesTheBookAlo
   EXPECT_FALSE(std::filesystem::exists(Path(".veltrax-backups")));
   // OUT is a new file.
   EXPECT_EQ(Run({"merge", Path("book.vev"), Path("other.vev"), "-o", Path("out.vev")}).status, 1);
+}
+
+// Books made by vev carry identities: records added to the book after the copy split off stay,
+// whatever its backups hold, and merging the same copy again changes nothing.
+TEST_F(MergeCommands, CopiesOfABookAreMergedRecordByRecordAndOnlyOnce) {
+  for (const char* name : {"n1", "n2", "m", "a", "x"})
+    folder_.Write(std::string(name) + ".txt", name);
+  ASSERT_EQ(Run({"new", Path("b.vev")}).status, 0);
+  ASSERT_EQ(Run({"add", Path("b.vev"), Path("n1.txt"), Path("n2.txt")}).status, 0);
+  folder_.Write("other.vev", folder_.Read("b.vev"));
+  ASSERT_EQ(Run({"add", Path("other.vev"), Path("m.txt")}).status, 0);
+  ASSERT_EQ(Run({"add", Path("b.vev"), Path("a.txt")}).status, 0);
+  ASSERT_EQ(Run({"add", Path("b.vev"), Path("x.txt")}).status, 0);
+  VevRun run = Run({"merge", Path("b.vev"), Path("other.vev")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto titles = [this](std::string_view book) {
+    std::string out;
+    for (const std::string& line : Lines(Text(book))) {
+      if (line.starts_with("=== ")) out += line.substr(line.find(": ") + 2) + "|";
+    }
+    return out;
+  };
+  EXPECT_EQ(titles("b.vev"), "n1 ===|n2 ===|m ===|a ===|x ===|");
+
+  folder_.Write("here.txt", "here");
+  folder_.Write("there.txt", "there");
+  ASSERT_EQ(Run({"put", Path("b.vev"), "1", Path("here.txt")}).status, 0);
+  ASSERT_EQ(Run({"put", Path("other.vev"), "1", Path("there.txt")}).status, 0);
+  ASSERT_EQ(Run({"merge", Path("b.vev"), Path("other.vev")}).status, 0);
+  const std::string merged = Text("b.vev");
+  EXPECT_EQ(titles("b.vev"), "n1 ===|n1 (冲突) ===|n2 ===|m ===|a ===|x ===|");
+  for (int again = 0; again < 2; ++again) {
+    run = Run({"merge", Path("b.vev"), Path("other.vev")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("kept twice"), std::string::npos) << run.err;
+    EXPECT_EQ(Text("b.vev"), merged);
+  }
 }
 
 TEST_F(MergeCommands, ACopyUnderAnotherPasswordAsksForIt) {
