@@ -1,7 +1,8 @@
 // Properties of merging two copies of a book edited apart, against a model that follows each
 // record's lineage by hand: nothing either side has is lost unless the other side deleted it
-// knowingly, merging again changes nothing, either order holds the same records, and a book
-// merged with itself or with a copy only behind it is unchanged.
+// knowingly, merging again changes nothing, either order holds the same records, the version
+// both started from merged with a side becomes that side, and a book merged with itself or with
+// a copy only behind it is unchanged.
 #include <gtest/gtest.h>
 
 // After GoogleTest, which it builds on.
@@ -209,6 +210,18 @@ void CheckMerges(bool strong) {
   RC_ASSERT(MergeBooks(nullptr, their_copy, result).result == Result::kOk);
   RC_ASSERT(TextsOf(their_copy) == expected);
   RC_ASSERT(!MergeBooks(nullptr, result, their_copy).changed);
+
+  // The version both started from, merged with one side, is that side, in its order.
+  Book base_copy, theirs_again;
+  reopen(base_copy, path);
+  reopen(theirs_again, theirs_path);
+  RC_ASSERT(MergeBooks(nullptr, base_copy, theirs_again).result == Result::kOk);
+  std::vector<std::string> theirs_in_order;
+  for (const Modelled& r : theirs.records) theirs_in_order.push_back(r.text);
+  std::vector<std::string> base_now;
+  for (std::size_t i = 0; i < base_copy.RecordCount(); ++i)
+    base_now.push_back(TextOf(base_copy, i));
+  RC_ASSERT(base_now == theirs_in_order);
 
   // With itself: nothing.
   Book self;
