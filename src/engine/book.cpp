@@ -40,6 +40,7 @@ BookReadRequest ReadRequestFor(const Book& book, const std::string& path, bool i
 void Book::Clear() {
   ForgetDeleted();
   changed_since_save_.clear();
+  moved_since_save_ = false;
   titles_.clear();
   lines_.clear();
   line_count_ = 0;
@@ -81,6 +82,7 @@ bool Book::AdoptUnsaved(format::Lines lines) {
   if (!titles) return false;
   ForgetDeleted();  // their places were those of other lines
   changed_since_save_.clear();
+  moved_since_save_ = false;
   lines_ = std::move(lines);
   line_count_ = lines_.size();
   titles_ = std::move(*titles);
@@ -97,6 +99,7 @@ void Book::MarkSaved(std::uint64_t version) {
   if (version_ == version) {
     changed_ = false;
     changed_since_save_.clear();
+    moved_since_save_ = false;
   }
   std::erase_if(deleted_, [version](const DeletedRecord& d) { return d.version <= version; });
 }
@@ -211,6 +214,7 @@ void Book::Swap(std::size_t a, std::size_t b) {
   lines_.Swap(BodyLineOf(a), BodyLineOf(b));
   lines_.Swap(HeaderLineOf(a), HeaderLineOf(b));
   MarkChanged();
+  if (a != b) MarkMoved();
   (void)ResealShifted(b, a, a);
   (void)ResealShifted(a, b, b);
 }
@@ -294,6 +298,16 @@ void Book::RememberDeletion(std::size_t index) {
                        identity.earlier.empty() ? 0 : identity.earlier.front()});
   std::string header(lines_[0]);
   PutDeletions(header, *cipher_, std::move(deletions), now);
+  lines_.Set(0, std::move(header));
+}
+
+void Book::MarkMoved() {
+  if (moved_since_save_) return;
+  moved_since_save_ = true;
+  OrderStamp order = OrderInHeader(*cipher_, lines_[0]);
+  order.Moved();
+  std::string header(lines_[0]);
+  PutOrder(header, *cipher_, order);
   lines_.Set(0, std::move(header));
 }
 

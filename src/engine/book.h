@@ -112,7 +112,7 @@ class Book {
   // Puts the record deleted last back at its place (at the end when fewer records are left) and
   // returns that place; nullopt when no deleted record can come back.
   std::optional<std::size_t> RestoreDeleted();
-  // Exchanges records a and b.
+  // Exchanges records a and b (the first move since a save makes the arrangement a new one).
   void Swap(std::size_t a, std::size_t b);
   // Replaces a record's header line, its text, its title (CAP and list entry). The record keeps
   // its identity whatever header is given; a change of its title, information or word wrap
@@ -149,6 +149,7 @@ class Book {
   void PutIdentityOf(std::size_t index, RecordIdentity identity);
   void RememberDeletion(std::size_t index);
   void ForgetDeletion(const RecordId& id);
+  void MarkMoved();
   void SetLine(std::size_t line, std::string text);
   bool ResealShifted(std::size_t from, std::size_t to, std::size_t index);
 
@@ -165,6 +166,7 @@ class Book {
   format::Lines lines_;
   // Records changed since the book was read or last saved (their saved version is remembered).
   std::unordered_set<RecordId, RecordIdHash> changed_since_save_;
+  bool moved_since_save_ = false;       // records were moved: the book's arrangement is a new one
   std::vector<DeletedRecord> deleted_;  // the last deleted last
   std::size_t line_count_ = 0;
   std::shared_ptr<const BookCipher> cipher_;

@@ -17,14 +17,15 @@ namespace vev::engine {
 enum class BookKind { kClassic, kStrong };
 
 // What a sealed value of a record is; part of what a strong seal binds.
-// kIdentity and kDeleted are sealed for no place (index 0): they travel with the record, and the
-// book's seal already binds every line to its place.
+// kIdentity, kDeleted and kOrder are sealed for no place (index 0): they travel with the record,
+// and the book's seal already binds every line to its place.
 enum class FieldKind : char {
   kTitle = 'C',
   kInfo = 'I',
   kBody = 'B',
   kIdentity = 'D',
-  kDeleted = 'X'
+  kDeleted = 'X',
+  kOrder = 'O'
 };
 
 enum class Verdict {

@@ -152,6 +152,7 @@ SideOfMerge SideOf(const Book& book) {
     } while (!used.insert(entry.identity.id).second);
   }
   side.input.deleted = DeletionsInHeader(*book.Cipher(), book.Lines()[0]);
+  side.input.order = OrderInHeader(*book.Cipher(), book.Lines()[0]);
   return side;
 }
 
@@ -171,7 +172,9 @@ BookMerge MergeWithIdentities(Book& ours, const Book& theirs, std::string_view c
   std::string header(ours.Lines()[0]);
   const bool same_deletions = planned.deleted == PrunedDeletions(our_side.input.deleted, now);
   if (!same_deletions) PutDeletions(header, *ours.Cipher(), planned.deleted, now);
-  bool same = same_deletions && planned.records.size() == ours.RecordCount();
+  const bool same_order = planned.order == our_side.input.order;
+  if (!same_order) PutOrder(header, *ours.Cipher(), planned.order);
+  bool same = same_deletions && same_order && planned.records.size() == ours.RecordCount();
   // Each record carries the identity the merge knows it by, written where it has none yet.
   std::vector<std::optional<RecordIdentity>> identities(planned.records.size());
   for (std::size_t to = 0; to < planned.records.size(); ++to) {

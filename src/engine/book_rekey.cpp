@@ -108,7 +108,7 @@ bool KeepClassicCopy(const ReKeyJob& job) {
 
 // A strong key keeps the book's header fields that the new header takes over; a classic key
 // keeps the header as it is (the stamp sets its KEYHASH).
-// The deletions the book remembers go along, under the new key.
+// The deletions and the arrangement the book remembers go along, under the new key.
 std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
   std::optional<NewKey> key;
   if (job.kind == BookKind::kClassic) {
@@ -120,6 +120,7 @@ std::optional<NewKey> MakeNewKey(const ReKeyJob& job) {
     key = NewKey{std::move(book->cipher), std::move(book->header)};
   }
   PutDeletions(key->header, *key->cipher, DeletionsInHeader(*job.from, job.lines[0]), NowSeconds());
+  PutOrder(key->header, *key->cipher, OrderInHeader(*job.from, job.lines[0]));
   return key;
 }
 

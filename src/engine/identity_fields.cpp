@@ -53,17 +53,32 @@ void PutDeletions(std::string& book_header, const BookCipher& cipher,
                           : cipher.Seal(SpellDeletions(deletions), kNoPlace, FieldKind::kDeleted));
 }
 
+OrderStamp OrderInHeader(const BookCipher& cipher, std::string_view book_header) {
+  std::optional<std::string> plain =
+      OpenField(cipher, format::GetTagValue(book_header, format::kOrderTag), FieldKind::kOrder);
+  if (!plain) return {};
+  return ParseOrder(*plain).value_or(OrderStamp{});
+}
+
+void PutOrder(std::string& book_header, const BookCipher& cipher, const OrderStamp& order) {
+  if (order == OrderStamp{}) return;
+  format::PutTagValue(book_header, format::kOrderTag,
+                      cipher.Seal(SpellOrder(order), kNoPlace, FieldKind::kOrder));
+}
+
 void ResealIdentityFields(std::string& header, const BookCipher& from, const BookCipher& to) {
   if (std::optional<std::string> plain =
           OpenField(from, format::StoredIdentity(header), FieldKind::kIdentity)) {
     format::PutStoredIdentity(header, to.Seal(*plain, kNoPlace, FieldKind::kIdentity));
     crypto::Wipe(*plain);
   }
-  if (std::optional<std::string> plain =
-          OpenField(from, format::GetTagValue(header, format::kDeletedTag), FieldKind::kDeleted)) {
-    format::SetTagValue(header, format::kDeletedTag,
-                        to.Seal(*plain, kNoPlace, FieldKind::kDeleted));
-    crypto::Wipe(*plain);
+  for (auto [tag, kind] : {std::pair{format::kDeletedTag, FieldKind::kDeleted},
+                           std::pair{format::kOrderTag, FieldKind::kOrder}}) {
+    if (std::optional<std::string> plain =
+            OpenField(from, format::GetTagValue(header, tag), kind)) {
+      format::SetTagValue(header, tag, to.Seal(*plain, kNoPlace, kind));
+      crypto::Wipe(*plain);
+    }
   }
 }
 

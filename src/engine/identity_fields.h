@@ -27,7 +27,11 @@ std::vector<DeletedRecordEntry> DeletionsInHeader(const BookCipher& cipher,
 void PutDeletions(std::string& book_header, const BookCipher& cipher,
                   std::vector<DeletedRecordEntry> deletions, std::int64_t now);
 
-// The identity and deletion fields of a header line opened with from and sealed with to.
+// The arrangement the book header names (none: never moved), and writing it.
+OrderStamp OrderInHeader(const BookCipher& cipher, std::string_view book_header);
+void PutOrder(std::string& book_header, const BookCipher& cipher, const OrderStamp& order);
+
+// The identity, deletion and order fields of a header line opened with from and sealed with to.
 void ResealIdentityFields(std::string& header, const BookCipher& from, const BookCipher& to);
 
 }  // namespace vev::engine

@@ -42,8 +42,23 @@ class Planner {
     for (std::size_t j = 0; j < theirs_.records.size(); ++j) PlanTheirsOnly(j);
     IdentityMerge merge;
     merge.summary = summary_;
-    merge.records = Ordered();
-    if (!OursAsTheyAre(merge.records) && FastForward()) merge.records = TheirsAsTheyAre();
+    const OrderStamp& ours_order = ours_.order;
+    const OrderStamp& theirs_order = theirs_.order;
+    // Whose arrangement of the records stands: theirs when it was made from ours (ours' records
+    // were not moved since), else ours, which then counts theirs among those it was made from.
+    const bool theirs_arranged =
+        ours_order.stamp != theirs_order.stamp && theirs_order.Had(ours_order.stamp);
+    merge.records = theirs_arranged ? TheirsOrdered() : Ordered();
+    const bool ours_arranged = ours_order.stamp != theirs_order.stamp && !theirs_arranged;
+    if (!ours_arranged && !OursAsTheyAre(merge.records) && FastForward()) {
+      merge.records = TheirsAsTheyAre();
+    }
+    merge.order = ours_order;
+    if (theirs_arranged) {
+      merge.order = theirs_order;
+    } else if (ours_arranged) {
+      merge.order.Remember(theirs_order.stamp);
+    }
     merge.deleted = Deletions(merge.records, now);
     return merge;
   }
@@ -135,6 +150,43 @@ class Planner {
     }
     return records;
   }
+
+  // The same records in theirs' order: each record theirs has where theirs has it (with the
+  // version kept beside it), and ours' own records after the record they follow in ours.
+  std::vector<PlannedRecord> TheirsOrdered() const {
+    std::vector<std::vector<PlannedRecord>> at(theirs_.records.size());
+    std::vector<std::vector<PlannedRecord>> ours_after(theirs_.records.size());
+    std::vector<PlannedRecord> ours_front;
+    std::vector<std::size_t> theirs_of_ours(ours_.records.size(), kNone);
+    for (const auto& [j, i] : slot_of_theirs_) theirs_of_ours[i] = j;
+    std::size_t anchor = kNone;
+    const auto place = [&](const std::vector<Placed>& group, std::size_t i) {
+      for (const Placed& p : group) {
+        if (p.record.side == MergeSide::kTheirs && !p.record.conflict &&
+            i == kNone) {  // theirs' own new record
+          at[p.record.index].push_back(p.record);
+        } else if (i != kNone && theirs_of_ours[i] != kNone) {
+          at[theirs_of_ours[i]].push_back(p.record);
+        } else {
+          (anchor == kNone ? ours_front : ours_after[anchor]).push_back(p.record);
+        }
+      }
+    };
+    place(front_, kNone);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      place(slots_[i], i);
+      if (theirs_of_ours[i] != kNone) anchor = theirs_of_ours[i];
+      place(after_[i], kNone);
+    }
+    std::vector<PlannedRecord> records = std::move(ours_front);
+    for (std::size_t j = 0; j < at.size(); ++j) {
+      records.insert(records.end(), at[j].begin(), at[j].end());
+      records.insert(records.end(), ours_after[j].begin(), ours_after[j].end());
+    }
+    return records;
+  }
+
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   // The result is theirs, record for record: nothing of ours is newer or only ours.
   bool FastForward() const {

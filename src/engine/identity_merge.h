@@ -22,6 +22,7 @@ struct MergeEntry {
 struct MergeInput {
   std::vector<MergeEntry> records;
   std::vector<DeletedRecordEntry> deleted;
+  OrderStamp order;
 };
 
 // A record of the result: which side's record it is, whether it is theirs' version of a record
@@ -37,6 +38,7 @@ struct PlannedRecord {
 struct IdentityMerge {
   std::vector<PlannedRecord> records;
   std::vector<DeletedRecordEntry> deleted;  // what the result remembers, pruned at now
+  OrderStamp order;                         // the result's arrangement
   MergeSummary summary;
 };
 
@@ -47,7 +49,9 @@ struct IdentityMerge {
 // - deleted on one side: deleted when the other side still has the version that was deleted,
 //   kept when it changed it since;
 // - on one side only otherwise: kept; theirs' new records follow the record they follow there.
-// Ours' order stands, unless the result is theirs record for record (ours was only behind).
+// Ours' order stands, unless theirs' records were moved since they had ours' arrangement (then
+// theirs' order, ours' own records after the record they follow in ours), or the result is
+// theirs record for record (ours was only behind, and not moved).
 IdentityMerge MergeByIdentity(const MergeInput& ours, const MergeInput& theirs, std::int64_t now);
 
 }  // namespace vev::engine

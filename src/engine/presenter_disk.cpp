@@ -38,8 +38,7 @@ Result SavePresenter::FinishReload(BookRead read) {
 }
 
 bool SavePresenter::ReloadDue() const {
-  return !state_.Busy() && !state_.ViewingBackup() && BookChangedOnDisk() &&
-         !HasUnsavedChanges();
+  return !state_.Busy() && !state_.ViewingBackup() && BookChangedOnDisk() && !HasUnsavedChanges();
 }
 
 void SavePresenter::CheckBookOnDisk() {

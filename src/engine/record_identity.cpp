@@ -19,6 +19,7 @@ constexpr unsigned char kIdentityFormat = 1;
 constexpr std::size_t kIdentityFixed = 1 + 16 + 8 + 8;
 constexpr unsigned char kDeletionsFormat = 1;
 constexpr std::size_t kDeletionEntry = 16 + 8 + 8 + 8;
+constexpr unsigned char kOrderFormat = 1;
 
 void PutU64(std::string& out, std::uint64_t n) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
@@ -200,6 +201,45 @@ std::vector<DeletedRecordEntry> PrunedDeletions(std::vector<DeletedRecordEntry> 
     kept.erase(kept.begin(), kept.end() - static_cast<std::ptrdiff_t>(kDeletionsKept));
   }
   return kept;
+}
+
+bool OrderStamp::Had(std::uint64_t s) const {
+  return std::find(earlier.begin(), earlier.end(), s) != earlier.end();
+}
+
+void OrderStamp::Remember(std::uint64_t s) {
+  if (s == stamp || Had(s)) return;
+  earlier.insert(earlier.begin(), s);
+  if (earlier.size() > kEarlierKept) earlier.resize(kEarlierKept);
+}
+
+void OrderStamp::Moved() {
+  const std::uint64_t before = stamp;
+  do {
+    randombytes_buf(&stamp, sizeof stamp);
+  } while (stamp == 0);
+  Remember(before);
+}
+
+std::string SpellOrder(const OrderStamp& order) {
+  std::string out(1, static_cast<char>(kOrderFormat));
+  PutU64(out, order.stamp);
+  for (std::uint64_t s : order.earlier) PutU64(out, s);
+  return out;
+}
+
+std::optional<OrderStamp> ParseOrder(std::string_view plain) {
+  if (plain.size() < 9 || (plain.size() - 1) % 8 != 0 ||
+      static_cast<unsigned char>(plain[0]) != kOrderFormat) {
+    return std::nullopt;
+  }
+  OrderStamp order;
+  order.stamp = GetU64(plain, 1);
+  for (std::size_t at = 9; at < plain.size() && order.earlier.size() < OrderStamp::kEarlierKept;
+       at += 8) {
+    order.earlier.push_back(GetU64(plain, at));
+  }
+  return order;
 }
 
 std::int64_t NowSeconds() {

@@ -96,6 +96,22 @@ std::optional<std::vector<DeletedRecordEntry>> ParseDeletions(std::string_view p
 std::vector<DeletedRecordEntry> PrunedDeletions(std::vector<DeletedRecordEntry> deleted,
                                                 std::int64_t now);
 
+// Which arrangement of its records a book has: a random stamp made anew when records are first
+// moved after a save, and the stamps before it, newest first. 0: never moved.
+struct OrderStamp {
+  static constexpr std::size_t kEarlierKept = 8;
+  std::uint64_t stamp = 0;
+  std::vector<std::uint64_t> earlier;
+  bool operator==(const OrderStamp&) const = default;
+  bool Had(std::uint64_t s) const;
+  // A new arrangement, made from the one in force.
+  void Moved();
+  // other's arrangement becomes one this one was made from.
+  void Remember(std::uint64_t s);
+};
+std::string SpellOrder(const OrderStamp& order);
+std::optional<OrderStamp> ParseOrder(std::string_view plain);
+
 std::int64_t NowSeconds();
 
 }  // namespace vev::engine

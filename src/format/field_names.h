@@ -35,6 +35,9 @@ inline constexpr std::string_view kIdentityTag = "RID";
 // Book header: the identities of records deleted from the book, enciphered or sealed, so that a
 // merge tells a record deleted on one side from one added on the other.
 inline constexpr std::string_view kDeletedTag = "DELETED";
+// Book header: which arrangement of the records this is, and the ones it came from, enciphered or
+// sealed, so that a merge tells a book whose records were moved from one that was not.
+inline constexpr std::string_view kOrderTag = "ORDER";
 
 // Values written into a new book header.
 inline constexpr std::string_view kFileTypeVev = "VEV";

@@ -179,7 +179,8 @@ TEST_P(IdentityMergeTest, DeletionsAreRememberedAndAnEditOutweighsThem) {
   EXPECT_EQ(Describe(theirs), "b3 c");
 }
 
-// A side that is only behind takes the other's records as they are, in their order.
+// A side that is only behind takes the other's records as they are, in their order; the order of
+// the side that moved records stands, ours when both did.
 TEST_P(IdentityMergeTest, ABookBehindTakesTheOthersOrder) {
   const std::string path = Saved("book", "a b c");
   Book ours, theirs;
@@ -199,6 +200,18 @@ TEST_P(IdentityMergeTest, ABookBehindTakesTheOthersOrder) {
   Edit(edited, "a", "a2");
   ASSERT_EQ(MergeBooks(nullptr, moved, edited).result, Result::kOk);
   EXPECT_EQ(Describe(moved), "b a2 c2");
+  // Edited here, moved there: theirs' order, with our edit.
+  Book here;
+  Open(here, path);
+  Edit(here, "c", "c2");
+  Book there;
+  Open(there, path);
+  there.Swap(0, 1);
+  Edit(there, "a", "a3");
+  ASSERT_EQ(MergeBooks(nullptr, here, there).result, Result::kOk);
+  EXPECT_EQ(Describe(here), "b a3 c2");
+  // Merging again, either way, changes nothing more.
+  EXPECT_FALSE(MergeBooks(nullptr, here, there).changed);
 }
 
 // Identities and deletions are fields a reader that reads fields by name passes over: every

@@ -17,6 +17,14 @@ TEST(RecordIdentity, ReadsBackWhatItWrote) {
     EXPECT_FALSE(ParseIdentity(bad)) << bad.size();
   }
   EXPECT_NE(NewRecordId(), NewRecordId());
+
+  OrderStamp order;
+  order.Moved();
+  const std::uint64_t first = order.stamp;
+  order.Moved();
+  EXPECT_TRUE(order.Had(first) && order.Had(0));
+  EXPECT_EQ(ParseOrder(SpellOrder(order)), order);
+  EXPECT_FALSE(ParseOrder(SpellOrder(order).substr(1)));
 }
 
 // The newest earlier version first, each once, and only so many.
