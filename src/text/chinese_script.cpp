@@ -155,6 +155,45 @@ Votes VotesOf(std::string_view line) {
   return votes;
 }
 
+// chars[from, to) of `line` as they are, but for each simplified-only character, which no
+// traditional text holds: it takes the form converting the whole part gives it (发型 gives
+// 髮型), its neighbours staying as they are, or where the conversion changed the number of
+// characters the form it takes alone.
+void AppendWithSimplifiedOnlyConverted(
+    std::string& out, const std::vector<Char>& chars, std::size_t from, std::size_t to,
+    std::string_view line, const std::function<std::string(std::string_view)>& convert) {
+  const ScriptTable& table = Scripts();
+  auto simplified_only = [&](std::size_t i) {
+    return IsHan(chars[i].cp) && table.Of(chars[i].cp) == Script::kSimplified;
+  };
+  auto end_of = [&](std::size_t i) {
+    return i + 1 < chars.size() ? chars[i + 1].pos : line.size();
+  };
+  const std::string_view part = line.substr(chars[from].pos, end_of(to - 1) - chars[from].pos);
+  bool any = false;
+  for (std::size_t i = from; i < to && !any; ++i) any = simplified_only(i);
+  if (!any) {
+    out += part;
+    return;
+  }
+  const std::string converted = convert(part);
+  const std::vector<Char> converted_chars = CharsOf(converted);
+  const bool aligned = converted_chars.size() == to - from;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view ch = line.substr(chars[i].pos, end_of(i) - chars[i].pos);
+    if (!simplified_only(i)) {
+      out += ch;
+    } else if (aligned) {
+      const std::size_t k = i - from;
+      const std::size_t end =
+          k + 1 < converted_chars.size() ? converted_chars[k + 1].pos : converted.size();
+      out.append(converted, converted_chars[k].pos, end - converted_chars[k].pos);
+    } else {
+      out += convert(ch);
+    }
+  }
+}
+
 // One line with both simplified-only and traditional-only characters, run by run; a run with as
 // many of each follows the line.
 std::string ConvertMixedLine(std::string_view line, bool line_converts,
@@ -187,7 +226,7 @@ std::string ConvertMixedLine(std::string_view line, bool line_converts,
     if (converts[i]) {
       out += convert(part);
     } else {
-      out += part;
+      AppendWithSimplifiedOnlyConverted(out, chars, i, end, line, convert);
     }
     i = end;
   }

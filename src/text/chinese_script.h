@@ -22,8 +22,10 @@ enum class Script : unsigned char {
 // into other words, since the phrase tables read it as simplified: 說明了 into 說明瞭, 裡面包含
 // into 裡麵包含. A line is converted when it has more simplified-only than traditional-only
 // characters and kept when it has fewer; a line with both is taken run of ideographs by run the
-// same way. A tie (a line with neither, say 才有用) follows the text as a whole, and a text with
-// neither is converted. `convert` gets whole lines or parts of one and must keep line breaks.
+// same way, and in the runs it keeps each simplified-only character is converted alone (邓頭髮
+// becomes 鄧頭髮). A tie (a line with neither, say 才有用) follows the text as a whole, and a
+// text with neither is converted. `convert` gets whole lines, parts of one or single characters
+// and must keep line breaks.
 std::string ConvertSimplifiedParts(std::string_view utf8,
                                    const std::function<std::string(std::string_view)>& convert);
 

@@ -240,6 +240,26 @@ TEST_F(ChineseConvert, TraditionalTextRoundTripsThroughBig5AsItsSimplifiedForm) 
   EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(text));
 }
 
+// A line mostly in traditional characters keeps them, and its phrases are not read as simplified
+// ones (了 stays), yet a character only simplified text has becomes traditional, towards BIG5 too.
+TEST_F(ChineseConvert, SimplifiedOnlyCharactersOfATraditionalLineBecomeTraditional) {
+  const struct {
+    const char* mixed;
+    const char* traditional;
+  } cases[] = {
+      {"邓頭髮", "鄧頭髮"},
+      {"說明了裡面的这", "說明了裡面的這"},
+      {"頭髮與发型\n說明了", "頭髮與髮型\n說明了"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GbToTraditional(Gb(c.mixed)), Gb(c.traditional)) << c.mixed;
+    EXPECT_EQ(Utf8ToTraditional(c.mixed), c.traditional) << c.mixed;
+    const std::optional<std::string> big5 = GbToBig5(Gb(c.mixed));
+    ASSERT_TRUE(big5) << c.mixed;
+    EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(Gb(c.traditional))) << c.mixed;
+  }
+}
+
 TEST_F(ChineseConvert, GbToBig5RefusesACharacterBig5LacksAndNamesItAndItsLine) {
   const char* const missing[] = {"叄", "∶", "幷", "＂", "＇", "″", "溻", "岜", "鮁"};
   for (const char* c : missing) {
