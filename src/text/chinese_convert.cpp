@@ -62,10 +62,6 @@ const Mapping* SimplifiedToTaiwan() {
   static const std::unique_ptr<const Mapping> m(LoadMapping("s2tw.json"));
   return m.get();
 }
-const Mapping* TaiwanToSimplified() {
-  static const std::unique_ptr<const Mapping> m(LoadMapping("tw2s.json"));
-  return m.get();
-}
 
 class Iconv {
  public:
@@ -412,6 +408,8 @@ Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy) {
   }
 }
 
+// BIG5 to GBK simplifies as GB to simplified does, with OpenCC's t2s, so that both give the same
+// text for the same traditional characters.
 std::optional<std::string> Big5ToGb(std::string_view big5) {
   try {
     big5 = UpToFirstNul(big5);
@@ -420,7 +418,7 @@ std::optional<std::string> Big5ToGb(std::string_view big5) {
     if (!from_big5.ok()) return std::nullopt;
     const std::string utf8 = from_big5.Convert(big5, Big5CharLength);
     const std::optional<std::string> mapped =
-        MapUtf8(TaiwanToSimplified(), utf8, GbkHolds, Direction::kToSimplified);
+        MapUtf8(TraditionalToSimplified(), utf8, GbkHolds, Direction::kToSimplified);
     if (!mapped) return std::nullopt;
     return EncodeGbk(*mapped);
   } catch (...) {

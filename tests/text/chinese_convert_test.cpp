@@ -260,6 +260,17 @@ TEST_F(ChineseConvert, SimplifiedOnlyCharactersOfATraditionalLineBecomeTradition
   }
 }
 
+// Taiwan forms such as 著 and 藉 are simplified alike from BIG5 and from GB text.
+TEST_F(ChineseConvert, Big5ToGbSimplifiesAsGbToSimplifiedDoes) {
+  const std::string text =
+      Gb("他看著我，藉著燈光讀完了這本名著。\r\n"
+         "憑藉這裡的資料，吃飯時再談。\r\n");
+  const std::optional<std::string> big5 = GbToBig5(text);
+  ASSERT_TRUE(big5);
+  EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(text));
+  EXPECT_EQ(Utf8ToSimplified("看著"), Utf8FromBytes(*Big5ToGb("\xAC\xDD\xB5\xDB")));
+}
+
 TEST_F(ChineseConvert, GbToBig5RefusesACharacterBig5LacksAndNamesItAndItsLine) {
   const char* const missing[] = {"叄", "∶", "幷", "＂", "＇", "″", "溻", "岜", "鮁"};
   for (const char* c : missing) {
