@@ -102,6 +102,22 @@ int RunToBig5(const Invocation& invocation, std::string_view gbk) {
   return WriteOutput(*converted.big5, Encoding::kGbk);
 }
 
+// BIG5 to GBK writes nothing when a character has no GBK form or bytes are no BIG5 character,
+// unless asked to write '?'.
+int RunToGbk(const Invocation& invocation, std::string_view big5) {
+  const text::GbkConversion converted = text::Big5ToGbChecked(big5, Lossy(invocation));
+  if (converted.missing) {
+    const std::string where = "line " + std::to_string(converted.missing->line) + ": ";
+    const std::string what =
+        converted.missing->character.empty()
+            ? "bytes that are no BIG5 character"
+            : text::Utf8FromBytes(converted.missing->character) + " has no GBK form";
+    return Fail(where + what + "; nothing was written (--lossy writes ? for it)");
+  }
+  if (!converted.gbk) return Fail("the conversion is not available (conversion data missing?)");
+  return WriteOutput(*converted.gbk, Encoding::kGbk);
+}
+
 // UTF-8 in and out: the text is checked, then converted as its GBK bytes and shown as they are.
 int RunConvertUtf8(const ConvertMode& mode) {
   WholeStdin input;
@@ -130,6 +146,7 @@ int RunConvert(const Invocation& invocation) {
   std::string gbk;
   if (int code = ReadInput(encoding, gbk); code != kExitOk) return code;
   if (mode->apply == text::GbToBig5) return RunToBig5(invocation, gbk);
+  if (mode->apply == text::Big5ToGb) return RunToGbk(invocation, gbk);
   std::optional<std::string> converted = mode->apply(gbk);
   if (!converted) return Fail("the conversion is not available (conversion data missing?)");
   return WriteOutput(*converted, encoding);
@@ -152,12 +169,14 @@ constexpr Command kCommands[] = {
      "  to-traditional  simplified characters become traditional ones\n"
      "  to-simplified   traditional characters become simplified ones\n"
      "Text already written in traditional characters is left as it is by to-big5 and\n"
-     "to-traditional. When a character has no BIG5 form, to-big5 writes nothing and fails\n"
-     "naming it and its line.\n"
+     "to-traditional, but for the characters only simplified text has. to-gbk and\n"
+     "to-simplified simplify alike. When a character has no BIG5 form, to-big5 writes\n"
+     "nothing and fails naming it and its line; to-gbk does the same for a character with\n"
+     "no GBK form and for bytes that are no BIG5 character.\n"
      "\n"
      "  --encoding utf8|gbk  encoding of the text for to-traditional and to-simplified\n"
      "                       (default utf8; gbk takes bytes as they are)\n"
-     "  --lossy              to-big5 writes ? for each character BIG5 does not have\n",
+     "  --lossy              to-big5 and to-gbk write ? for each character the target lacks\n",
      1, 1, false, true, RunConvert},
 };
 

@@ -271,6 +271,21 @@ bool GbkHolds(std::string_view ch) {
   return ch.size() == 1 || BytesFromUtf8(ch).size() == 2;
 }
 
+// The line (from 1) that a text ending where `before` ends is on.
+std::size_t LineAt(std::string_view before) {
+  return static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+}
+
+// Where the first character with no two-byte (or ASCII) GBK form begins; npos when none.
+std::size_t FirstNotInGbk(std::string_view utf8) {
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const std::size_t n = Utf8CharLength(utf8.substr(pos));
+    if (n > 1 && !GbkHolds(utf8.substr(pos, n))) return pos;
+    pos += n;
+  }
+  return std::string_view::npos;
+}
+
 // UTF-8 to GBK: a character with no two-byte (or ASCII) form becomes the default character.
 std::string EncodeGbk(std::string_view utf8) {
   std::string out;
@@ -398,31 +413,46 @@ Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy) {
     std::size_t failure = std::string_view::npos;
     std::string big5 = to_big5.Convert(*mapped, Utf8CharLength, &failure);
     if (failure == std::string_view::npos || lossy) return {std::move(big5), std::nullopt};
-    const std::string_view before = std::string_view(*mapped).substr(0, failure);
-    const std::size_t line =
-        static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const std::size_t line = LineAt(std::string_view(*mapped).substr(0, failure));
     const std::string_view ch = std::string_view(*mapped).substr(failure);
-    return {std::nullopt, MissingInBig5{BytesFromUtf8(ch.substr(0, Utf8CharLength(ch))), line}};
+    return {std::nullopt, MissingCharacter{BytesFromUtf8(ch.substr(0, Utf8CharLength(ch))), line}};
   } catch (...) {
     return {};
   }
 }
 
+std::optional<std::string> Big5ToGb(std::string_view big5) {
+  return Big5ToGbChecked(big5, /*lossy=*/true).gbk;
+}
+
 // BIG5 to GBK simplifies as GB to simplified does, with OpenCC's t2s, so that both give the same
 // text for the same traditional characters.
-std::optional<std::string> Big5ToGb(std::string_view big5) {
+GbkConversion Big5ToGbChecked(std::string_view big5, bool lossy) {
   try {
     big5 = UpToFirstNul(big5);
-    if (big5.empty()) return std::string();
+    if (big5.empty()) return {std::string(), std::nullopt};
     Iconv from_big5("UTF-8", "CP950");
-    if (!from_big5.ok()) return std::nullopt;
-    const std::string utf8 = from_big5.Convert(big5, Big5CharLength);
+    if (!from_big5.ok()) return {};
+    std::size_t failure = std::string_view::npos;
+    const std::string utf8 = from_big5.Convert(big5, Big5CharLength, &failure);
+    if (failure != std::string_view::npos && !lossy) {
+      const std::string_view before = big5.substr(0, failure);
+      return {std::nullopt, MissingCharacter{std::string(), LineAt(before)}};
+    }
     const std::optional<std::string> mapped =
         MapUtf8(TraditionalToSimplified(), utf8, GbkHolds, Direction::kToSimplified);
-    if (!mapped) return std::nullopt;
-    return EncodeGbk(*mapped);
+    if (!mapped) return {};
+    if (!lossy) {
+      if (const std::size_t lacking = FirstNotInGbk(*mapped); lacking != std::string::npos) {
+        const std::string_view rest = std::string_view(*mapped).substr(lacking);
+        return {std::nullopt,
+                MissingCharacter{BytesFromUtf8(rest.substr(0, Utf8CharLength(rest))),
+                                 LineAt(std::string_view(*mapped).substr(0, lacking))}};
+      }
+    }
+    return {EncodeGbk(*mapped), std::nullopt};
   } catch (...) {
-    return std::nullopt;
+    return {};
   }
 }
 

@@ -28,17 +28,27 @@ using TextParts = std::vector<std::string>;
 [[nodiscard]] std::optional<TextParts> Utf8ToTraditionalParts(std::string_view utf8);
 [[nodiscard]] std::optional<TextParts> Utf8ToSimplifiedParts(std::string_view utf8);
 
-// The first character of a text that BIG5 cannot hold, as GBK bytes, and its line (from 1).
-struct MissingInBig5 {
+// The first character of a text that the target cannot hold, as book bytes (GB18030), and its
+// line (from 1); no character for bytes of the source that are none of its characters.
+struct MissingCharacter {
   std::string character;
   std::size_t line = 0;
 };
+using MissingInBig5 = MissingCharacter;
 struct Big5Conversion {
-  std::optional<std::string> big5;       // nothing when the conversion failed
-  std::optional<MissingInBig5> missing;  // why it failed, when a character was the cause
+  std::optional<std::string> big5;          // nothing when the conversion failed
+  std::optional<MissingCharacter> missing;  // why it failed, when a character was the cause
 };
 // GbToBig5, or with `lossy` GbToBig5Lossy, telling which character stopped it.
 [[nodiscard]] Big5Conversion GbToBig5Checked(std::string_view gbk, bool lossy = false);
+
+struct GbkConversion {
+  std::optional<std::string> gbk;           // nothing when the conversion failed
+  std::optional<MissingCharacter> missing;  // why it failed, when a character was the cause
+};
+// Big5ToGb, which writes '?' for a character GBK has no two-byte form for (‧, the kana of
+// code page 950) and for bytes that are no BIG5 character; without `lossy` either stops it.
+[[nodiscard]] GbkConversion Big5ToGbChecked(std::string_view big5, bool lossy = false);
 
 namespace detail {
 

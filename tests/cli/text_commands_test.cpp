@@ -86,6 +86,23 @@ TEST(Convert, ToBig5NamesTheFirstCharacterBig5LacksAndItsLine) {
       std::string::npos);
 }
 
+// A character of code page 950 that GBK lacks stops to-gbk with nothing written, unless --lossy
+// asks for '?'.
+TEST(Convert, ToGbkNamesTheFirstCharacterGbkLacksAndItsLine) {
+  if (!ConversionAvailable()) GTEST_SKIP() << "Chinese conversion data is not installed";
+  const std::string big5 = "\xA4\xA4\xA4\xE5\r\n\xA4\xA4\xA1\x45\xA4\xE5\r\n";  // 中文, 中‧文
+  const VevRun strict = RunVev({"convert", "to-gbk"}, big5);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+  EXPECT_NE(strict.err.find("line 2: ‧ has no GBK form"), std::string::npos) << strict.err;
+  const VevRun lossy = RunVev({"convert", "to-gbk", "--lossy"}, big5);
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  EXPECT_EQ(lossy.out, "\xD6\xD0\xCE\xC4\r\n\xD6\xD0?\xCE\xC4\r\n");
+  const VevRun bad = RunVev({"convert", "to-gbk"}, "ok\n\xFF");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("line 2: bytes that are no BIG5 character"), std::string::npos) << bad.err;
+}
+
 TEST(Convert, ByteModesRefuseAnEncoding) {
   VevRun run = RunVev({"convert", "to-big5", "--encoding", "gbk"}, "x");
   EXPECT_EQ(run.status, 2);

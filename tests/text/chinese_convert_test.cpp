@@ -1,6 +1,7 @@
 #include "text/chinese_convert.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 // After GoogleTest, which it builds on.
 #include <rapidcheck.h>
@@ -33,6 +34,20 @@ const std::string kBig5Taiwan =
 const std::string kGbTraditional = "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4" + kGbHairTraditional;
 const std::string kGbTraditionalSimplified = "\xB7\xB1\xCC\xE5\xD6\xD0\xCE\xC4" + kGbHairSimplified;
 const std::string kBig5Traditional = "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5\xC0\x59\xBE\x76";
+
+// UTF-8 of code page 950 bytes, as iconv reads them.
+std::string Utf8FromBig5(std::string big5) {
+  const iconv_t cd = iconv_open("UTF-8", "CP950");
+  std::string out(16, '\0');
+  char* in = big5.data();
+  std::size_t in_left = big5.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  iconv(cd, &in, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  out.resize(out.size() - out_left);
+  return out;
+}
 
 class ChineseConvert : public testing::Test {
  protected:
@@ -269,6 +284,30 @@ TEST_F(ChineseConvert, Big5ToGbSimplifiesAsGbToSimplifiedDoes) {
   ASSERT_TRUE(big5);
   EXPECT_EQ(Big5ToGb(*big5), GbToSimplified(text));
   EXPECT_EQ(Utf8ToSimplified("看著"), Utf8FromBytes(*Big5ToGb("\xAC\xDD\xB5\xDB")));
+}
+
+// Characters of code page 950 that GBK has no two-byte form for (the interpunct ‧, the kana of
+// its extension), and bytes that are no BIG5 character, stop the conversion, naming the line.
+TEST_F(ChineseConvert, Big5ToGbRefusesWhatGbkLacksAndNamesItAndItsLine) {
+  const struct {
+    std::string big5;
+    std::string character;  // as book bytes; empty for bytes that are no character
+    std::size_t line;
+    std::string lossy;
+  } cases[] = {
+      {"\xA4\xA4\xA1\x45\xA4\xE5", Gb("‧"), 1, "\xD6\xD0?\xCE\xC4"},
+      {"\xA4\xA4\r\n\xC6\xE7", BytesFromUtf8(Utf8FromBig5("\xC6\xE7")), 2, "\xD6\xD0\r\n?"},
+      {"a\r\nb\r\n\xFF", "", 3, "a\r\nb\r\n?"},
+  };
+  for (const auto& c : cases) {
+    const GbkConversion checked = Big5ToGbChecked(c.big5);
+    EXPECT_EQ(checked.gbk, std::nullopt) << c.big5;
+    ASSERT_TRUE(checked.missing) << c.big5;
+    EXPECT_EQ(checked.missing->character, c.character) << c.big5;
+    EXPECT_EQ(checked.missing->line, c.line) << c.big5;
+    EXPECT_EQ(Big5ToGb(c.big5), c.lossy) << c.big5;
+    EXPECT_EQ(Big5ToGbChecked(c.big5, /*lossy=*/true).gbk, c.lossy) << c.big5;
+  }
 }
 
 TEST_F(ChineseConvert, GbToBig5RefusesACharacterBig5LacksAndNamesItAndItsLine) {
