@@ -180,6 +180,10 @@ The classic file is kept as %1.</translation>
         <translation>The file is not valid BIG5 text; choose another encoding: </translation>
     </message>
     <message>
+        <source>文件不是有效的GBK文本，请选择其他编码: </source>
+        <translation>The file is not valid GBK text; choose another encoding: </translation>
+    </message>
+    <message>
         <source>写入文件失败: </source>
         <translation>Could not write the file: </translation>
     </message>

@@ -77,6 +77,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的UTF-8文本，请选择其他编码: "),
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的UTF-16文本: "),
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的BIG5文本，请选择其他编码: "),
+    QT_TRANSLATE_NOOP("EngineText", "文件不是有效的GBK文本，请选择其他编码: "),
     QT_TRANSLATE_NOOP("EngineText", "写入文件失败: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),

@@ -38,7 +38,7 @@ namespace {
 // Appends the text file at path as a record, read in the encoding chosen or guessed, which
 // `read_as` learns (or the one tried, for a file refused).
 Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding,
-              text::TextEncoding& read_as) {
+              text::TextEncoding& read_as, std::size_t& bad_offset) {
   std::optional<engine::TextImports> imported =
       engine::ReadTextImports(engine::ImportRequestFor(book, {path}, encoding));
   if (!imported) return Result::kCancelled;
@@ -46,6 +46,7 @@ Result Import(engine::Book& book, const std::string& path, text::EncodingChoice 
     if (!record.read) return Result::kReadFailed;
     read_as = record.encoding;
     if (record.problem == text::DecodeProblem::kNulByte) return Result::kNotText;
+    bad_offset = record.problem_offset;
     if (record.problem == text::DecodeProblem::kInvalid) return Result::kBadBytes;
     book.AppendSealed(std::move(record.title), "TXT", std::move(record.body), record.text_hash);
   }
@@ -197,11 +198,10 @@ int RunAdd(const Invocation& invocation) {
       continue;
     }
     text::TextEncoding read_as = text::TextEncoding::kAscii;
-    const Result imported = Import(session.book, file, ImportEncoding(invocation), read_as);
-    if (imported == Result::kBadBytes) {
-      return Fail(file + " is not valid " + text::EncodingName(read_as) +
-                  " text; nothing was changed (choose the file's encoding with --from)");
-    }
+    std::size_t bad_offset = 0;
+    const Result imported =
+        Import(session.book, file, ImportEncoding(invocation), read_as, bad_offset);
+    if (imported == Result::kBadBytes) return RefuseUndecodable(file, read_as, bad_offset);
     if (int code = Report(imported, file); code != kExitOk) {
       return code;  // nothing saved: the book stays as it was
     }
@@ -302,9 +302,10 @@ constexpr Command kCommands[] = {
      "and extension, then saves the book. A UTF-8, UTF-16 or BIG5 file is stored as GB18030,\n"
      "a GBK file byte for byte; for each file that is not plain ASCII one line on standard\n"
      "error names the encoding read. A file holding NUL bytes (other than UTF-16) or bytes\n"
-     "that are not valid in its encoding is refused, as is one that cannot be read; nothing\n"
-     "is then saved. A FILE given as - is standard input, added as a record titled by\n"
-     "--title. Other writers of the book wait until this one has saved.\n\n"
+     "that are not valid in its encoding is refused, naming the offset of the first such\n"
+     "byte, as is one that cannot be read; nothing is then saved. A FILE given as - is\n"
+     "standard input, added as a record titled by --title. Other writers of the book wait\n"
+     "until this one has saved.\n\n"
      "  --title T            the title of the record read from standard "
      "input\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
      "                       encoding of the files (default auto: a UTF-16 or UTF-8\n"

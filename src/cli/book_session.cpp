@@ -155,6 +155,13 @@ void SayEncodingRead(const std::string& file, text::TextEncoding encoding) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+int RefuseUndecodable(const std::string& file, text::TextEncoding encoding, std::size_t offset) {
+  return Fail(file + " is not valid " + text::EncodingName(encoding) + " text (byte offset " +
+              std::to_string(offset) +
+              " begins no character); nothing was changed (choose the file's encoding with "
+              "--from)");
+}
+
 int ReadRecordText(const Invocation& invocation, const std::string& file, std::string& body) {
   std::string bytes;
   std::string name = file;
@@ -170,8 +177,7 @@ int ReadRecordText(const Invocation& invocation, const std::string& file, std::s
   crypto::Wipe(bytes);
   if (imported.problem == text::DecodeProblem::kNulByte) return Report(Result::kNotText, name);
   if (imported.problem == text::DecodeProblem::kInvalid) {
-    return Fail(name + " is not valid " + text::EncodingName(imported.encoding) +
-                " text; nothing was changed (choose the encoding with --from)");
+    return RefuseUndecodable(name, imported.encoding, imported.problem_offset);
   }
   body = format::JoinLines(format::SplitLines(imported.text));
   crypto::Wipe(imported.text);

@@ -52,6 +52,8 @@ text::EncodingChoice ImportEncoding(const Invocation& invocation);
 bool HasFlag(const Invocation& invocation, std::string_view flag);
 // One line on standard error saying how an imported file was read, unless it was plain ASCII.
 void SayEncodingRead(const std::string& file, text::TextEncoding encoding);
+// The failure for a file refused for a byte at `offset` that `encoding` has no character for.
+int RefuseUndecodable(const std::string& file, text::TextEncoding encoding, std::size_t offset);
 
 // The text for a record from file, or from standard input for "-", as book bytes with CR LF
 // line breaks, read the way add reads files (--from; the encoding read told unless --quiet).

@@ -36,6 +36,7 @@ const char* ImportedAs(text::TextEncoding encoding) {
 // What is said of a file with bytes foreign to the encoding it was read in.
 const char* NotInEncoding(text::TextEncoding encoding) {
   if (encoding == text::TextEncoding::kBig5) return texts::kNotBig5;
+  if (encoding == text::TextEncoding::kGbk) return texts::kNotGbk;
   if (encoding == text::TextEncoding::kUtf16Le || encoding == text::TextEncoding::kUtf16Be) {
     return texts::kNotUtf16;
   }

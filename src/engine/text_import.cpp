@@ -34,6 +34,7 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
     bytes.reset();
     record.encoding = imported.encoding;
     record.problem = imported.problem;
+    record.problem_offset = imported.problem_offset;
     if (record.problem != text::DecodeProblem::kNone) {
       out.records.push_back(std::move(record));
       break;

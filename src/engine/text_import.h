@@ -32,6 +32,7 @@ struct ImportedRecord {
   // Not kNone: the file is no text in that encoding, nothing of it was taken and no file after
   // it was tried.
   text::DecodeProblem problem = text::DecodeProblem::kNone;
+  std::size_t problem_offset = 0;           // where in the file the first offending byte lies
 };
 
 struct TextImports {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,14 @@ struct DecodedFile {
   std::string text;  // book bytes (GB18030); empty when there is a problem
   TextEncoding encoding = TextEncoding::kAscii;  // read as, or tried as when there is a problem
   DecodeProblem problem = DecodeProblem::kNone;
+  std::size_t problem_offset = 0;  // where in the file the first offending byte lies
 };
 
 // A text file's bytes as book bytes, read in the encoding chosen or, for kAuto, guessed
 // (GuessTextEncoding); a byte-order mark is dropped. UTF-8, UTF-16 and BIG5 become GB18030,
-// which holds every character; GBK stays byte for byte. Nothing is ever replaced: a NUL byte or
-// a byte that does not belong to the encoding makes a problem and no text.
+// which holds every character; GBK stays byte for byte, but for a lone 0x80, which code page 936
+// writes for the euro sign and which becomes GB18030's €. Nothing is ever replaced: a NUL byte
+// or a byte that does not belong to the encoding makes a problem and no text.
 [[nodiscard]] DecodedFile DecodeTextFile(std::string_view bytes,
                                          EncodingChoice choice = EncodingChoice::kAuto);
 

@@ -345,6 +345,10 @@ GbChar CharAt(std::string_view bytes, std::size_t pos) {
 }
 
 bool IsValidUtf8(std::string_view s) {
+  return FirstInvalidUtf8(s) == std::string_view::npos;
+}
+
+std::size_t FirstInvalidUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   std::size_t i = 0;
   while (i < s.size()) {
@@ -352,10 +356,29 @@ bool IsValidUtf8(std::string_view s) {
     if (i == s.size()) break;
     char32_t cp = 0;
     const std::size_t len = ReadUtf8(p + i, s.size() - i, cp);
-    if (len == 0) return false;
+    if (len == 0) return i;
     i += len;
   }
-  return true;
+  return std::string_view::npos;
+}
+
+std::size_t FirstUndecodableGb(std::string_view bytes) {
+  const Tables& tables = GetTables();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    i += AsciiRun(p + i, n - i);
+    if (i == n) break;
+    if (p[i] == 0x80) {
+      ++i;
+      continue;
+    }
+    const GbChar c = DecodeNonAscii(tables, p + i, n - i);
+    if (IsEscaped(c.code_point)) return i;
+    i += c.length;
+  }
+  return std::string_view::npos;
 }
 
 // Each character encodes to a sequence that decodes back to it alone: a two-byte one ends in a

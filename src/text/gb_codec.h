@@ -41,6 +41,14 @@ struct GbChar {
 // True when `s` is well-formed UTF-8: no stray or missing continuation bytes, overlong forms,
 // surrogates or code points past U+10FFFF. BytesFromUtf8 writes '?' for each byte that is not.
 [[nodiscard]] bool IsValidUtf8(std::string_view s);
+// Where the first byte that is not part of well-formed UTF-8 lies; npos when there is none.
+[[nodiscard]] std::size_t FirstInvalidUtf8(std::string_view s);
+
+// Where the first byte lies that GB18030 reads as no character (CharAt gives it a private-use
+// one: a stray byte, a lead byte cut short or before a wrong trail, a four-byte sequence with no
+// character); npos when there is none. A lone 0x80, which code page 936 reads as the euro sign,
+// counts as a character here.
+[[nodiscard]] std::size_t FirstUndecodableGb(std::string_view bytes);
 
 // True when Utf8FromBytes(BytesFromUtf8(utf8)) == utf8: `utf8` is well-formed and holds neither
 // a character GB18030 lacks nor one of the private-use characters that stand for a lone byte.

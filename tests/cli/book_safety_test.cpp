@@ -130,11 +130,12 @@ TEST_F(BookSafety, AddReadsEachFileInTheEncodingItMostPlausiblyHas) {
   folder_.Write("utf8.txt", "状态");
   ASSERT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), folder_.Path("utf8.txt")}).status, 0);
   ASSERT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "utf8"}).status, 0);
-  ASSERT_EQ(Run({"add", Book(), folder_.Path("utf8.txt"), "--from=gbk"}).status, 0);
+  folder_.Write("utf8-even.txt", "中文");  // also GBK, of other characters
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("utf8-even.txt"), "--from=gbk"}).status, 0);
   EXPECT_EQ(Run({"cat", Book(), "1"}).out, "状态\r\n");
   EXPECT_EQ(Run({"cat", Book(), "2"}).out, "状态\r\n");
   EXPECT_NE(Run({"cat", Book(), "3"}).out, "状态\r\n") << "the user's choice holds";
-  EXPECT_NE(Run({"cat", Book(), "4"}).out, "状态\r\n");
+  EXPECT_NE(Run({"cat", Book(), "4"}).out, "中文\r\n");
   EXPECT_EQ(Run({"add", Book(), folder_.Path("gbk.txt"), "--from", "latin1"}).status, 2);
 }
 
@@ -178,6 +179,29 @@ TEST_F(BookSafety, AddSaysHowEachFileWasReadAndRefusesWhatItCannotKeep) {
     EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
   }
   EXPECT_EQ(RecordCount(), 4);
+}
+
+// Code page 936 writes the euro sign as a lone 0x80, which is kept as €; any other byte that
+// begins no GBK character refuses the file, naming where it lies, guessed or chosen.
+TEST_F(BookSafety, AddKeepsCodePage936TextAndRefusesBytesGbkLacks) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("price.txt", "\xBC\xDB\xB8\xF1\x80\x35\n");  // 价格€5
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("price.txt")}).status, 0);
+  EXPECT_EQ(Run({"cat", Book(), "1"}).out, "价格€5\r\n");
+  EXPECT_EQ(Run({"grep", "€", Book()}).status, 0);
+
+  folder_.Write("cut.txt", text::BytesFromUtf8("中文") + "\xD6");
+  folder_.Write("ff.txt", text::BytesFromUtf8("中文") + "\xFF");
+  for (const std::string& from : {"auto", "gbk"}) {
+    for (const char* name : {"cut.txt", "ff.txt"}) {
+      const VevRun run = Run({"add", Book(), folder_.Path(name), "--from", from});
+      EXPECT_EQ(run.status, 1) << name;
+      EXPECT_NE(run.err.find(folder_.Path(name) + " is not valid GBK text (byte offset 4 "),
+                std::string::npos)
+          << run.err;
+    }
+  }
+  EXPECT_EQ(RecordCount(), 1);
 }
 
 TEST_F(BookSafety, BackupsListsTheKeptVersionsNewestFirst) {

@@ -1,6 +1,7 @@
 // What vev prints from a book cannot drive whatever reads it, piped or not; --raw passes it as
 // stored, and grep -Z ends each book name with a NUL.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -60,8 +61,18 @@ TEST_F(ExactOutput, ControlCharactersAreEscapedInEveryOutputUnlessRaw) {
 
 TEST_F(ExactOutput, ALoneC1ByteIsEscapedInGbkOutput) {
   // 0x9B alone is CSI to a terminal that reads 8-bit controls; after 0x81 it is part of a
-  // character and stays.
-  const std::string book = MakeBook("b.vev", "x\x9b\x32J\x81\x9by", "gbk");
+  // character and stays. No import keeps a byte that begins no GBK character, but an editor
+  // writing GBK may leave one.
+  const std::string book = MakeBook("b.vev", "old");
+  folder_.Write("editor.sh", "printf 'x\\233\\062J\\201\\233y' > \"$1\"\n");
+  const std::string runtime = folder_.Path("run");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  VevOptions options;
+  options.input = kPassword;
+  options.env = {"VISUAL", "EDITOR=sh " + folder_.Path("editor.sh"), "XDG_RUNTIME_DIR=" + runtime};
+  const VevRun edited =
+      RunVev({"edit", book, "1", "--encoding", "gbk", "--password-stdin"}, options);
+  ASSERT_EQ(edited.status, 0) << edited.err;
   VevRun run = Run({"cat", book, "1", "--encoding", "gbk"});
   EXPECT_EQ(run.out, "x\\x9B2J\x81\x9by\r\n");
   run = Run({"cat", book, "1", "--encoding", "gbk", "--raw"});

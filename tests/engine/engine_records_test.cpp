@@ -304,6 +304,11 @@ TEST_F(Records, AFileThatIsNoTextInItsEncodingIsRefusedByName) {
       Result::kBadBytes);
   EXPECT_EQ(port.errors.back(),
             Gbk("文件不是有效的BIG5文本，请选择其他编码: ") + dir.path() + "wide.txt");
+  WriteFile(dir.path() + "cut.txt", Gbk("中文") + "\xD6");
+  EXPECT_EQ(session.transfer.ImportTextFiles({dir.path() + "cut.txt"}, text::EncodingChoice::kAuto),
+            Result::kBadBytes);
+  EXPECT_EQ(port.errors.back(),
+            Gbk("文件不是有效的GBK文本，请选择其他编码: ") + dir.path() + "cut.txt");
   EXPECT_EQ(session.book.Titles(), std::vector<std::string>{"wide"});
   EXPECT_EQ(BodyOf(0), Gbk("中文") + "\r\n");
 }

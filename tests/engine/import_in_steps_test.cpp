@@ -9,7 +9,8 @@ namespace {
 class ImportInSteps : public EngineTest {
  protected:
   void SetUp() override {
-    WriteFile(dir.path() + "utf8.txt", "\xE7\x8A\xB6\xE6\x80\x81\nline");  // 状态
+    // 中文, which GBK reads too, as other characters.
+    WriteFile(dir.path() + "utf8.txt", "\xE4\xB8\xAD\xE6\x96\x87\nline");
     WriteFile(dir.path() + "gbk.txt", Gbk("思路") + "\r\n");
     paths_ = {dir.path() + "utf8.txt", dir.path() + "gbk.txt"};
   }

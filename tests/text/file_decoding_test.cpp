@@ -74,12 +74,62 @@ TEST(DecodeTextFile, KeepsEveryCharacterOrRefusesTheFile) {
       {"not big5", "\xA4\x20", EncodingChoice::kBig5, "", TextEncoding::kBig5, kInvalid},
       {"ascii whatever the choice", "plain", EncodingChoice::kBig5, "plain", TextEncoding::kAscii,
        kNone},
+      // Code page 936 writes the euro sign as a lone 0x80; as a trail byte 0x80 is part of a
+      // character and stays.
+      {"cp936 euro", "\xBC\xDB\xB8\xF1\x80\x35\n", kAuto, Gb("价格€5\n"), TextEncoding::kGbk,
+       kNone},
+      {"cp936 euro chosen", "\x80", EncodingChoice::kGbk, Gb("€"), TextEncoding::kGbk, kNone},
+      {"0x80 trail byte", "\x81\x80\x80\x81\x80", EncodingChoice::kGbk,
+       "\x81\x80" + Gb("€") + "\x81\x80", TextEncoding::kGbk, kNone},
+      {"gb18030 four bytes", Gb("𠀋😀"), EncodingChoice::kGbk, Gb("𠀋😀"), TextEncoding::kGbk, kNone},
+      {"gbk cut short", Gb("中文") + "\xD6", kAuto, "", TextEncoding::kGbk, kInvalid},
+      {"gbk cut short chosen", Gb("中文") + "\xD6", EncodingChoice::kGbk, "", TextEncoding::kGbk,
+       kInvalid},
   };
   for (const Case& c : cases) {
     const DecodedFile decoded = DecodeTextFile(c.bytes, c.choice);
     EXPECT_EQ(decoded.problem, c.problem) << c.name;
     EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
     EXPECT_EQ(decoded.text, c.text) << c.name;
+  }
+}
+
+// Bytes no character begins at, where the encoding read (guessed or chosen) has none: the first
+// of them is named by its offset in the file, a byte-order mark counted.
+TEST(DecodeTextFile, NamesTheFirstByteNoCharacterBeginsAt) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    EncodingChoice choice;
+    TextEncoding encoding;
+    std::size_t offset;
+  } cases[] = {
+      {"gbk cut lead byte", Gb("中文") + "\xD6", EncodingChoice::kGbk, TextEncoding::kGbk, 4},
+      {"gbk 0xff", Gb("中") + "\xFF" + Gb("文"), EncodingChoice::kGbk, TextEncoding::kGbk, 2},
+      {"gbk 0x7f trail", "ab\xD6\x7F", EncodingChoice::kGbk, TextEncoding::kGbk, 2},
+      {"gbk lead before a space", "\xD6 x", EncodingChoice::kGbk, TextEncoding::kGbk, 0},
+      {"gb18030 four bytes cut", Gb("中") + "\x81\x30\x81", EncodingChoice::kGbk,
+       TextEncoding::kGbk, 2},
+      {"gb18030 four bytes broken", "\x81\x30\x20\x30", EncodingChoice::kGbk, TextEncoding::kGbk,
+       0},
+      {"gb18030 four bytes of no character", "x\xFE\x39\xFE\x39", EncodingChoice::kGbk,
+       TextEncoding::kGbk, 1},
+      {"gbk after bom", "\xEF\xBB\xBF\xD6\xD0\xFF", EncodingChoice::kGbk, TextEncoding::kGbk, 5},
+      {"utf-8 after bom",
+       "\xEF\xBB\xBF"
+       "ab\xFF",
+       EncodingChoice::kUtf8, TextEncoding::kUtf8, 5},
+      {"utf-8 cut", "中文\xE6\x96", EncodingChoice::kUtf8, TextEncoding::kUtf8, 6},
+      {"big5", "\xA4\xA4\xA4\x20", EncodingChoice::kBig5, TextEncoding::kBig5, 2},
+      {"utf-16 lone surrogate", Utf16(u"\uFEFFab\xDC00", true), EncodingChoice::kAuto,
+       TextEncoding::kUtf16Le, 6},
+      {"nul", std::string("abc\0", 4), EncodingChoice::kAuto, TextEncoding::kAscii, 3},
+  };
+  for (const auto& c : cases) {
+    const DecodedFile decoded = DecodeTextFile(c.bytes, c.choice);
+    EXPECT_NE(decoded.problem, DecodeProblem::kNone) << c.name;
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.name;
+    EXPECT_EQ(decoded.problem_offset, c.offset) << c.name;
   }
 }
 
