@@ -8,6 +8,7 @@
 
 #include "text/chinese_convert.h"
 #include "text/convert_in_pieces.h"
+#include "text/file_decoding.h"
 #include "text/gb_codec.h"
 #include "text/line_cleanup.h"
 
@@ -50,6 +51,16 @@ void BM_BytesFromUtf8(benchmark::State& state) {
   SetBytes(state, utf8.size());
 }
 BENCHMARK(BM_BytesFromUtf8)->Unit(benchmark::kMillisecond);
+
+// Reading a text file for import, its encoding guessed: the GBK text, and the same in UTF-8.
+void BM_DecodeTextFile(benchmark::State& state) {
+  const std::string& gbk = GbkText();
+  const std::string whole = gbk.substr(0, gbk.rfind('\n') + 1);
+  const std::string file = state.range(0) == 0 ? whole : vev::text::Utf8FromBytes(whole);
+  for (auto _ : state) benchmark::DoNotOptimize(vev::text::DecodeTextFile(file));
+  SetBytes(state, file.size());
+}
+BENCHMARK(BM_DecodeTextFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 template <std::string (*Clean)(std::string_view)>
 void BM_LineCleanup(benchmark::State& state) {

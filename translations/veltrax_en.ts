@@ -184,6 +184,10 @@ The classic file is kept as %1.</translation>
         <translation>The file is not valid GBK text; choose another encoding: </translation>
     </message>
     <message>
+        <source>已导入，但编码难以确定，可在导入对话框中另选: </source>
+        <translation>Imported, but the encoding is in doubt; another can be chosen in the import dialog: </translation>
+    </message>
+    <message>
         <source>写入文件失败: </source>
         <translation>Could not write the file: </translation>
     </message>

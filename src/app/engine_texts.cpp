@@ -78,6 +78,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的UTF-16文本: "),
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的BIG5文本，请选择其他编码: "),
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的GBK文本，请选择其他编码: "),
+    QT_TRANSLATE_NOOP("EngineText", "已导入，但编码难以确定，可在导入对话框中另选: "),
     QT_TRANSLATE_NOOP("EngineText", "写入文件失败: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),

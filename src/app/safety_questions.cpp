@@ -203,6 +203,8 @@ QStringList AskTextFilesWithEncoding(QWidget* owner, text::EncodingChoice& encod
   combo->addItem(QStringLiteral("UTF-8"), static_cast<int>(text::EncodingChoice::kUtf8));
   combo->addItem(QStringLiteral("GBK"), static_cast<int>(text::EncodingChoice::kGbk));
   combo->addItem(QStringLiteral("BIG5"), static_cast<int>(text::EncodingChoice::kBig5));
+  combo->addItem(QStringLiteral("UTF-16LE"), static_cast<int>(text::EncodingChoice::kUtf16Le));
+  combo->addItem(QStringLiteral("UTF-16BE"), static_cast<int>(text::EncodingChoice::kUtf16Be));
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     const int row = grid->rowCount();
     grid->addWidget(new QLabel(SafetyText::tr("编码:"), &dialog), row, 0);

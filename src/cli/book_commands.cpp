@@ -36,17 +36,16 @@ using engine::Result;
 namespace {
 
 // Appends the text file at path as a record, read in the encoding chosen or guessed, which
-// `read_as` learns (or the one tried, for a file refused).
+// `read` learns (or the one tried, for a file refused).
 Result Import(engine::Book& book, const std::string& path, text::EncodingChoice encoding,
-              text::TextEncoding& read_as, std::size_t& bad_offset) {
+              EncodingRead& read) {
   std::optional<engine::TextImports> imported =
       engine::ReadTextImports(engine::ImportRequestFor(book, {path}, encoding));
   if (!imported) return Result::kCancelled;
   for (engine::ImportedRecord& record : imported->records) {
     if (!record.read) return Result::kReadFailed;
-    read_as = record.encoding;
+    read = {record.encoding, record.rival, record.problem_offset};
     if (record.problem == text::DecodeProblem::kNulByte) return Result::kNotText;
-    bad_offset = record.problem_offset;
     if (record.problem == text::DecodeProblem::kInvalid) return Result::kBadBytes;
     book.AppendSealed(std::move(record.title), "TXT", std::move(record.body), record.text_hash);
   }
@@ -197,15 +196,15 @@ int RunAdd(const Invocation& invocation) {
       session.book.Append(std::move(stdin_title), "TXT", std::move(stdin_text));
       continue;
     }
-    text::TextEncoding read_as = text::TextEncoding::kAscii;
-    std::size_t bad_offset = 0;
-    const Result imported =
-        Import(session.book, file, ImportEncoding(invocation), read_as, bad_offset);
-    if (imported == Result::kBadBytes) return RefuseUndecodable(file, read_as, bad_offset);
+    EncodingRead read;
+    const Result imported = Import(session.book, file, ImportEncoding(invocation), read);
+    if (imported == Result::kBadBytes) {
+      return RefuseUndecodable(file, read.encoding, read.bad_offset);
+    }
     if (int code = Report(imported, file); code != kExitOk) {
       return code;  // nothing saved: the book stays as it was
     }
-    if (!HasFlag(invocation, "--quiet")) SayEncodingRead(file, read_as);
+    SayEncodingRead(file, read, HasFlag(invocation, "--quiet"));
   }
   return ReportSave(session.store, session.store.Write(session.book, invocation.args[0]),
                     invocation.args[0]);
@@ -296,22 +295,22 @@ constexpr Command kCommands[] = {
      2, 2, true, true, RunCat},
     {"add",
      "BOOK FILE... [--title T] [--password-stdin|--password-command CMD] "
-     "[--from auto|utf8|gbk|big5] [--quiet] [--wait SECONDS]",
+     "[--from ENCODING] [--quiet] [--wait SECONDS]",
      "import text files as records",
      "Appends each FILE (a regular file) as a record titled by its file name without folder\n"
      "and extension, then saves the book. A UTF-8, UTF-16 or BIG5 file is stored as GB18030,\n"
      "a GBK file byte for byte; for each file that is not plain ASCII one line on standard\n"
-     "error names the encoding read. A file holding NUL bytes (other than UTF-16) or bytes\n"
-     "that are not valid in its encoding is refused, naming the offset of the first such\n"
-     "byte, as is one that cannot be read; nothing is then saved. A FILE given as - is\n"
-     "standard input, added as a record titled by --title. Other writers of the book wait\n"
-     "until this one has saved.\n\n"
+     "error names the encoding read, and the other one it may be in when the guess is in\n"
+     "doubt. A file holding NUL bytes (other than UTF-16) or bytes that are not valid in its\n"
+     "encoding is refused, naming the offset of the first such byte, as is one that cannot\n"
+     "be read; nothing is then saved. A FILE given as - is standard input, added as a record\n"
+     "titled by --title. Other writers of the book wait until this one has saved.\n\n"
      "  --title T            the title of the record read from standard "
-     "input\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
-     "                       encoding of the files (default auto: a UTF-16 or UTF-8\n"
-     "                       byte-order mark, then the one of UTF-8 and GBK in which the\n"
-     "                       text reads as ordinary text; BIG5 only when chosen)\n"
-     "  --quiet              say nothing about the encodings read\n"
+     "input\n" VEV_PASSWORD_OPTIONS
+     "  --from ENCODING      auto, utf8, gbk, big5, utf16le or utf16be: the encoding of the\n"
+     "                       files (default auto: a byte-order mark, else the one of UTF-8,\n"
+     "                       GBK, BIG5 and UTF-16 in which the text reads most plausibly)\n"
+     "  --quiet              say nothing about the encodings read unless one is in doubt\n"
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      2, kAnyNumber, true, false, RunAdd, true},

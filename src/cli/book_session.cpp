@@ -138,6 +138,8 @@ text::EncodingChoice ImportEncoding(const Invocation& invocation) {
   if (invocation.from == "utf8") return text::EncodingChoice::kUtf8;
   if (invocation.from == "gbk") return text::EncodingChoice::kGbk;
   if (invocation.from == "big5") return text::EncodingChoice::kBig5;
+  if (invocation.from == "utf16le") return text::EncodingChoice::kUtf16Le;
+  if (invocation.from == "utf16be") return text::EncodingChoice::kUtf16Be;
   return text::EncodingChoice::kAuto;
 }
 
@@ -146,11 +148,36 @@ bool HasFlag(const Invocation& invocation, std::string_view flag) {
          invocation.flags.end();
 }
 
-// One line on standard error saying how an imported file was read, unless it was plain ASCII.
-void SayEncodingRead(const std::string& file, text::TextEncoding encoding) {
-  if (encoding == text::TextEncoding::kAscii) return;
-  const std::string line =
-      EscapeName(file) + ": imported as " + text::EncodingName(encoding) + "\n";
+namespace {
+
+// The word --from takes for an encoding.
+const char* FromWord(text::TextEncoding encoding) {
+  switch (encoding) {
+    case text::TextEncoding::kUtf8:
+      return "utf8";
+    case text::TextEncoding::kBig5:
+      return "big5";
+    case text::TextEncoding::kUtf16Le:
+      return "utf16le";
+    case text::TextEncoding::kUtf16Be:
+      return "utf16be";
+    case text::TextEncoding::kAscii:
+    case text::TextEncoding::kGbk:
+      break;
+  }
+  return "gbk";
+}
+
+}  // namespace
+
+void SayEncodingRead(const std::string& file, const EncodingRead& read, bool quiet) {
+  if (read.encoding == text::TextEncoding::kAscii || (quiet && !read.rival)) return;
+  std::string line = EscapeName(file) + ": imported as " + text::EncodingName(read.encoding);
+  if (read.rival) {
+    line += ", though it may be " + std::string(text::EncodingName(*read.rival)) + " (--from " +
+            FromWord(*read.rival) + " reads it so)";
+  }
+  line += "\n";
   std::fflush(stdout);
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
@@ -181,7 +208,7 @@ int ReadRecordText(const Invocation& invocation, const std::string& file, std::s
   }
   body = format::JoinLines(format::SplitLines(imported.text));
   crypto::Wipe(imported.text);
-  if (!HasFlag(invocation, "--quiet")) SayEncodingRead(name, imported.encoding);
+  SayEncodingRead(name, {imported.encoding, imported.rival, 0}, HasFlag(invocation, "--quiet"));
   return kExitOk;
 }
 

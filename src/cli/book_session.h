@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,8 +51,16 @@ int OpenVerified(const Invocation& invocation, Session& session, Access access =
 
 text::EncodingChoice ImportEncoding(const Invocation& invocation);
 bool HasFlag(const Invocation& invocation, std::string_view flag);
-// One line on standard error saying how an imported file was read, unless it was plain ASCII.
-void SayEncodingRead(const std::string& file, text::TextEncoding encoding);
+// How an imported file was read, or tried for one refused.
+struct EncodingRead {
+  text::TextEncoding encoding = text::TextEncoding::kAscii;
+  std::optional<text::TextEncoding> rival;  // another encoding the guess was in doubt about
+  std::size_t bad_offset = 0;  // where the first byte lies that it has no character for
+};
+// One line on standard error saying how an imported file was read, unless it was plain ASCII,
+// and which other encoding it may be in when the guess is in doubt; `quiet` keeps only the
+// doubtful ones.
+void SayEncodingRead(const std::string& file, const EncodingRead& read, bool quiet);
 // The failure for a file refused for a byte at `offset` that `encoding` has no character for.
 int RefuseUndecodable(const std::string& file, text::TextEncoding encoding, std::size_t offset);
 

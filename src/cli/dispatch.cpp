@@ -1,9 +1,11 @@
 #include "cli/dispatch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -170,10 +172,12 @@ int RunCommand(const Command& command, std::span<char* const> args) {
       }
       if (invocation.from == "utf-8") invocation.from = "utf8";
       if (invocation.from == "big-5") invocation.from = "big5";
-      if (invocation.from != "auto" && invocation.from != "utf8" && invocation.from != "gbk" &&
-          invocation.from != "big5") {
-        return UsageError(command,
-                          "unknown encoding '" + invocation.from + "' (auto, utf8, gbk or big5)");
+      if (invocation.from == "utf-16le") invocation.from = "utf16le";
+      if (invocation.from == "utf-16be") invocation.from = "utf16be";
+      constexpr std::string_view kFroms[] = {"auto", "utf8", "gbk", "big5", "utf16le", "utf16be"};
+      if (std::find(std::begin(kFroms), std::end(kFroms), invocation.from) == std::end(kFroms)) {
+        return UsageError(command, "unknown encoding '" + invocation.from +
+                                       "' (auto, utf8, gbk, big5, utf16le or utf16be)");
       }
     } else if ((arg == "--wait" || arg.starts_with("--wait=")) &&
                command.usage.find("[--wait SECONDS]") != std::string_view::npos) {

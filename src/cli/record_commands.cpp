@@ -150,14 +150,15 @@ constexpr Command kCommands[] = {
      "                       (default 30)\n",
      2, 2, true, true, RunSet},
     {"put",
-     "BOOK N [FILE|-] [--password-stdin|--password-command CMD] [--from auto|utf8|gbk|big5] "
-     "[--quiet] [--wait SECONDS]",
+     "BOOK N [FILE|-] [--password-stdin|--password-command CMD] [--from ENCODING] [--quiet] "
+     "[--wait SECONDS]",
      "replace the text of record N",
      "Replaces the text of record N with FILE, or with standard input when FILE is - or\n"
      "missing, read as add reads files, and saves the book. Standard input is read before\n"
-     "the book is locked.\n\n" VEV_PASSWORD_OPTIONS "  --from auto|utf8|gbk|big5\n"
-     "                       encoding of the text (default auto, as for add)\n"
-     "  --quiet              say nothing about the encoding read\n"
+     "the book is locked.\n\n" VEV_PASSWORD_OPTIONS
+     "  --from ENCODING      auto, utf8, gbk, big5, utf16le or utf16be: the encoding of the\n"
+     "                       text (default auto, as for add)\n"
+     "  --quiet              say nothing about the encoding read unless it is in doubt\n"
      "  --wait SECONDS       how long to wait while another program writes the book\n"
      "                       (default 30)\n",
      2, 3, true, false, RunPut, true},

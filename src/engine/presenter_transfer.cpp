@@ -1,6 +1,7 @@
 // Texts coming into records and going out of them: text files imported, books included, the
 // clipboard, and a record's text written to a file.
 #include <algorithm>
+#include <string>
 
 #include "engine/book_export.h"
 #include "engine/book_file.h"
@@ -113,7 +114,12 @@ Result TransferPresenter::FinishImport(TextImports imported) {
     }
     // Shown before the status names the encoding, which showing a record would replace.
     if (i == 0) records_.ShowAddedIfNoneCurrent(book_.RecordCount() - 1);
-    if (const char* said = ImportedAs(record.encoding)) ShowStatus(port_, said);
+    if (record.rival) {
+      ShowStatus(port_, std::string(texts::kImportedInDoubt) + text::EncodingName(record.encoding) +
+                            " / " + text::EncodingName(*record.rival));
+    } else if (const char* said = ImportedAs(record.encoding)) {
+      ShowStatus(port_, said);
+    }
   }
   return Result::kOk;
 }

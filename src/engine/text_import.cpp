@@ -35,6 +35,7 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
     record.encoding = imported.encoding;
     record.problem = imported.problem;
     record.problem_offset = imported.problem_offset;
+    record.rival = imported.rival;
     if (record.problem != text::DecodeProblem::kNone) {
       out.records.push_back(std::move(record));
       break;

@@ -33,6 +33,7 @@ struct ImportedRecord {
   // it was tried.
   text::DecodeProblem problem = text::DecodeProblem::kNone;
   std::size_t problem_offset = 0;           // where in the file the first offending byte lies
+  std::optional<text::TextEncoding> rival;  // another encoding the guess was in doubt about
 };
 
 struct TextImports {

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
+#include "text/big5_table.h"
+#include "text/character_costs.h"
 #include "text/gb_codec.h"
 
 namespace vev::text {
@@ -11,121 +15,181 @@ namespace {
 
 using Byte = unsigned char;
 
-bool IsAsciiLetter(Byte c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// What a reading starts behind, in bits: most files are UTF-8, most others GBK.
+constexpr std::uint64_t kLeadUtf8 = 0;
+constexpr std::uint64_t kLeadGbk = 1;
+constexpr std::uint64_t kLeadOthers = 3;
+// A rival this close to the best reading leaves the guess in doubt.
+constexpr std::uint64_t kDoubtBits = 8;
+// Only the start of a long file is weighed; the rest is only checked to be readable.
+constexpr std::size_t kWeighedBytes = std::size_t{1} << 20;
+
+bool HasNul(std::string_view bytes) {
+  return std::memchr(bytes.data(), '\0', bytes.size()) != nullptr;
 }
 
-// Letters of the Latin-1 and Latin Extended-A/B blocks (the two signs among them excluded).
-bool IsLatinLetter(char32_t cp) {
-  return cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7;
+// Each reading of a part of a file: whether the encoding reads the part whole, and, given a
+// TextCost, the characters it reads added to it. A file is read whole when its weighed part and
+// the rest are.
+
+bool ReadAscii(std::string_view part, TextCost* cost) {
+  if (cost) {
+    for (const char c : part) cost->Add(static_cast<Byte>(c));
+  }
+  return true;
 }
 
-// The signs of Latin-1 (× ÷ © « » and the like): common in any text, so as plausible as a rare
-// ideograph of GBK made of the same two bytes.
-bool IsLatinSign(char32_t cp) {
-  return (cp >= 0xA0 && cp <= 0xBF) || cp == 0xD7 || cp == 0xF7;
-}
-
-// Characters of three UTF-8 bytes that Chinese text is made of: the unified ideographs, CJK
-// punctuation, full-width forms, and dashes, quotation marks and the ellipsis.
-bool IsOrdinaryWide(char32_t cp) {
-  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3000 && cp <= 0x303F) ||
-         (cp >= 0xFF01 && cp <= 0xFF5E) || (cp >= 0x2010 && cp <= 0x2027);
-}
-
-// The GB2312 part of GBK: its punctuation row, its full-width row and its two levels of common
-// characters. Everything else GBK holds is rare.
-bool IsCommonGb(Byte lead, Byte trail) {
-  if (trail < 0xA1 || trail > 0xFE) return false;
-  return lead == 0xA1 || lead == 0xA3 || (lead >= 0xB0 && lead <= 0xF7);
-}
-
-// Bytes of ordinary characters in s read as UTF-8; s must be valid UTF-8. An accented Latin
-// letter counts next to an ASCII letter, as inside a word, where a Chinese character seldom is.
-std::size_t OrdinaryUtf8Bytes(std::string_view s) {
-  std::size_t score = 0;
-  bool after_letter = false;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<Byte>(s[i]);
-    if (c < 0x80) {
-      after_letter = IsAsciiLetter(c);
-      ++i;
-      continue;
-    }
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    char32_t cp = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<Byte>(s[i + k]) & 0x3F);
-    const bool before_letter = i + length < s.size() && IsAsciiLetter(s[i + length]);
-    const bool latin = IsLatinLetter(cp);
-    if (IsOrdinaryWide(cp) || (latin && (after_letter || before_letter))) {
-      score += length;
-    } else if (IsLatinSign(cp)) {
-      score += 1;
-    }
-    after_letter = latin;
+bool ReadUtf8(std::string_view part, TextCost* cost) {
+  if (HasNul(part) || !IsValidUtf8(part)) return false;
+  if (!cost) return true;
+  for (std::size_t i = 0; i < part.size();) {
+    const auto c = static_cast<Byte>(part[i]);
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t cp = length == 1 ? c : c & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<Byte>(part[i + k]) & 0x3F);
+    cost->Add(cp);
     i += length;
   }
-  return score;
+  return true;
 }
 
-// CJK unified ideographs, extension A and the compatibility block: the other characters GBK
-// holds beyond GB2312, most of them traditional forms.
-bool IsIdeograph(char32_t cp) {
-  return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
-         (cp >= 0xF900 && cp <= 0xFAFF);
-}
-
-// How ordinary s reads as GB18030, in bytes of common characters (GB2312's) with half weight for
-// the other ideographs; nothing when s is not
-// well-formed GB18030.
-std::optional<std::size_t> OrdinaryGbBytes(std::string_view s) {
-  auto byte = [s](std::size_t i) { return static_cast<Byte>(s[i]); };
-  auto lead = [](Byte c) { return c >= 0x81 && c <= 0xFE; };
-  auto digit = [](Byte c) { return c >= 0x30 && c <= 0x39; };
-  std::size_t score = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    const Byte c = byte(i);
-    if (c < 0x80) {
+// Code page 936's lone 0x80 reads as the euro sign.
+bool ReadGb(std::string_view part, TextCost* cost) {
+  if (HasNul(part) || FirstUndecodableGb(part) != std::string_view::npos) return false;
+  if (!cost) return true;
+  for (std::size_t i = 0; i < part.size();) {
+    if (static_cast<Byte>(part[i]) == 0x80) {
+      cost->Add(U'€');
       ++i;
       continue;
     }
-    if (!lead(c) || i + 1 >= s.size()) return std::nullopt;
-    const Byte trail = byte(i + 1);
-    if (digit(trail)) {
-      if (i + 3 >= s.size() || !lead(byte(i + 2)) || !digit(byte(i + 3))) return std::nullopt;
-      i += 4;
-      continue;
-    }
-    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return std::nullopt;
-    // A rare ideograph counts for less than a common character, yet for more than nothing: a
-    // text of traditional characters outside GB2312 (訊號) is more plausible than the letters
-    // of other scripts and bare combining marks its bytes make as UTF-8.
-    if (IsCommonGb(c, trail)) {
-      score += 2;
-    } else if (IsIdeograph(CharAt(s, i).code_point)) {
-      score += 1;
-    }
-    i += 2;
+    const GbChar c = CharAt(part, i);
+    cost->Add(c.code_point);
+    i += c.length;
   }
-  return score;
+  return true;
 }
 
-// UTF-16 by its byte-order mark, or by a zero in every other byte (text of ASCII and Latin-1
-// written without a mark).
-std::optional<TextEncoding> Utf16Layout(std::string_view bytes) {
-  if (bytes.starts_with("\xFF\xFE")) return TextEncoding::kUtf16Le;
-  if (bytes.starts_with("\xFE\xFF")) return TextEncoding::kUtf16Be;
-  if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
-  auto zero_at = [bytes](std::size_t first) {
-    for (std::size_t i = first; i < bytes.size(); i += 2) {
-      if (bytes[i] != '\0') return false;
+bool ReadBig5(std::string_view part, TextCost* cost) {
+  if (HasNul(part)) return false;
+  for (std::size_t i = 0; i < part.size();) {
+    const Big5Char c = Big5CharAt(part, i);
+    if (c.length == 0) return false;
+    if (cost) cost->Add(c.code_point);
+    i += c.length;
+  }
+  return true;
+}
+
+char16_t Unit(std::string_view bytes, std::size_t i, bool little) {
+  const auto a = static_cast<Byte>(bytes[2 * i]);
+  const auto b = static_cast<Byte>(bytes[2 * i + 1]);
+  return static_cast<char16_t>(little ? b << 8 | a : a << 8 | b);
+}
+
+bool ReadUtf16(std::string_view part, TextCost* cost, bool little) {
+  if (part.size() % 2 != 0) return false;
+  const std::size_t units = part.size() / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t u = Unit(part, i, little);
+    char32_t cp = u;
+    if (u == 0 || (u >= 0xDC00 && u <= 0xDFFF)) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const char16_t next = i + 1 < units ? Unit(part, i + 1, little) : 0;
+      if (next < 0xDC00 || next > 0xDFFF) return false;
+      cp = 0x10000 + (static_cast<char32_t>(u - 0xD800) << 10) + (next - 0xDC00);
+      ++i;
     }
-    return true;
-  };
-  const bool zero_odd = zero_at(1);
-  const bool zero_even = zero_at(0);
-  if (zero_odd == zero_even) return std::nullopt;  // no zeros, or nothing but zeros
-  return zero_odd ? TextEncoding::kUtf16Le : TextEncoding::kUtf16Be;
+    if (cost) cost->Add(cp);
+  }
+  return true;
+}
+bool ReadUtf16Le(std::string_view part, TextCost* cost) {
+  return ReadUtf16(part, cost, true);
+}
+bool ReadUtf16Be(std::string_view part, TextCost* cost) {
+  return ReadUtf16(part, cost, false);
+}
+
+// How much of a file is weighed. For a byte encoding the part ends after a line feed, which is
+// never inside a character of UTF-8, GB18030 or BIG5; for UTF-16 after a unit that is no high
+// surrogate.
+std::size_t WeighedBytes(std::string_view bytes, TextEncoding encoding) {
+  if (bytes.size() <= kWeighedBytes) return bytes.size();
+  if (encoding != TextEncoding::kUtf16Le && encoding != TextEncoding::kUtf16Be) {
+    const std::size_t lf = bytes.find('\n', kWeighedBytes);
+    return lf == std::string_view::npos ? bytes.size() : lf + 1;
+  }
+  const char16_t last = Unit(bytes, kWeighedBytes / 2 - 1, encoding == TextEncoding::kUtf16Le);
+  return last >= 0xD800 && last <= 0xDBFF ? kWeighedBytes + 2 : kWeighedBytes;
+}
+
+// Bytes below 0x80 may be UTF-16 when there is an even number of them and not a single NUL
+// byte among them, which no text of either kind makes (but a text of one ASCII character).
+bool MayBeUtf16(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.size() % 2 != 0) return false;
+  std::size_t nuls[2] = {0, 0};
+  for (std::size_t i = 0; i < bytes.size(); ++i) nuls[i % 2] += bytes[i] == '\0';
+  const std::size_t units = bytes.size() / 2;
+  const bool zero_padded = (nuls[0] == units) != (nuls[1] == units);
+  return zero_padded || nuls[0] + nuls[1] != 1;
+}
+
+using Reader = bool (*)(std::string_view part, TextCost* cost);
+
+struct Reading {
+  TextEncoding encoding;
+  Reader read;
+  std::optional<std::uint64_t> bits;  // of the weighed part; nothing when it does not read it
+};
+
+// The readings weighed: of bytes all below 0x80, as ASCII or UTF-16; of others, as UTF-8, GBK,
+// BIG5 and, unless a UTF-8 mark rules it out, UTF-16. The least surprising reading of the
+// weighed part that also reads the rest wins; only readings that may win or rival it are
+// checked on the rest.
+EncodingGuess Weigh(std::string_view bytes, bool ascii, bool utf16_too) {
+  std::vector<Reading> readings;
+  if (ascii) {
+    readings.push_back({TextEncoding::kAscii, ReadAscii, std::nullopt});
+  } else {
+    readings.push_back({TextEncoding::kUtf8, ReadUtf8, std::nullopt});
+    readings.push_back({TextEncoding::kGbk, ReadGb, std::nullopt});
+    readings.push_back({TextEncoding::kBig5, ReadBig5, std::nullopt});
+  }
+  if (utf16_too) {
+    readings.push_back({TextEncoding::kUtf16Le, ReadUtf16Le, std::nullopt});
+    readings.push_back({TextEncoding::kUtf16Be, ReadUtf16Be, std::nullopt});
+  }
+  for (Reading& r : readings) {
+    const std::size_t weighed = WeighedBytes(bytes, r.encoding);
+    TextCost cost;
+    if (!r.read(bytes.substr(0, weighed), &cost)) continue;
+    const std::uint64_t bits = cost.Bits();
+    const bool utf16 = r.encoding == TextEncoding::kUtf16Le || r.encoding == TextEncoding::kUtf16Be;
+    // Without a byte-order mark, a UTF-16 reading that says less than random bytes would is no
+    // text.
+    if (utf16 && bits > 8 * weighed) continue;
+    const bool first = r.encoding == TextEncoding::kUtf8 || r.encoding == TextEncoding::kAscii;
+    r.bits = bits + (first ? kLeadUtf8 : r.encoding == TextEncoding::kGbk ? kLeadGbk : kLeadOthers);
+  }
+  // Readings that fail sort last; among equals the one listed first wins.
+  std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
+    if (!a.bits || !b.bits) return a.bits.has_value() && !b.bits.has_value();
+    return *a.bits < *b.bits;
+  });
+  std::optional<EncodingGuess> guess;
+  std::uint64_t best = 0;
+  for (const Reading& r : readings) {
+    if (!r.bits || (guess && *r.bits >= best + kDoubtBits)) break;
+    if (!r.read(bytes.substr(WeighedBytes(bytes, r.encoding)), nullptr)) continue;
+    if (guess) {
+      guess->rival = r.encoding;
+      break;
+    }
+    guess = EncodingGuess{r.encoding, std::nullopt};
+    best = *r.bits;
+  }
+  return guess.value_or(EncodingGuess{TextEncoding::kGbk, std::nullopt});  // refused as GBK
 }
 
 }  // namespace
@@ -148,22 +212,35 @@ const char* EncodingName(TextEncoding encoding) {
   return "?";
 }
 
-TextEncoding GuessTextEncoding(std::string_view bytes) {
-  if (const std::optional<TextEncoding> utf16 = Utf16Layout(bytes)) return *utf16;
+EncodingGuess WeighTextEncodings(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return {TextEncoding::kUtf16Le, std::nullopt};
+  if (bytes.starts_with("\xFE\xFF")) return {TextEncoding::kUtf16Be, std::nullopt};
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
-  if (bytes.starts_with(kBom)) {
+  const bool marked = bytes.starts_with(kBom);
+  if (marked) {
     // A mark before bytes that are not UTF-8 (an editor that added one to a GBK file) says
-    // nothing about them.
+    // nothing about them, but that the file is no UTF-16.
     bytes.remove_prefix(kBom.size());
-    if (IsValidUtf8(bytes)) return TextEncoding::kUtf8;
+    if (IsValidUtf8(bytes)) return {TextEncoding::kUtf8, std::nullopt};
   }
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<Byte>(c) < 0x80; })) {
-    return TextEncoding::kAscii;
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<Byte>(c) < 0x80; });
+  if (ascii) {
+    // Controls and NUL bytes are no ASCII text, but may be UTF-16 of Chinese characters whose
+    // bytes are all below 0x80.
+    const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+      return c == '\0' || (c < 0x20 && std::strchr("\t\n\v\f\r\x1B", c) == nullptr);
+    });
+    if (plain || !MayBeUtf16(bytes)) return {TextEncoding::kAscii, std::nullopt};
   }
-  if (!IsValidUtf8(bytes)) return TextEncoding::kGbk;
-  const std::optional<std::size_t> gb = OrdinaryGbBytes(bytes);
-  if (!gb) return TextEncoding::kUtf8;
-  return OrdinaryUtf8Bytes(bytes) >= *gb ? TextEncoding::kUtf8 : TextEncoding::kGbk;
+  const EncodingGuess guess = Weigh(bytes, ascii, !marked);
+  // Bytes that nothing reads whole are refused as GBK, or as ASCII for their NUL bytes.
+  if (ascii && guess.encoding == TextEncoding::kGbk) return {TextEncoding::kAscii, std::nullopt};
+  return guess;
+}
+
+TextEncoding GuessTextEncoding(std::string_view bytes) {
+  return WeighTextEncodings(bytes).encoding;
 }
 
 }  // namespace vev::text

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "text/gb_codec.h"
 
@@ -14,7 +16,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kNowhere = std::string_view::npos;
 
 DecodedFile Problem(TextEncoding encoding, DecodeProblem problem, std::size_t offset) {
-  return {std::string(), encoding, problem, offset};
+  return {std::string(), encoding, problem, offset, std::nullopt};
 }
 
 DecodedFile FromUtf16(std::string_view bytes, TextEncoding encoding) {
@@ -43,7 +45,7 @@ DecodedFile FromUtf16(std::string_view bytes, TextEncoding encoding) {
   if (bytes.size() % 2 != 0) {
     return Problem(encoding, DecodeProblem::kInvalid, bytes.size() - 1);
   }
-  return {BytesFromUtf16(view), encoding, DecodeProblem::kNone, 0};
+  return {BytesFromUtf16(view), encoding, DecodeProblem::kNone, 0, std::nullopt};
 }
 
 // BIG5 (code page 950) to UTF-8. `failure` learns where the first byte sequence lies that is not
@@ -101,16 +103,40 @@ std::string GbkWithEuro(std::string_view gbk) {
   return out;
 }
 
+// The encoding a choice names; nothing for kAuto.
+std::optional<TextEncoding> Chosen(EncodingChoice choice) {
+  switch (choice) {
+    case EncodingChoice::kAuto:
+      break;
+    case EncodingChoice::kUtf8:
+      return TextEncoding::kUtf8;
+    case EncodingChoice::kGbk:
+      return TextEncoding::kGbk;
+    case EncodingChoice::kBig5:
+      return TextEncoding::kBig5;
+    case EncodingChoice::kUtf16Le:
+      return TextEncoding::kUtf16Le;
+    case EncodingChoice::kUtf16Be:
+      return TextEncoding::kUtf16Be;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DecodedFile DecodeTextFile(std::string_view bytes, EncodingChoice choice) {
-  TextEncoding encoding = GuessTextEncoding(bytes);
-  // Every encoding chosen reads ASCII alike.
-  if (encoding != TextEncoding::kAscii) {
-    if (choice == EncodingChoice::kUtf8) encoding = TextEncoding::kUtf8;
-    if (choice == EncodingChoice::kGbk) encoding = TextEncoding::kGbk;
-    if (choice == EncodingChoice::kBig5) encoding = TextEncoding::kBig5;
+  EncodingGuess guess;
+  if (const std::optional<TextEncoding> chosen = Chosen(choice)) {
+    // Every encoding chosen but UTF-16 reads ASCII alike.
+    const bool ascii = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+      return c == '\0' || static_cast<unsigned char>(c) >= 0x80;
+    });
+    const bool utf16 = *chosen == TextEncoding::kUtf16Le || *chosen == TextEncoding::kUtf16Be;
+    guess.encoding = ascii && !utf16 ? TextEncoding::kAscii : *chosen;
+  } else {
+    guess = WeighTextEncodings(bytes);
   }
+  const TextEncoding encoding = guess.encoding;
   if (encoding == TextEncoding::kUtf16Le || encoding == TextEncoding::kUtf16Be) {
     return FromUtf16(bytes, encoding);
   }
@@ -137,7 +163,7 @@ DecodedFile DecodeTextFile(std::string_view bytes, EncodingChoice choice) {
       if (failure == kNowhere) text = GbkWithEuro(bytes);
   }
   if (failure != kNowhere) return Problem(encoding, DecodeProblem::kInvalid, mark + failure);
-  return {std::move(text), encoding, DecodeProblem::kNone, 0};
+  return {std::move(text), encoding, DecodeProblem::kNone, 0, guess.rival};
 }
 
 }  // namespace vev::text

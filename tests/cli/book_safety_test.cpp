@@ -181,6 +181,37 @@ TEST_F(BookSafety, AddSaysHowEachFileWasReadAndRefusesWhatItCannotKeep) {
   EXPECT_EQ(RecordCount(), 4);
 }
 
+// BIG5 and UTF-16 without a byte-order mark are guessed; a file as plausible in another
+// encoding is imported all the same, and the line on standard error names the other one, even
+// with --quiet.
+TEST_F(BookSafety, AddGuessesBig5AndUtf16AndSaysWhenTheGuessIsInDoubt) {
+  ASSERT_EQ(Run({"new", Book()}).status, 0);
+  folder_.Write("big5.txt", "\xBB\xA1\xA9\xFA\xA4\x46\xB8\xCC\xAD\xB1");  // 說明了裡面
+  folder_.Write("le.txt", std::string("-N\x87\x65\r\0\n\0", 8));          // 中文 CR LF
+  folder_.Write("one.txt", "\xBC\xC6");                                   // GBK 计, BIG5 數
+  const VevRun added = Run({"add", Book(), folder_.Path("big5.txt"), folder_.Path("le.txt")});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, folder_.Path("big5.txt") + ": imported as BIG5\n" + folder_.Path("le.txt") +
+                           ": imported as UTF-16LE\n");
+  EXPECT_EQ(Run({"cat", Book(), "1"}).out, "說明了裡面\r\n");
+  EXPECT_EQ(Run({"cat", Book(), "2"}).out, "中文\r\n");
+
+  const VevRun doubtful = Run({"add", Book(), folder_.Path("one.txt"), "--quiet"});
+  ASSERT_EQ(doubtful.status, 0) << doubtful.err;
+  EXPECT_EQ(doubtful.err,
+            folder_.Path("one.txt") +
+                ": imported as GBK, though it may be BIG5 (--from big5 reads it so)\n");
+  EXPECT_EQ(Run({"cat", Book(), "3"}).out, "计\r\n");
+
+  folder_.Write("be.txt", std::string("N-e\x87", 4));  // 中文
+  for (const char* from : {"utf16be", "utf-16be"}) {
+    ASSERT_EQ(Run({"add", Book(), folder_.Path("be.txt"), "--from", from}).status, 0) << from;
+  }
+  ASSERT_EQ(Run({"add", Book(), folder_.Path("be.txt"), "--from", "utf16le"}).status, 0);
+  EXPECT_EQ(Run({"cat", Book(), "4"}).out, "中文\r\n");
+  EXPECT_NE(Run({"cat", Book(), "6"}).out, "中文\r\n") << "the user's choice holds";
+}
+
 // Code page 936 writes the euro sign as a lone 0x80, which is kept as €; any other byte that
 // begins no GBK character refuses the file, naming where it lies, guessed or chosen.
 TEST_F(BookSafety, AddKeepsCodePage936TextAndRefusesBytesGbkLacks) {

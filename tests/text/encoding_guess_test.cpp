@@ -98,5 +98,61 @@ TEST(GuessTextEncoding, ReadsTraditionalGbkAsGbkWhereUtf8WouldGiveOtherScripts) 
   }
 }
 
+// Short UTF-8 lines of a file tree, a table or a formula: their bytes are also GBK, but of rare
+// ideographs, where UTF-8 reads drawing characters and Greek letters among common ones.
+TEST(GuessTextEncoding, ReadsShortUtf8WithSymbolsAsUtf8) {
+  for (const char* line : {"├─文档", "│名称│值│", "└─README.md", "α射线", "├── 说明.txt\n└── 图片",
+                           "β衰变", "温度 ≥ 30℃"}) {
+    EXPECT_EQ(GuessTextEncoding(line), TextEncoding::kUtf8) << line;
+  }
+}
+
+// Characters whose two GBK bytes are a Latin-1 sign or letter in UTF-8: alone, or beside
+// another such character, they are the ideographs; inside a Latin word, the letters.
+TEST(GuessTextEncoding, ReadsGbkThatPassesForLatinUtf8AsGbk) {
+  for (const char* word : {"聽", "脫脫", "膩膩", "聽說", "路"}) {
+    EXPECT_EQ(GuessTextEncoding(Gb(word)), TextEncoding::kGbk) << word;
+  }
+  for (const char* word : {"Ångström", "José Müller", "10\u00A0km"}) {
+    EXPECT_EQ(GuessTextEncoding(word), TextEncoding::kUtf8) << word;
+  }
+}
+
+// BIG5 is also GBK byte for byte, of rare and private-use characters where BIG5 reads common
+// ones; a single character that both read as common is in doubt, and the guess says so.
+TEST(GuessTextEncoding, ReadsBig5WhereGbkWouldGiveRareCharacters) {
+  const std::string big5_words[] = {
+      "\xBB\xA1\xA9\xFA\xA4\x46\xB8\xCC\xAD\xB1",              // 說明了裡面
+      "\xC1\x63\xC5\xE9\xA4\xA4\xA4\xE5",                      // 繁體中文
+      "\xB3\x6F\xAC\x4F\xA4\x40\xAD\xD3\xB4\xFA\xB8\xD5\r\n",  // 這是一個測試
+  };
+  for (const std::string& bytes : big5_words) {
+    const EncodingGuess guess = WeighTextEncodings(bytes);
+    EXPECT_EQ(guess.encoding, TextEncoding::kBig5) << bytes;
+    EXPECT_EQ(guess.rival, std::nullopt) << bytes;
+  }
+  const EncodingGuess one = WeighTextEncodings("\xBC\xC6");  // BIG5 數, GBK 计
+  EXPECT_EQ(one.encoding, TextEncoding::kGbk);
+  EXPECT_EQ(one.rival, TextEncoding::kBig5);
+  EXPECT_EQ(WeighTextEncodings(Gb("今天的会议记录")).rival, std::nullopt);
+}
+
+// UTF-16 without a byte-order mark: Chinese characters, with ASCII, CR LF as 0D 00 0A 00, and
+// units whose bytes are all below 0x80.
+TEST(GuessTextEncoding, ReadsUtf16WithoutAMarkByItsUnits) {
+  const struct {
+    std::string bytes;
+    TextEncoding expected;
+  } cases[] = {
+      {std::string("-N\x87\x65\r\0\n\0", 8), TextEncoding::kUtf16Le},  // 中文 CR LF
+      {std::string("N-e\x87\0\r\0\n", 8), TextEncoding::kUtf16Be},     // 中文 CR LF
+      {std::string("\xAA\x8A\x0E\x66", 4), TextEncoding::kUtf16Le},    // 說明
+      {std::string("\x8A\xAA\x66\x0E", 4), TextEncoding::kUtf16Be},    // 說明
+      {std::string("\x00N\x0BP\r\0\n\0", 8), TextEncoding::kUtf16Le},  // 一個 CR LF
+      {std::string("\x09g\0N*NagX\0", 10), TextEncoding::kUtf16Le},    // 有一个条X
+  };
+  for (const auto& c : cases) EXPECT_EQ(GuessTextEncoding(c.bytes), c.expected) << c.bytes;
+}
+
 }  // namespace
 }  // namespace vev::text
