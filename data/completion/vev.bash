@@ -21,7 +21,7 @@ _vev() {
   local command=${words[1]}
   case $prev in
     --encoding) mapfile -t COMPREPLY < <(compgen -W "utf8 gbk" -- "$cur"); return ;;
-    --from) mapfile -t COMPREPLY < <(compgen -W "auto utf8 gbk big5" -- "$cur"); return ;;
+    --from) mapfile -t COMPREPLY < <(compgen -W "auto utf8 gbk big5 utf16le utf16be" -- "$cur"); return ;;
     --wrap) mapfile -t COMPREPLY < <(compgen -W "on off" -- "$cur"); return ;;
     --format) mapfile -t COMPREPLY < <(compgen -W "md html txt" -- "$cur"); return ;;
     --password-command) mapfile -t COMPREPLY < <(compgen -c -- "$cur"); return ;;
