@@ -53,7 +53,7 @@ inline constexpr const char* kImportedAsUtf8 = "已按UTF-8编码导入!";
 inline constexpr const char* kImportedAsGbk = "已按GBK编码导入!";
 inline constexpr const char* kImportedAsUtf16 = "已按UTF-16编码导入!";
 inline constexpr const char* kImportedAsBig5 = "已按BIG5编码导入!";
-// Followed by the encoding read and the other one it may be in: "GBK / BIG5".
+// Followed by the encoding read and the other one it may be in, as GBK / BIG5.
 inline constexpr const char* kImportedInDoubt = "已导入，但编码难以确定，可在导入对话框中另选: ";
 // Followed by the file's name: an imported file that is no text, or no text in the encoding
 // read; nothing of it was imported.
