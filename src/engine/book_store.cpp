@@ -59,6 +59,14 @@ BookSaveDone CreateBook(const BookSaveJob& job) {
   return {BookStore::SaveOutcome::kSaved, IdentityOfFile(job.path), std::nullopt};
 }
 
+// A book that another program deleted meanwhile comes back with the mode it had when it was
+// read, never the umask's, and readable by its owner only when that is not known. A book still
+// there keeps the mode it has now, which only its owner can have given it.
+WriteOptions BookWriteOptions(const std::optional<FileIdentity>& read, FileIdentity* written) {
+  return {.new_file_mode = read && read->mode != 0 ? static_cast<int>(read->mode) : 0600,
+          .written = written};
+}
+
 // The write itself, under lock (or the store's lock when the job says it holds it).
 BookSaveDone WriteUnderLock(const BookSaveJob& job, const BookLock& lock) {
   using Outcome = BookStore::SaveOutcome;
@@ -79,8 +87,9 @@ BookSaveDone WriteUnderLock(const BookSaveJob& job, const BookLock& lock) {
     if (!backup) no_backup = backups.why();
   }
   FileIdentity written;
-  const bool saved = job.body ? WriteFileWith(job.path, job.body)
-                              : WriteBookLines(job.path, job.lines, {.written = &written});
+  const bool saved =
+      job.body ? WriteFileWith(job.path, job.body, BookWriteOptions(job.expected, nullptr))
+               : WriteBookLines(job.path, job.lines, BookWriteOptions(job.expected, &written));
   if (!saved) {
     // A link left beside the unchanged book would share its later edits made in place.
     if (backup && backup->linked) backups.Remove(*backup);

@@ -26,6 +26,7 @@ FileIdentity FromStat(const struct stat& st) {
   id.inode = st.st_ino;
   id.size = st.st_size;
   id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  id.mode = st.st_mode & 07777;
   return id;
 }
 

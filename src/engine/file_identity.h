@@ -9,15 +9,17 @@ namespace vev::engine {
 
 // What tells one version of a file from another: where it lives, its size, its modification
 // time in nanoseconds and a hash of its bytes (a file rewritten within one tick of the clock
-// keeps its time).
+// keeps its time). The file's permission bits come along but tell no versions apart: a chmod
+// changes no text.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t mtime_ns = 0;
   std::array<unsigned char, 16> hash{};
+  std::uint32_t mode = 0;  // permission bits; 0 when not known
 
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity& other) const { return SameStat(other) && hash == other.hash; }
   // Equal without reading the bytes: the cheap check.
   bool SameStat(const FileIdentity& other) const;
 };

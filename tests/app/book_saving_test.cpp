@@ -1,6 +1,7 @@
 // Saving a large book writes it on a worker: the file is the one a direct save writes, typing
 // goes on meanwhile and stays unsaved, and quitting waits for the save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QListWidget>
@@ -132,6 +133,48 @@ TEST_F(BookSaving, ASaveWaitsForAHeldLockOnAWorkerAndMayBeStopped) {
     EXPECT_FALSE(window->Session().saving.HasUnsavedChanges());
     EXPECT_EQ(testing::ReadBodies(dir.path() + "/", "a", "")[0], Gbk("改过的正文"));
   }
+}
+
+// A book another program deleted meanwhile is saved with the mode it had when read, never the
+// umask's (here one that would let everyone read it); a book still there keeps the mode its
+// owner gave it. Small and large books alike.
+TEST_F(BookSaving, ABookDeletedMeanwhileIsSavedWithTheModeItHadWhenRead) {
+  const mode_t umask_before = ::umask(022);
+  const struct {
+    mode_t when_read;
+    bool removed;      // deleted by another program before the save
+    mode_t meanwhile;  // else its mode changed to this before the save
+    mode_t after;
+  } kCases[] = {
+      {0600, true, 0, 0600},     {0640, true, 0, 0640},     {0604, true, 0, 0604},
+      {0600, false, 0640, 0640}, {0644, false, 0600, 0600},
+  };
+  for (const bool large : {false, true}) {
+    for (const auto& k : kCases) {
+      SCOPED_TRACE(::testing::Message() << (large ? "large " : "small ") << std::oct << k.when_read
+                                        << " removed " << k.removed << " " << k.meanwhile);
+      QTemporaryDir dir;
+      const QByteArray path = QFile::encodeName(dir.path() + "/a.vev");
+      testing::WriteBook(dir.path() + "/a.vev", "", {{"甲", "one"}});
+      ASSERT_EQ(::chmod(path.constData(), k.when_read), 0);
+      auto window = std::make_unique<FormMain>(dir.path() + "/");
+      if (large) window->SetBackgroundFromBytes(1);
+      window->Session().records.ListCapClick(0);
+      window->Controls().memo_source->setPlainText(U("改过的正文"));
+      if (k.removed) {
+        ASSERT_EQ(::unlink(path.constData()), 0);
+      } else {
+        ASSERT_EQ(::chmod(path.constData(), k.meanwhile), 0);
+      }
+      window->Menus().Item("NSaveBook")->trigger();
+      window->Tasks().WaitUntilIdle();
+      ASSERT_EQ(window->StatusText(3), U("保存成功!"));
+      struct stat st {};
+      ASSERT_EQ(::stat(path.constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, k.after) << std::oct << (st.st_mode & 07777);
+    }
+  }
+  ::umask(umask_before);
 }
 
 }  // namespace
