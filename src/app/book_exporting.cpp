@@ -14,6 +14,21 @@
 #include "engine/text_rules.h"
 
 namespace vev::app {
+namespace {
+
+// done: said of a written file, %1 its path.
+QString ExportStatus(engine::Result written, const QString& done, const QString& path) {
+  switch (written) {
+    case engine::Result::kOk:
+      return done.arg(path);
+    case engine::Result::kRefused:
+      return FormMain::tr("不能替换电子书文件或其他种类的文件，未导出!");
+    default:
+      return FormMain::tr("导出失败: %1").arg(path);
+  }
+}
+
+}  // namespace
 
 void FormMain::BindExports() {
   connect(menus_.Item(QStringLiteral("NExportBook")), &QAction::triggered, this,
@@ -52,19 +67,8 @@ void FormMain::ExportBook() {
   const engine::Result written =
       engine::WriteBookExport(ExportedRecords(PrintScope::kBook), choice->format, choice->form,
                               NativePath(choice->path), /*force=*/true);
-  QString status;
-  switch (written) {
-    case engine::Result::kOk:
-      status = tr("已导出全书，导出的文件没有加密: %1").arg(choice->path);
-      break;
-    case engine::Result::kRefused:
-      status = tr("不能替换电子书文件或其他种类的文件，未导出!");
-      break;
-    default:
-      status = tr("导出失败: %1").arg(choice->path);
-      break;
-  }
-  c_.bar_panels[kStatusCell]->setText(status);
+  c_.bar_panels[kStatusCell]->setText(
+      ExportStatus(written, tr("已导出全书，导出的文件没有加密: %1"), choice->path));
 }
 
 void FormMain::PrintBook() {
@@ -83,10 +87,10 @@ void FormMain::ExportPdf() {
   const std::optional<PdfChoice> choice = hooks_.ask_pdf_file(ExportName());
   if (!choice) return;
   const engine::BookExport records = ExportedRecords(choice->scope);
-  const bool written =
+  const engine::Result written =
       WritePdf(*PrintableDocument(records), choice->path, QStringFromBytes(records.name));
-  c_.bar_panels[kStatusCell]->setText(written ? tr("已导出PDF，文件没有加密: %1").arg(choice->path)
-                                              : tr("导出失败: %1").arg(choice->path));
+  c_.bar_panels[kStatusCell]->setText(
+      ExportStatus(written, tr("已导出PDF，文件没有加密: %1"), choice->path));
 }
 
 }  // namespace vev::app

@@ -1,5 +1,6 @@
 #include "app/book_printing.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -9,6 +10,7 @@
 #include <QTextDocument>
 
 #include "app/gbk_text.h"
+#include "engine/book.h"
 
 namespace vev::app {
 namespace {
@@ -58,23 +60,21 @@ std::unique_ptr<QTextDocument> PrintableDocument(const engine::BookExport& book)
   return document;
 }
 
-bool WritePdf(QTextDocument& document, const QString& path, const QString& title) {
-  QFile file(path);
-  // The text is not enciphered there: the file is its owner's alone from the start.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-    return false;
-  }
+engine::Result WritePdf(QTextDocument& document, const QString& path, const QString& title) {
+  QByteArray pdf;
+  QBuffer buffer(&pdf);
+  buffer.open(QIODevice::WriteOnly);
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("VELTRAX"));
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(300);
     document.print(&writer);
   }
-  return file.error() == QFileDevice::NoError && file.flush();
+  // Written whole under a temporary name and renamed into place, as every export is.
+  return engine::ExportText(std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                            QFile::encodeName(path).toStdString(), /*force=*/true);
 }
 
 }  // namespace vev::app

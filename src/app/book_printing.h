@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/book_export.h"
+#include "engine/result.h"
 
 class QPagedPaintDevice;
 class QTextDocument;
@@ -19,7 +20,9 @@ enum class PrintScope { kRecord, kBook };
 std::unique_ptr<QTextDocument> PrintableDocument(const engine::BookExport& book);
 
 // Writes the document as a PDF to path, readable by its owner only, its fonts embedded so that
-// its text stays selectable; false when the file could not be written.
-bool WritePdf(QTextDocument& document, const QString& path, const QString& title);
+// its text stays selectable. A file at path is replaced whole, never written in place, and a
+// book file never (kRefused); kWriteFailed leaves what was there.
+[[nodiscard]] engine::Result WritePdf(QTextDocument& document, const QString& path,
+                                      const QString& title);
 
 }  // namespace vev::app

@@ -2,6 +2,7 @@
 // form chosen, and records printed or written as a PDF whose text reads back in order.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -149,6 +150,46 @@ TEST_F(BookExport, PrintedAndPdfTextReadsBackInOrder) {
       if (!print) EXPECT_EQ(ModeOf(out), 0600u);
     }
   }
+}
+
+// A PDF never takes a book's place, the open book's own file included: whatever its name, a file
+// that is a book stays as it was. Any other file is replaced whole under a temporary name, so a
+// second name (a hard link) of the old file keeps the old bytes, which a write in place would
+// have destroyed.
+TEST_F(BookExport, APdfRefusesEveryBookFileAndReplacesOthersWhole) {
+  Open();
+  window_->Hooks().ask_export_unenciphered = [] { return true; };
+  ASSERT_TRUE(QFile::copy(folder_ + "a.vev", folder_ + "copy.dat"));
+  QFile old_pdf(folder_ + "old.pdf");
+  ASSERT_TRUE(old_pdf.open(QIODevice::WriteOnly));
+  old_pdf.write("old bytes");
+  old_pdf.close();
+  ASSERT_EQ(::link(QFile::encodeName(folder_ + "old.pdf").constData(),
+                   QFile::encodeName(folder_ + "second name").constData()),
+            0);
+  const struct {
+    const char* name;
+    bool written;
+  } kCases[] = {{"a.vev", false}, {"other.vev", false}, {"copy.dat", false}, {"old.pdf", true}};
+  testing::WriteBook(folder_ + "other.vev", "", {{"丙", "three"}});
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const QString out = folder_ + U(k.name);
+    const QByteArray before = ReadAll(out);
+    window_->Hooks().ask_pdf_file = [&](const QString&) {
+      return std::optional<PdfChoice>(PdfChoice{out, PrintScope::kRecord});
+    };
+    Item("NExportPdf")->trigger();
+    if (k.written) {
+      EXPECT_TRUE(ReadAll(out).startsWith("%PDF"));
+      EXPECT_EQ(ModeOf(out), 0600u);
+      EXPECT_EQ(ReadAll(folder_ + "second name"), before) << "replaced, not written in place";
+    } else {
+      EXPECT_EQ(ReadAll(out), before);
+      EXPECT_EQ(window_->StatusText(3), U("不能替换电子书文件或其他种类的文件，未导出!"));
+    }
+  }
+  EXPECT_EQ(testing::ReadBodies(folder_, "a", "").size(), 2u) << "the open book reads as before";
 }
 
 }  // namespace
