@@ -391,6 +391,14 @@ The classic file is kept as %1.</translation>
         <source>%1等%2条</source>
         <translation>%1 and more, %2 in all</translation>
     </message>
+    <message>
+        <source>以下文件未导入:</source>
+        <translation>These files were not imported:</translation>
+    </message>
+    <message>
+        <source>文件夹不导入: </source>
+        <translation>Folders are not imported: </translation>
+    </message>
 </context>
 <context>
     <name>ExportDialogs</name>

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "app/background_task.h"
-#include "app/file_drop.h"
 #include "app/form_main.h"
 #include "app/gbk_text.h"
 #include "app/main_widgets.h"
@@ -27,15 +26,15 @@ void FormMain::NInsSourceClick() {
   ImportTextFiles(std::move(paths), port_->ImportEncodingChoice());
 }
 
+// Every dropped path goes to the import, which takes each text file and names what it skips
+// (folders, files it cannot read, files that are no text) in one message.
 void FormMain::WMDropFiles(const QStringList& paths) {
   if (paths.isEmpty() || tasks_->Running()) return;
-  c_.bar_panels[kStatusCell]->setText(paths.first());
   std::vector<std::string> files;
-  for (const QString& path : ImportableFiles(paths)) files.push_back(NativePath(path));
+  for (const QString& path : paths) files.push_back(NativePath(path));
   ImportTextFiles(std::move(files), text::EncodingChoice::kAuto);
 }
 
-// The engine reports a file it cannot read itself; the import then ends, keeping what came in.
 void FormMain::ImportTextFiles(std::vector<std::string> paths, text::EncodingChoice encoding) {
   if (paths.empty()) return;
   if (TotalSize(paths) < static_cast<qint64>(background_from_bytes_)) {

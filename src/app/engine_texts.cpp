@@ -66,6 +66,7 @@ constexpr char kContext[] = "EngineText";
     QT_TRANSLATE_NOOP("EngineText", "已锁定，输入密码解锁!"),
     QT_TRANSLATE_NOOP("EngineText", "密码不正确，仍然锁定!"),
     QT_TRANSLATE_NOOP("EngineText", "已解锁!"),
+    QT_TRANSLATE_NOOP("EngineText", "以下文件未导入:"),
 };
 
 // Texts that a file name, a number or a fingerprint follows: the leading part is translated and
@@ -79,6 +80,7 @@ constexpr const char* kLeadingParts[] = {
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的BIG5文本，请选择其他编码: "),
     QT_TRANSLATE_NOOP("EngineText", "文件不是有效的GBK文本，请选择其他编码: "),
     QT_TRANSLATE_NOOP("EngineText", "已导入，但编码难以确定，可在导入对话框中另选: "),
+    QT_TRANSLATE_NOOP("EngineText", "文件夹不导入: "),
     QT_TRANSLATE_NOOP("EngineText", "写入文件失败: "),
     QT_TRANSLATE_NOOP("EngineText", "当前的密钥指纹: "),
     QT_TRANSLATE_NOOP("EngineText", "当前电子书指纹: "),
@@ -109,9 +111,7 @@ QString Translate(const char* source) {
   return QCoreApplication::translate(kContext, source);
 }
 
-}  // namespace
-
-QString TranslateEngineText(const QString& text) {
+QString TranslateLine(const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   const QString whole = Translate(utf8.constData());
   if (whole != text) return whole;
@@ -139,6 +139,15 @@ QString TranslateEngineText(const QString& text) {
     return Translate(kByteCount).arg(m.captured(1));
   }
   return text;
+}
+
+}  // namespace
+
+QString TranslateEngineText(const QString& text) {
+  if (!text.contains(QLatin1Char('\n'))) return TranslateLine(text);
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& line : lines) line = TranslateLine(line);
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace vev::app

@@ -1,6 +1,5 @@
 #include "app/file_drop.h"
 
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -14,15 +13,6 @@ QStringList DroppedPaths(const QMimeData& data) {
     if (url.isLocalFile()) paths << ShellTarget(url.toLocalFile());
   }
   return paths;
-}
-
-QStringList ImportableFiles(const QStringList& paths) {
-  QStringList files;
-  for (const QString& path : paths) {
-    const QFileInfo info(path);
-    if (info.isFile() && info.isReadable()) files << path;
-  }
-  return files;
 }
 
 }  // namespace vev::app

@@ -36,6 +36,8 @@ namespace vev::engine {
 
 // True when path names a regular file (a symbolic link to one included).
 [[nodiscard]] bool IsRegularFile(const std::string& path);
+// True when path names a folder (a symbolic link to one included).
+[[nodiscard]] bool IsFolder(const std::string& path);
 
 // The bytes of a regular file; nothing for anything else (a pipe, a device, a folder).
 [[nodiscard]] std::optional<std::string> ReadWholeFile(const std::string& path);

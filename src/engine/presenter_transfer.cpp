@@ -44,6 +44,18 @@ const char* NotInEncoding(text::TextEncoding encoding) {
   return texts::kNotUtf8;
 }
 
+struct Skip {
+  const char* why;
+  Result result;
+};
+
+Skip WhySkipped(const ImportedRecord& record) {
+  if (record.folder) return {texts::kFolderNotImported, Result::kReadFailed};
+  if (!record.read) return {texts::kReadFailed, Result::kReadFailed};
+  if (record.problem == text::DecodeProblem::kNulByte) return {texts::kNulBytes, Result::kNotText};
+  return {NotInEncoding(record.encoding), Result::kBadBytes};
+}
+
 }  // namespace
 
 TransferPresenter::TransferPresenter(WindowPort& port, Book& book, PresenterState& state,
@@ -91,29 +103,25 @@ Result TransferPresenter::FinishImport(TextImports imported) {
   if (RefusedInBackupView(port_, state_)) return Result::kRefused;
   if (!book_.Ready() || state_.book_path != import_book_path_ || !imported.cipher)
     return Result::kNoBook;
-  for (std::size_t i = 0; i < imported.records.size(); ++i) {
-    ImportedRecord& record = imported.records[i];
-    if (!record.read) {
-      ShowFileError(port_, texts::kReadFailed, record.path);
-      return Result::kReadFailed;
-    }
-    if (record.problem == text::DecodeProblem::kNulByte) {
-      ShowFileError(port_, texts::kNulBytes, record.path);
-      return Result::kNotText;
-    }
-    if (record.problem == text::DecodeProblem::kInvalid) {
-      ShowFileError(port_, NotInEncoding(record.encoding), record.path);
-      return Result::kBadBytes;
+  std::vector<std::string> skipped;  // a line for each file not imported, saying why
+  Result outcome = Result::kOk;      // the first file's that was skipped
+  std::size_t taken = 0;
+  for (ImportedRecord& record : imported.records) {
+    if (record.Skipped()) {
+      const auto [why, result] = WhySkipped(record);
+      skipped.push_back(text::BytesFromUtf8(why) + NameFromFileName(record.path));
+      if (outcome == Result::kOk) outcome = result;
+      continue;
     }
     port_.AppendTitle(record.title);
     if (!book_.AppendResealed(std::move(record.title), "TXT", std::move(record.body),
-                              *imported.cipher, imported.first_index + i, record.text_hash)) {
+                              *imported.cipher, imported.first_index + taken, record.text_hash)) {
       port_.RemoveTitleAt(static_cast<int>(book_.RecordCount()));
       ShowStatus(port_, texts::kBookDamaged);
       return Result::kDamaged;
     }
     // Shown before the status names the encoding, which showing a record would replace.
-    if (i == 0) records_.ShowAddedIfNoneCurrent(book_.RecordCount() - 1);
+    if (taken++ == 0) records_.ShowAddedIfNoneCurrent(book_.RecordCount() - 1);
     if (record.rival) {
       ShowStatus(port_, std::string(texts::kImportedInDoubt) + text::EncodingName(record.encoding) +
                             " / " + text::EncodingName(*record.rival));
@@ -121,7 +129,20 @@ Result TransferPresenter::FinishImport(TextImports imported) {
       ShowStatus(port_, said);
     }
   }
-  return Result::kOk;
+  ShowSkippedFiles(skipped);
+  return outcome;
+}
+
+// One file skipped is named alone; several under a heading, one line each.
+void TransferPresenter::ShowSkippedFiles(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string message =
+      lines.size() == 1 ? std::string() : text::BytesFromUtf8(texts::kNotImported);
+  for (const std::string& line : lines) {
+    if (!message.empty()) message += '\n';
+    message += line;
+  }
+  port_.ShowError(message);
 }
 
 void TransferPresenter::NInsSourceClick() {

@@ -62,6 +62,10 @@ inline constexpr const char* kNotUtf8 = "文件不是有效的UTF-8文本，请�
 inline constexpr const char* kNotUtf16 = "文件不是有效的UTF-16文本: ";
 inline constexpr const char* kNotBig5 = "文件不是有效的BIG5文本，请选择其他编码: ";
 inline constexpr const char* kNotGbk = "文件不是有效的GBK文本，请选择其他编码: ";
+// Followed by the folder's name: dropped with files, it is passed over.
+inline constexpr const char* kFolderNotImported = "文件夹不导入: ";
+// Heads the lines of several files not imported, one a line.
+inline constexpr const char* kNotImported = "以下文件未导入:";
 // A record's text is never saved over a book file.
 inline constexpr const char* kExportOverBookRefused = "不能把资料保存为电子书文件，请另选文件名!";
 inline constexpr const char* kRecovered = "已恢复未保存的修改，请保存!";

@@ -19,14 +19,17 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
   std::uint64_t done = 0;
   auto step = [&] { return !progress || progress(done++, total); };
   TextImports out{request.cipher, request.first_index, {}};
+  std::size_t taken = 0;  // records not skipped so far
   for (const std::string& path : request.paths) {
     ImportedRecord record;
     record.path = path;
     if (!step()) return std::nullopt;
     std::optional<std::string> bytes = ReadWholeFile(path);
     if (!bytes) {
+      record.folder = IsFolder(path);
       out.records.push_back(std::move(record));
-      break;
+      done += kStepsPerFile - 1;
+      continue;
     }
     record.read = true;
     if (!step()) return std::nullopt;
@@ -38,13 +41,13 @@ std::optional<TextImports> ReadTextImports(const TextImportRequest& request,
     record.rival = imported.rival;
     if (record.problem != text::DecodeProblem::kNone) {
       out.records.push_back(std::move(record));
-      break;
+      ++done;
+      continue;
     }
     const std::string body = format::JoinLines(format::SplitLines(imported.text));
     imported.text = std::string();
     if (!step()) return std::nullopt;
-    const std::size_t index = request.first_index + out.records.size();
-    record.body = request.cipher->Seal(body, index, FieldKind::kBody);
+    record.body = request.cipher->Seal(body, request.first_index + taken++, FieldKind::kBody);
     record.text_hash = TextHash(body);
     record.title = TrimLowBytes(NameFromFileName(FileStem(path)));
     out.records.push_back(std::move(record));

@@ -30,7 +30,9 @@ class TransferPresenter {
   // file is plain ASCII.
   [[nodiscard]] Result ImportTextFile(const std::string& path,
                                       text::EncodingChoice encoding = text::EncodingChoice::kAuto);
-  // ImportTextFile for each path in turn, stopping at the first that fails.
+  // ImportTextFile for each path in turn. A file that cannot be imported (it cannot be read, it
+  // is a folder, or it is no text in the encoding) is skipped; one error names every file
+  // skipped and why. The result is the first skipped file's reason, kOk when none was.
   [[nodiscard]] Result ImportTextFiles(std::vector<std::string> paths,
                                        text::EncodingChoice encoding);
   // ImportTextFiles in steps, so that reading, decoding and enciphering the files
@@ -41,7 +43,7 @@ class TransferPresenter {
   [[nodiscard]] Result BeginImport(std::vector<std::string> paths, text::EncodingChoice encoding,
                                    TextImportRequest& request);
   [[nodiscard]] Result FinishImport(TextImports imported);
-  // Asks for text files (and their encoding) and imports each, stopping at the first that fails.
+  // Asks for text files (and their encoding) and imports each that can be (ImportTextFiles).
   // Without a current record the first record imported becomes current.
   void NInsSourceClick();
   // Asks for a book file and embeds it as a BOOK record.
@@ -70,6 +72,7 @@ class TransferPresenter {
 
  private:
   void TitleFromText();
+  void ShowSkippedFiles(const std::vector<std::string>& lines);
   [[nodiscard]] Result ReadRecordSource(const std::string& path, std::string& bytes);
 
   WindowPort& port_;

@@ -428,15 +428,17 @@ TEST_F(MainWindow, DroppedFilesBecomeRecordsAndFoldersAreSkipped) {
   };
 
   drop({"sub"});
-  EXPECT_EQ(window.StatusText(3), folder_ + "sub");
+  EXPECT_EQ(errors_, QStringList{U("文件夹不导入: ") + folder_ + "sub"});
   EXPECT_EQ(C().list_cap->count(), 2);
 
+  errors_.clear();
   drop({"one.txt", "sub", "missing.txt", "two.txt"});
-  EXPECT_EQ(window.StatusText(3), folder_ + "one.txt");
   ASSERT_EQ(C().list_cap->count(), 4);
   EXPECT_EQ(C().list_cap->item(2)->text(), "one");
   EXPECT_EQ(C().list_cap->item(3)->text(), "two");
-  EXPECT_TRUE(errors_.isEmpty());
+  EXPECT_EQ(errors_, QStringList{U("以下文件未导入:\n文件夹不导入: ") + folder_ + "sub\n" +
+                                 U("读取文件失败: ") + folder_ + "missing.txt"});
+  errors_.clear();
 
   // Dropped on the editor or a box, files are imported too, never typed in as their names.
   const std::string text = EditorText();

@@ -105,6 +105,13 @@ TEST_F(InEnglish, NamesNumbersAndFingerprintsAfterATextAreKept) {
   EXPECT_EQ(TranslateEngineText(U("一段不认识的话")), U("一段不认识的话"));
 }
 
+// The files an import passed over are named one a line under a heading: each line is translated.
+TEST_F(InEnglish, AMessageOfSeveralLinesIsTranslatedLineByLine) {
+  EXPECT_EQ(TranslateEngineText(U("以下文件未导入:\n文件夹不导入: 笔记\n读取文件失败: a.txt")),
+            U("These files were not imported:\nFolders are not imported: 笔记\n"
+              "Could not read the file: a.txt"));
+}
+
 TEST(InChinese, EngineTextsStayAsTheyAre) {
   const Translations chinese(Language::kChinese);
   EXPECT_EQ(TranslateEngineText(U("共12个字节")), U("共12个字节"));

@@ -277,14 +277,15 @@ TEST_F(Records, AnUnreadableImportAddsNothingAndSaysSo) {
   port.files_to_import = {dir.path() + "good.txt", dir.path() + "missing.txt",
                           dir.path() + "good.txt"};
   session.transfer.NInsSourceClick();
-  EXPECT_EQ(session.book.Titles(), std::vector<std::string>{"good"}) << "stops at the failing file";
-  EXPECT_EQ(session.book.Lines().size(), 3u);
+  EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"good", "good"}))
+      << "the files after the failing one are imported too";
+  EXPECT_EQ(session.book.Lines().size(), 5u);
   ASSERT_EQ(port.errors.size(), 1u);
   EXPECT_EQ(port.errors[0], Gbk("读取文件失败: ") + dir.path() + "missing.txt");
 }
 
-// The window imports several files at once: the ones before a refused file stay, the refused
-// one is named and nothing of it or after it is added; the status names the encoding read.
+// The window imports several files at once: a refused file is named and nothing of it is added,
+// the others are; the status names the encoding read.
 TEST_F(Records, AFileThatIsNoTextInItsEncodingIsRefusedByName) {
   OpenBook({});
   WriteFile(dir.path() + "wide.txt", std::string("\xFF\xFE-N\x87\x65", 6));  // UTF-16LE 中文
@@ -304,12 +305,13 @@ TEST_F(Records, AFileThatIsNoTextInItsEncodingIsRefusedByName) {
       Result::kBadBytes);
   EXPECT_EQ(port.errors.back(),
             Gbk("文件不是有效的BIG5文本，请选择其他编码: ") + dir.path() + "wide.txt");
+  EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"wide", "after"}));
   WriteFile(dir.path() + "cut.txt", Gbk("中文") + "\xD6");
   EXPECT_EQ(session.transfer.ImportTextFiles({dir.path() + "cut.txt"}, text::EncodingChoice::kAuto),
             Result::kBadBytes);
   EXPECT_EQ(port.errors.back(),
             Gbk("文件不是有效的GBK文本，请选择其他编码: ") + dir.path() + "cut.txt");
-  EXPECT_EQ(session.book.Titles(), std::vector<std::string>{"wide"});
+  EXPECT_EQ(session.book.Titles(), (std::vector<std::string>{"wide", "after"}));
   EXPECT_EQ(BodyOf(0), Gbk("中文") + "\r\n");
 }
 

@@ -381,6 +381,36 @@ TEST_F(StrongBooks, DeletedRecordsComeBackAtTheirPlacesSealedForThem) {
   EXPECT_EQ(Snapshots(), expected);
 }
 
+// Files skipped in an import take no place: those after them are sealed for the places they
+// take, directly or read on a worker, and read back after a save.
+TEST_F(StrongBooks, FilesImportedAfterASkippedOneAreSealedForTheirPlaces) {
+  WriteFile(dir.path() + "a.txt", "first");
+  WriteFile(dir.path() + "nul.txt", std::string("a\0b", 3));
+  WriteFile(dir.path() + "b.txt", "second");
+  const std::vector<std::string> paths = {dir.path() + "a.txt", dir.path() + "missing.txt",
+                                          dir.path() + "nul.txt", dir.path() + "b.txt"};
+  for (const bool in_steps : {false, true}) {
+    SCOPED_TRACE(in_steps ? "in steps" : "at once");
+    MakeStrongBook();
+    const std::size_t before = session.book.RecordCount();
+    if (in_steps) {
+      TextImportRequest request;
+      ASSERT_EQ(session.transfer.BeginImport(paths, text::EncodingChoice::kAuto, request),
+                Result::kOk);
+      EXPECT_EQ(session.transfer.FinishImport(*ReadTextImports(request)), Result::kReadFailed);
+    } else {
+      EXPECT_EQ(session.transfer.ImportTextFiles(paths, text::EncodingChoice::kAuto),
+                Result::kReadFailed);
+    }
+    ASSERT_EQ(session.book.RecordCount(), before + 2);
+    ASSERT_EQ(session.saving.SaveBook(), Result::kOk);
+    ASSERT_EQ(session.books.LoadBook(Path()), Result::kOk);
+    EXPECT_EQ(session.records.RecordText(before), "first\r\n");
+    EXPECT_EQ(session.records.RecordText(before + 1), "second\r\n");
+    std::filesystem::remove(Path());
+  }
+}
+
 // A classic book with every kind of record, a record with information and a switched wrap, and
 // a caret mark.
 class Upgrading : public StrongBooks {
