@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 
 #include "app/design_colours.h"
+#include "app/panel_label.h"
 #include "app/web_links.h"
 
 // Resources compiled into a static library are dropped by the linker unless something asks for
@@ -42,12 +42,19 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
   return label;
 }
 
-void MakeLink(QLabel* label) {
+PanelLabel* AddLink(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+  auto* label = new PanelLabel(QLatin1String(name), text, parent);
+  label->setGeometry(place);
+  label->setFixedSize(place.size());
+  label->setFont(SongFont());
+  label->setFrameStyle(QFrame::NoFrame);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->SetActsAsLink();
   SetDesignColour(label, QPalette::WindowText, Qt::blue);
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
-  label->setCursor(Qt::PointingHandCursor);
+  return label;
 }
 
 void MakeBlack(QLabel* label) {
@@ -58,10 +65,6 @@ void MakeBlack(QLabel* label) {
 QPoint CentredOn(const QRect& screen, const QSize& window) {
   return {screen.x() + screen.width() / 2 - window.width() / 2,
           screen.y() + screen.height() / 2 - window.height() / 2};
-}
-
-bool IsInside(const QWidget* widget, const QMouseEvent* event) {
-  return widget->rect().contains(event->position().toPoint());
 }
 
 }  // namespace
@@ -116,33 +119,27 @@ void FormAbout::BuildLayout() {
   version->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   MakeBlack(version);
 
-  label_web_ = AddLabel(this, "LabelWeb", tr("工作室主页"), QRect(111, 89, 66, 16));
-  MakeLink(label_web_);
-  label_baidu_ = AddLabel(this, "LabelBaidu", tr("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),
-                          QRect(11, 107, 254, 16));
-  MakeLink(label_baidu_);
+  label_web_ = AddLink(this, "LabelWeb", tr("工作室主页"), QRect(111, 89, 66, 16));
+  label_baidu_ = AddLink(this, "LabelBaidu", tr("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),
+                         QRect(11, 107, 254, 16));
 
   auto* line = new QFrame(this);
   line->setObjectName(QStringLiteral("PanelLine"));
   line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   line->setGeometry(12, 143, 250, 2);
 
-  button_about_ = new QFrame(this);
-  button_about_->setObjectName(QStringLiteral("ButtonAbout"));
-  button_about_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  button_about_ = new PanelLabel(QStringLiteral("ButtonAbout"), tr("确  定"), this);
   button_about_->setGeometry(171, 154, 73, 24);
-  auto* caption = new QLabel(tr("确  定"), button_about_);
-  caption->setObjectName(QStringLiteral("ButtonAboutCaption"));
-  caption->setGeometry(button_about_->rect());
-  caption->setAlignment(Qt::AlignCenter);
-  caption->setFont(SongFont(true));
-  caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-  MakeBlack(caption);
+  button_about_->setFont(SongFont(true));
+  button_about_->SetActsAsButton(true);
+  // The spaces are the design's; read out, the word is one.
+  button_about_->setAccessibleName(button_about_->text().remove(QLatin1Char(' ')));
+  MakeBlack(button_about_);
 
-  for (QWidget* watched : {static_cast<QWidget*>(button_about_), static_cast<QWidget*>(label_web_),
-                           static_cast<QWidget*>(label_baidu_)}) {
-    watched->installEventFilter(this);
-  }
+  connect(button_about_, &PanelLabel::Clicked, this, &FormAbout::ButtonConfirmClick);
+  connect(label_web_, &PanelLabel::Clicked, this, &FormAbout::LabelWebClick);
+  connect(label_baidu_, &PanelLabel::Clicked, this, &FormAbout::LabelBaiduClick);
+  button_about_->setFocus(Qt::OtherFocusReason);
 }
 
 void FormAbout::FormCreate() {
@@ -160,33 +157,6 @@ void FormAbout::LabelWebClick() {
 
 void FormAbout::LabelBaiduClick() {
   QDesktopServices::openUrl(kForumUrl);
-}
-
-void FormAbout::ButtonAboutMouseDown() {
-  button_about_->setFrameShadow(QFrame::Sunken);
-}
-
-void FormAbout::ButtonAboutMouseUp() {
-  button_about_->setFrameShadow(QFrame::Raised);
-}
-
-// A click is a left press and release over the same control, as with a push button.
-bool FormAbout::eventFilter(QObject* watched, QEvent* event) {
-  const bool press = event->type() == QEvent::MouseButtonPress;
-  const bool release = event->type() == QEvent::MouseButtonRelease;
-  if (!press && !release) return QDialog::eventFilter(watched, event);
-  const auto* mouse = static_cast<QMouseEvent*>(event);
-  if (watched == button_about_) {
-    press ? ButtonAboutMouseDown() : ButtonAboutMouseUp();
-  }
-  const bool click = release && mouse->button() == Qt::LeftButton &&
-                     IsInside(static_cast<QWidget*>(watched), mouse);
-  if (click) {
-    if (watched == button_about_) ButtonConfirmClick();
-    if (watched == label_web_) LabelWebClick();
-    if (watched == label_baidu_) LabelBaiduClick();
-  }
-  return true;
 }
 
 }  // namespace vev::app

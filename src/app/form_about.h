@@ -3,17 +3,17 @@
 #include <QDialog>
 #include <QIcon>
 
-class QFrame;
-class QLabel;
-
 namespace vev::app {
+
+class PanelLabel;
 
 // The program's icon: the window, the tray and the About logo. Drawn as SVG; the PNG rendered
 // from it serves where Qt has no SVG plugin.
 [[nodiscard]] QIcon AppIcon();
 
-// The About window: brand, version, two links and a button that hides it. It does not block the
-// main window; each one lives until its parent goes.
+// The About window: brand, version, two links and a button that hides it, each reached by Tab
+// and pressed by Space or Enter as well. It does not block the main window; each one lives until
+// its parent goes.
 class FormAbout : public QDialog {
   Q_OBJECT
 
@@ -24,18 +24,13 @@ class FormAbout : public QDialog {
   void LabelWebClick();
   void LabelBaiduClick();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void FormCreate();
   void BuildLayout();
-  void ButtonAboutMouseDown();
-  void ButtonAboutMouseUp();
 
-  QFrame* button_about_ = nullptr;
-  QLabel* label_web_ = nullptr;
-  QLabel* label_baidu_ = nullptr;
+  PanelLabel* button_about_ = nullptr;
+  PanelLabel* label_web_ = nullptr;
+  PanelLabel* label_baidu_ = nullptr;
 };
 
 }  // namespace vev::app

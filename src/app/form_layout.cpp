@@ -264,7 +264,7 @@ void BuildSourceArea(MainControls& c, QWidget* parent) {
   underlined.setUnderline(true);
   c.panel_ad->setFont(underlined);
   c.panel_ad->setFrameStyle(QFrame::NoFrame);
-  c.panel_ad->setCursor(Qt::PointingHandCursor);
+  c.panel_ad->SetActsAsLink();
   SetDesignColour(c.panel_ad, QPalette::WindowText, Qt::blue);
 
   for (QWidget* w : std::initializer_list<QWidget*>{c.panel_console, c.panel_head_cur_cap,

@@ -1,23 +1,49 @@
-// Keyboard and screen-reader use of the main window: every control that takes focus has a name a
-// screen reader can say, and Tab goes through the inputs in the order they are read.
+// Keyboard and screen-reader use of the main window and its dialogs: every control that takes
+// focus has a name a screen reader can say, every button can be pressed without the mouse, and
+// Tab goes through the controls in the order they are read.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTest>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <atomic>
+#include <functional>
 
 #include "app/auto_lock.h"
+#include "app/background_task.h"
+#include "app/export_dialogs.h"
+#include "app/find_bar.h"
+#include "app/form_about.h"
 #include "app/form_main.h"
 #include "app/main_widgets.h"
 #include "app/panel_label.h"
+#include "app/password_dialog.h"
+#include "app/safety_questions.h"
+#include "app/web_links.h"
 #include "app_fixture.h"
 
 namespace vev::app {
 namespace {
+
+using testing::U;
 
 class Accessibility : public testing::WindowTest {
  protected:
@@ -123,6 +149,71 @@ TEST_F(Accessibility, TabLeavesTheEditorUnlessTabsAreWantedAndCtrlTabAlwaysLeave
     QTest::keyClick(c.memo_source, k.key, k.modifiers);
     EXPECT_EQ(c.memo_source->toPlainText().contains(QLatin1Char('\t')), k.typed) << row;
     EXPECT_EQ(c.memo_source->hasFocus(), k.typed) << row;
+  }
+}
+
+// ---- What a keyboard and a screen reader find in a window ----
+
+QString Describe(const QWidget* w) {
+  return QStringLiteral("%1 (%2)").arg(w->objectName(),
+                                       QString::fromLatin1(w->metaObject()->className()));
+}
+
+QAccessibleInterface* Accessible(QWidget* w) {
+  return QAccessible::queryAccessibleInterface(w);
+}
+
+bool SaysSomething(const QString& name) {
+  return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool IsPressable(QAccessible::Role role) {
+  return role == QAccessible::Button || role == QAccessible::Link ||
+         role == QAccessible::CheckBox || role == QAccessible::RadioButton;
+}
+
+// The buttons drawn as panels (the top row above the record) are buttons to the keyboard and to
+// a screen reader: Tab reaches them, and Space, Enter and a screen reader's press each give the
+// click the mouse gives.
+TEST_F(Accessibility, PanelButtonsArePressedByKeysAndByScreenReaders) {
+  const MainControls& c = window_->Controls();
+  for (PanelLabel* button :
+       {c.btn_save, c.btn_font, c.btn_bold, c.btn_about, c.btn_min, c.btn_exit}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_EQ(Accessible(button)->role(), QAccessible::Button);
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    // Counted, not run: the window would close or hide.
+    QObject::disconnect(button, &PanelLabel::Clicked, window_.get(), nullptr);
+    int clicks = 0;
+    QObject::connect(button, &PanelLabel::Clicked, [&clicks] { ++clicks; });
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks, 3);
+    Accessible(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 4);
+    QTest::keyClick(button, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 4) << "a key with Ctrl is no press";
+  }
+}
+
+TEST_F(Accessibility, TheAboutWindowsButtonClosesItByKeyAndByScreenReader) {
+  for (const bool by_key : {true, false}) {
+    auto* about = new FormAbout(window_.get());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    auto* ok = about->findChild<PanelLabel*>(QStringLiteral("ButtonAbout"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(Accessible(ok)->role(), QAccessible::Button);
+    EXPECT_EQ(Accessible(ok)->text(QAccessible::Name), U("确定"));
+    if (by_key) {
+      QTest::keyClick(ok, Qt::Key_Space);
+    } else {
+      Accessible(ok)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_FALSE(about->isVisible()) << by_key;
   }
 }
 

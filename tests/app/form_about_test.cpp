@@ -81,7 +81,7 @@ TEST_F(AboutWindow, LabelsCarryTheirTextsAndPlaces) {
       {"LabelBaidu",
        QStringLiteral("百度VELTRAX贴吧(技术交流共享VEV电子书专用)"),
        {11, 107, 254, 16}},
-      {"ButtonAboutCaption", QStringLiteral("确  定"), {0, 0, 73, 24}},
+      {"ButtonAbout", QStringLiteral("确  定"), {171, 154, 73, 24}},
   };
   for (const Case& c : cases) {
     const QLabel* label = Child<QLabel>(c.name);
