@@ -888,6 +888,10 @@ The classic file is kept as %1.</translation>
         <source>Tab 键输入制表符(&amp;E)</source>
         <translation>Tab key types a tab in the &amp;editor</translation>
     </message>
+    <message>
+        <source>用户指南(&amp;G)</source>
+        <translation>User &amp;guide</translation>
+    </message>
 </context>
 <context>
     <name>PasswordDialog</name>

@@ -219,6 +219,7 @@ void BuildViewBar(MenuBuilder& b, QMenuBar* bar) {
 
 void BuildHelpBar(MenuBuilder& b, QMenuBar* bar) {
   QMenu* m = b.BarMenu(bar, "NHelpBar", MenuText::tr("帮助(&H)"));
+  b.Add(m, "NUserGuide", MenuText::tr("用户指南(&G)"));
   b.Add(m, "NAbout", MenuText::tr("开发商(&A)..."));
 }
 
@@ -242,6 +243,7 @@ void SetWindowKeys(const MainMenus& menus) {
       {"NFindPrevious", QKeySequence(Qt::SHIFT | Qt::Key_F3)},
       {"NFindInBook", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
       {"NFilterTitles", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+      {"NUserGuide", QKeySequence(Qt::Key_F1)},
   };
   for (const auto& [name, key] : keys) menus.Item(QString::fromLatin1(name))->setShortcut(key);
 }

@@ -60,7 +60,8 @@ void FormMain::BindViewEvents() {
   BindViewMenu();
 }
 
-// 视图 and 帮助 run what the panel buttons and the double-clicks on the headers run.
+// 视图 and 帮助 run what the panel buttons, the guide's link and the double-clicks on the headers
+// run.
 void FormMain::BindViewMenu() {
   const auto command = [this](const char* name, auto f) {
     connect(menus_.Item(QString::fromLatin1(name)), &QAction::triggered, this, f);
@@ -73,6 +74,7 @@ void FormMain::BindViewMenu() {
   command("NShowTitleRow", [this] { ToggleVisible(c_.panel_top); });
   command("NHideHash", [this] { PanelKeyHashClick(); });
   command("NAbout", [this] { BtnAboutClick(); });
+  command("NUserGuide", [] { QDesktopServices::openUrl(UserGuideUrl()); });
   QAction* on_top = menus_.Item("NStayOnTop");
   on_top->setChecked(true);
   connect(on_top, &QAction::toggled, this, &FormMain::SetStayOnTop);

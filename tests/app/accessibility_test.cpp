@@ -217,5 +217,23 @@ TEST_F(Accessibility, TheAboutWindowsButtonClosesItByKeyAndByScreenReader) {
   }
 }
 
+// The user guide opens from the keyboard too: 帮助 → 用户指南, or F1 anywhere in the window.
+TEST_F(Accessibility, F1AndTheHelpMenuOpenTheUserGuide) {
+  QAction* guide = Item("NUserGuide");
+  EXPECT_TRUE(window_->Menus().Item("NHelpBar")->menu()->actions().contains(guide));
+  EXPECT_EQ(guide->shortcut(), QKeySequence(Qt::Key_F1));
+  QTextBrowser opened;  // its setSource slot takes the URL, as the desktop would
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  window_->Controls().memo_source->setFocus();
+  QTest::keyClick(window_->Controls().memo_source, Qt::Key_F1);
+  EXPECT_EQ(opened.source(), UserGuideUrl());
+  opened.setSource(QUrl());
+  guide->trigger();
+  EXPECT_EQ(opened.source(), UserGuideUrl());
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
 }  // namespace
 }  // namespace vev::app
