@@ -1127,6 +1127,17 @@ The classic file is kept as %1.</translation>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+</context>
+<context>
+    <name>vev::app::BoxEdit</name>
+    <message>
+        <source>清除%1</source>
+        <translation>Clear %1</translation>
+    </message>
 </context>
 <context>
     <name>vev::app::FindBar</name>

@@ -30,6 +30,7 @@ BackgroundTasks::BackgroundTasks(QStatusBar& bar, QWidget& window) : QObject(&wi
   bar_->setRange(0, 1000);
   bar_->setFixedWidth(120);
   bar_->setTextVisible(false);
+  bar_->setAccessibleName(tr("进度"));
   bar_->hide();
   cancel_button_ = new QToolButton(&bar);
   cancel_button_->setObjectName("TaskCancel");
@@ -75,6 +76,7 @@ bool BackgroundTasks::StartErased(const QString& label, bool cancellable,
   running_ = raw;
 
   bar_->setToolTip(label);
+  bar_->setAccessibleDescription(label);
   bar_->setRange(0, 0);
   bar_->show();
   cancel_button_->setVisible(cancellable);

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/main_widgets.h"
+
 namespace vev::app {
 namespace {
 
@@ -30,6 +32,7 @@ QLineEdit* Box(const QString& name, const QString& placeholder, QWidget* parent)
   box->setPlaceholderText(placeholder);
   box->setAccessibleName(placeholder);
   box->setClearButtonEnabled(true);
+  NameClearButton(*box);
   return box;
 }
 
@@ -118,6 +121,11 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
 
 text::FindOptions FindBar::Options() const {
   return {.case_sensitive = case_box_->isChecked(), .variants = variants_box_->isChecked()};
+}
+
+QList<QWidget*> FindBar::FocusOrder() const {
+  return {find_box_, previous_,    next_,    case_box_,    variants_box_, book_,
+          close_,    replace_box_, replace_, replace_all_, results_};
 }
 
 void FindBar::Open(bool with_replace) {

@@ -35,6 +35,8 @@ class FindBar : public QWidget {
   QToolButton* CloseButton() const { return close_; }
 
   text::FindOptions Options() const;
+  // The controls that take the focus, in reading order.
+  QList<QWidget*> FocusOrder() const;
   // Shows the bar (with the replace row or without) and puts the focus in the find box with its
   // text selected.
   void Open(bool with_replace);

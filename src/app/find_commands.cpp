@@ -80,6 +80,7 @@ void FormMain::BindFind() {
   filter_box_->setPlaceholderText(tr("筛选标题"));
   filter_box_->setAccessibleName(filter_box_->placeholderText());
   filter_box_->setClearButtonEnabled(true);
+  NameClearButton(*filter_box_);
   PaintAsBox(filter_box_);
   InsertAfter(c_.panel_list, c_.panel_list_cap, filter_box_, 0);
   title_filter_ = new TitleFilter(

@@ -115,8 +115,15 @@ void TieHeading(PanelLabel* heading, QWidget* box) {
   heading->setBuddy(box);
   const QString text = heading->text();
   const qsizetype note = text.indexOf(QLatin1Char('('));
-  box->setAccessibleName(note < 0 ? text : text.left(note));
+  box->setAccessibleName((note < 0 ? text : text.left(note)).trimmed());
   if (note >= 0) box->setAccessibleDescription(text);
+}
+
+// The list a combo box drops down is a window of its own to screen readers: it takes the box's
+// name.
+void NamePopup(QComboBox& box) {
+  box.view()->setAccessibleName(box.accessibleName());
+  box.view()->window()->setAccessibleName(box.accessibleName());
 }
 
 PanelLabel* ConsoleButton(const QString& name, const QString& caption, int left, int width,
@@ -204,6 +211,7 @@ void BuildListColumn(MainControls& c, QWidget* parent) {
   TieHeading(c.panel_pwd_head, c.edit_key);
   TieHeading(c.panel_book_name_head, c.edit_book_name);
   TieHeading(c.panel_head_book, c.list_book);
+  NamePopup(*c.list_book);
   TieHeading(c.panel_head_cap_list, c.list_cap);
   TieHeading(c.panel_head_info, c.edit_info);
   c.speed_move_up->setAccessibleName(LayoutText::tr("上移资料"));

@@ -161,6 +161,12 @@ void PaintAsBox(QWidget* widget) {
   widget->setPalette(palette);
 }
 
+void NameClearButton(QLineEdit& box) {
+  for (QToolButton* button : box.findChildren<QToolButton*>()) {
+    button->setAccessibleName(BoxEdit::tr("清除%1").arg(box.accessibleName()));
+  }
+}
+
 BoxEdit::BoxEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
   setObjectName(name);
   setFrame(false);

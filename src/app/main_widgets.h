@@ -82,6 +82,10 @@ class FlatButton : public QToolButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// A box's clear button (QLineEdit::setClearButtonEnabled) is named after the box for screen
+// readers: "清除查找".
+void NameClearButton(QLineEdit& box);
+
 // A one-line box (EditKey, EditBookName, EditCap, EditInfo): borderless and white, its
 // double-click selects the whole text.
 class BoxEdit : public QLineEdit {

@@ -12,6 +12,7 @@
 
 #include "app/design_colours.h"
 #include "app/editor_positions.h"
+#include "app/find_bar.h"
 #include "app/font_setup.h"
 #include "app/form_about.h"
 #include "app/form_main.h"
@@ -91,11 +92,17 @@ void FormMain::SetStayOnTop(bool on) {
   if (shown) show();  // a change of the window's flags hides it
 }
 
-// Tab follows the reading order: the list column top to bottom, then the record's title and text.
+// Tab follows the reading order: the list column top to bottom, then the record's column top to
+// bottom, each row left to right.
 void FormMain::SetTabOrder() {
-  QWidget* const order[] = {c_.edit_key, c_.edit_book_name, c_.list_book, c_.list_cap,
-                            filter_box_, c_.edit_info,      c_.edit_cap,  c_.memo_source};
-  for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+  QList<QWidget*> order = {c_.edit_key,        c_.edit_book_name, c_.list_book,  c_.speed_move_up,
+                           c_.speed_move_down, c_.speed_copy,     c_.speed_wrap, c_.speed_add,
+                           c_.speed_del,       filter_box_,       c_.list_cap,   c_.edit_info,
+                           c_.btn_save,        c_.btn_font,       c_.btn_bold,   c_.btn_about,
+                           c_.btn_min,         c_.btn_exit,       c_.edit_cap,   c_.memo_source};
+  order += find_bar_->FocusOrder();
+  order << c_.panel_ad;
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event) {

@@ -102,14 +102,10 @@ TEST_F(Accessibility, TheBoxesAreNamedByTheirHeadings) {
 
 TEST_F(Accessibility, TabGoesThroughTheInputsInReadingOrder) {
   const MainControls& c = window_->Controls();
-  const QList<QWidget*> inputs = {c.edit_key,
-                                  c.edit_book_name,
-                                  c.list_book,
-                                  c.list_cap,
-                                  window_->findChild<QLineEdit*>(QStringLiteral("EditFilter")),
-                                  c.edit_info,
-                                  c.edit_cap,
-                                  c.memo_source};
+  QLineEdit* filter = window_->findChild<QLineEdit*>(QStringLiteral("EditFilter"));
+  // The filter stands above the list it filters.
+  const QList<QWidget*> inputs = {c.edit_key, c.edit_book_name, c.list_book, filter,
+                                  c.list_cap, c.edit_info,      c.edit_cap,  c.memo_source};
   QList<QWidget*> reached;
   QWidget* w = c.edit_key;
   for (int step = 0; step < 200 && reached.size() < inputs.size(); ++step) {
@@ -233,6 +229,38 @@ TEST_F(Accessibility, F1AndTheHelpMenuOpenTheUserGuide) {
   guide->trigger();
   EXPECT_EQ(opened.source(), UserGuideUrl());
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Parts a screen reader met without a name: the clear buttons of the three boxes that have one,
+// the progress bar while a task runs and the list the book list drops down.
+TEST_F(Accessibility, ClearButtonsTheProgressBarAndTheBookListsPopupHaveNames) {
+  const struct {
+    QLineEdit* box;
+    const char* name;
+  } kBoxes[] = {{&window_->FilterBox(), "清除筛选标题"},
+                {window_->Finder().FindBox(), "清除查找"},
+                {window_->Finder().ReplaceBox(), "清除替换为"}};
+  for (const auto& k : kBoxes) {
+    const QList<QToolButton*> clear = k.box->findChildren<QToolButton*>();
+    ASSERT_EQ(clear.size(), 1) << k.name;
+    EXPECT_EQ(Accessible(clear[0])->text(QAccessible::Name), U(k.name));
+  }
+  EXPECT_EQ(window_->Controls().list_book->view()->accessibleName(), U("电子书列表"));
+  EXPECT_EQ(window_->Controls().list_book->view()->window()->accessibleName(), U("电子书列表"));
+
+  std::atomic<bool> go_on{false};
+  window_->Tasks().Start<int>(
+      U("正在导入..."), true,
+      [&go_on](TaskControl&) {
+        while (!go_on) QThread::msleep(1);
+        return 0;
+      },
+      [](int) {});
+  auto* bar = window_->findChild<QProgressBar*>(QStringLiteral("TaskProgress"));
+  EXPECT_TRUE(SaysSomething(Accessible(bar)->text(QAccessible::Name)));
+  EXPECT_EQ(Accessible(bar)->text(QAccessible::Description), U("正在导入..."));
+  go_on = true;
+  window_->Tasks().WaitUntilIdle();
 }
 
 }  // namespace

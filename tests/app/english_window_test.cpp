@@ -59,6 +59,17 @@ TEST_F(EnglishWindow, TheListButtonsCaptionsDoNotRunTogether) {
   EXPECT_LE(row.back()->geometry().right(), c.panel_list->minimumWidth());
 }
 
+// A screen reader says the heading's words, not the space before the heading's note.
+TEST_F(EnglishWindow, BoxesAreNamedWithoutTheSpaceBeforeAHeadingsNote) {
+  FormMain window(folder_);
+  const MainControls& c = window.Controls();
+  for (QWidget* box : {static_cast<QWidget*>(c.memo_source), static_cast<QWidget*>(c.list_cap)}) {
+    const QString name = box->accessibleName();
+    EXPECT_FALSE(name.isEmpty()) << box->objectName().toStdString();
+    EXPECT_EQ(name, name.trimmed()) << name.toStdString();
+  }
+}
+
 TEST_F(EnglishWindow, StatusTextsOfTheEngineAreShownInEnglish) {
   FormMain window(folder_);
   EXPECT_EQ(window.StatusText(0), "4 bytes");  // the first record, shown at start
