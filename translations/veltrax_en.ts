@@ -45,22 +45,6 @@ The classic file is kept as %1.</translation>
         <translation>Books (*.vev);;All files (*.*)</translation>
     </message>
     <message>
-        <source>当前电子书已修改，是否保存？</source>
-        <translation>The current book was changed. Save it?</translation>
-    </message>
-    <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>不保存</source>
-        <translation>Don&apos;t save</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>保存为文本文件</source>
         <translation>Save as a text file</translation>
     </message>
@@ -431,10 +415,6 @@ The classic file is kept as %1.</translation>
         <translation>Exported files are not encrypted: anyone who can read them sees the records in them. Go on?</translation>
     </message>
     <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>Markdown 文件(*.md)</source>
         <translation>Markdown files (*.md)</translation>
     </message>
@@ -457,6 +437,14 @@ The classic file is kept as %1.</translation>
     <message>
         <source>PDF 文件(*.pdf)</source>
         <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>导出(&amp;E)</source>
+        <translation>&amp;Export</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -900,20 +888,8 @@ The classic file is kept as %1.</translation>
         <translation>Change password</translation>
     </message>
     <message>
-        <source>确定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>两次输入的新密码不一致!</source>
         <translation>The two new passwords differ!</translation>
-    </message>
-    <message>
-        <source>当前密码(&amp;C):</source>
-        <translation>&amp;Current password:</translation>
     </message>
     <message>
         <source>新密码(&amp;N):</source>
@@ -931,6 +907,18 @@ The classic file is kept as %1.</translation>
         <source>密码不能为空!</source>
         <translation>The password cannot be empty!</translation>
     </message>
+    <message>
+        <source>当前密码(&amp;P):</source>
+        <translation>Current &amp;password:</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
 </context>
 <context>
     <name>SafetyQuestions</name>
@@ -939,32 +927,8 @@ The classic file is kept as %1.</translation>
         <translation>Another program changed the book&apos;s file. What should happen to the changes made here?</translation>
     </message>
     <message>
-        <source>重新加载</source>
-        <translation>Reload</translation>
-    </message>
-    <message>
-        <source>另存为副本</source>
-        <translation>Save as a Copy</translation>
-    </message>
-    <message>
-        <source>覆盖</source>
-        <translation>Overwrite</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>发现未保存的修改，是否恢复？</source>
         <translation>Unsaved changes were found. Recover them?</translation>
-    </message>
-    <message>
-        <source>恢复</source>
-        <translation>Recover</translation>
-    </message>
-    <message>
-        <source>放弃</source>
-        <translation>Discard</translation>
     </message>
     <message>
         <source>打开备份</source>
@@ -1007,10 +971,6 @@ The classic file is kept as %1.</translation>
         <translation>Restore This Version</translation>
     </message>
     <message>
-        <source>合并</source>
-        <translation>Merge</translation>
-    </message>
-    <message>
         <source>合并冲突副本</source>
         <translation>Merge Conflict Copies</translation>
     </message>
@@ -1045,6 +1005,46 @@ The classic file is kept as %1.</translation>
     <message>
         <source>%1 字节</source>
         <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>当前电子书已修改，是否保存？</source>
+        <translation>The current book was changed. Save it?</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>不保存(&amp;N)</source>
+        <translation>Do&amp;n&apos;t save</translation>
+    </message>
+    <message>
+        <source>合并(&amp;M)</source>
+        <translation>&amp;Merge</translation>
+    </message>
+    <message>
+        <source>重新加载(&amp;R)</source>
+        <translation>&amp;Reload</translation>
+    </message>
+    <message>
+        <source>另存为副本(&amp;A)</source>
+        <translation>Save &amp;as a Copy</translation>
+    </message>
+    <message>
+        <source>覆盖(&amp;O)</source>
+        <translation>&amp;Overwrite</translation>
+    </message>
+    <message>
+        <source>恢复(&amp;R)</source>
+        <translation>&amp;Recover</translation>
+    </message>
+    <message>
+        <source>放弃(&amp;D)</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>

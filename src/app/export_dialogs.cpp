@@ -77,8 +77,8 @@ std::unique_ptr<QMessageBox> MakeExportWarningBox(QWidget* owner) {
       QMessageBox::Warning, ExportText::tr("导出"),
       ExportText::tr("导出的文件没有加密，任何能读到它的人都能看到其中的资料。是否继续？"),
       QMessageBox::Yes | QMessageBox::Cancel, owner);
-  box->button(QMessageBox::Yes)->setText(ExportText::tr("导出"));
-  box->button(QMessageBox::Cancel)->setText(ExportText::tr("取消"));
+  box->button(QMessageBox::Yes)->setText(ExportText::tr("导出(&E)"));
+  box->button(QMessageBox::Cancel)->setText(ExportText::tr("取消(&C)"));
   box->setDefaultButton(QMessageBox::Cancel);
   box->setEscapeButton(QMessageBox::Cancel);
   return box;

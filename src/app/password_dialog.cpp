@@ -40,7 +40,7 @@ struct PasswordForm {
     if (!note.isEmpty()) form->addRow(new QLabel(note, &dialog));
     if (ask_current) {
       current = PasswordBox(dialog, "EditCurrentPassword");
-      form->addRow(PasswordText::tr("当前密码(&C):"), current);
+      form->addRow(PasswordText::tr("当前密码(&P):"), current);
     }
     fresh = PasswordBox(dialog, "EditNewPassword");
     again = PasswordBox(dialog, "EditNewPasswordAgain");
@@ -50,8 +50,8 @@ struct PasswordForm {
     message->setObjectName(QStringLiteral("PasswordMessage"));
     form->addRow(message);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(PasswordText::tr("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(PasswordText::tr("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(PasswordText::tr("确定(&O)"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PasswordText::tr("取消(&C)"));
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   }

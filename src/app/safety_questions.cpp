@@ -39,19 +39,32 @@ QString NameOfClicked(const QMessageBox& box) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MakeUnsavedBox(QWidget* owner) {
+  auto box = std::make_unique<QMessageBox>(
+      QMessageBox::Question, owner == nullptr ? QString() : owner->windowTitle(),
+      SafetyText::tr("当前电子书已修改，是否保存？"),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+  box->setDefaultButton(QMessageBox::Save);
+  // The window's own words rather than the desktop's generic ones.
+  box->button(QMessageBox::Save)->setText(SafetyText::tr("保存(&S)"));
+  box->button(QMessageBox::Discard)->setText(SafetyText::tr("不保存(&N)"));
+  box->button(QMessageBox::Cancel)->setText(SafetyText::tr("取消(&C)"));
+  return box;
+}
+
 std::unique_ptr<QMessageBox> MakeChangedOnDiskBox(QWidget* owner, bool merge_is_default) {
   auto box = std::make_unique<QMessageBox>(
       QMessageBox::Warning, owner == nullptr ? QString() : owner->windowTitle(),
       SafetyText::tr("电子书文件已被其他程序修改，如何保存当前的修改？"), QMessageBox::NoButton,
       owner);
   auto* merge = static_cast<QPushButton*>(
-      AddButton(*box, "merge", SafetyText::tr("合并"), QMessageBox::AcceptRole));
-  AddButton(*box, "reload", SafetyText::tr("重新加载"), QMessageBox::DestructiveRole);
+      AddButton(*box, "merge", SafetyText::tr("合并(&M)"), QMessageBox::AcceptRole));
+  AddButton(*box, "reload", SafetyText::tr("重新加载(&R)"), QMessageBox::DestructiveRole);
   auto* copy = static_cast<QPushButton*>(
-      AddButton(*box, "copy", SafetyText::tr("另存为副本"), QMessageBox::AcceptRole));
-  AddButton(*box, "overwrite", SafetyText::tr("覆盖"), QMessageBox::DestructiveRole);
+      AddButton(*box, "copy", SafetyText::tr("另存为副本(&A)"), QMessageBox::AcceptRole));
+  AddButton(*box, "overwrite", SafetyText::tr("覆盖(&O)"), QMessageBox::DestructiveRole);
   QAbstractButton* cancel =
-      AddButton(*box, "cancel", SafetyText::tr("取消"), QMessageBox::RejectRole);
+      AddButton(*box, "cancel", SafetyText::tr("取消(&C)"), QMessageBox::RejectRole);
   box->setDefaultButton(merge_is_default ? merge : copy);
   box->setEscapeButton(cancel);
   return box;
@@ -71,9 +84,9 @@ std::unique_ptr<QMessageBox> MakeRecoverBox(QWidget* owner) {
       QMessageBox::Question, owner == nullptr ? QString() : owner->windowTitle(),
       SafetyText::tr("发现未保存的修改，是否恢复？"), QMessageBox::NoButton, owner);
   auto* recover = static_cast<QPushButton*>(
-      AddButton(*box, "recover", SafetyText::tr("恢复"), QMessageBox::AcceptRole));
+      AddButton(*box, "recover", SafetyText::tr("恢复(&R)"), QMessageBox::AcceptRole));
   QAbstractButton* discard =
-      AddButton(*box, "discard", SafetyText::tr("放弃"), QMessageBox::DestructiveRole);
+      AddButton(*box, "discard", SafetyText::tr("放弃(&D)"), QMessageBox::DestructiveRole);
   box->setDefaultButton(recover);
   (void)discard;
   return box;
@@ -151,42 +164,51 @@ QString SizeText(std::int64_t bytes) {
   return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name) {
-  bool ok = false;
-  const QString password = QInputDialog::getText(
-      owner, SafetyText::tr("打开备份"),
-      SafetyText::tr("当前密码打不开此备份，请输入它的密码:") + QStringLiteral("\n") + backup_name,
-      QLineEdit::Password, QString(), &ok);
-  if (!ok) return std::nullopt;
+std::unique_ptr<QInputDialog> MakePasswordQuestion(QWidget* owner, const QString& title,
+                                                   const QString& question) {
+  auto dialog = std::make_unique<QInputDialog>(owner);
+  dialog->setWindowTitle(title);
+  dialog->setLabelText(question);
+  dialog->setTextEchoMode(QLineEdit::Password);
+  dialog->setOkButtonText(SafetyText::tr("确定(&O)"));
+  dialog->setCancelButtonText(SafetyText::tr("取消(&C)"));
+  return dialog;
+}
+
+namespace {
+
+std::optional<QString> AskPassword(QWidget* owner, const QString& title, const QString& question) {
+  const std::unique_ptr<QInputDialog> dialog = MakePasswordQuestion(owner, title, question);
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  QString password = dialog->textValue();
+  dialog->setTextValue(QString());
   return password;
+}
+
+}  // namespace
+
+std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name) {
+  return AskPassword(
+      owner, SafetyText::tr("打开备份"),
+      SafetyText::tr("当前密码打不开此备份，请输入它的密码:") + QStringLiteral("\n") + backup_name);
 }
 
 std::optional<QString> AskPasswordAgain(QWidget* owner) {
-  bool ok = false;
-  const QString password =
-      QInputDialog::getText(owner, SafetyText::tr("新建电子书"),
-                            SafetyText::tr("新电子书将使用当前密码，请再次输入以确认:"),
-                            QLineEdit::Password, QString(), &ok);
-  if (!ok) return std::nullopt;
-  return password;
+  return AskPassword(owner, SafetyText::tr("新建电子书"),
+                     SafetyText::tr("新电子书将使用当前密码，请再次输入以确认:"));
 }
 
 std::optional<QString> AskCopyPassword(QWidget* owner, const QString& copy_name) {
-  bool ok = false;
-  const QString password =
-      QInputDialog::getText(owner, SafetyText::tr("合并冲突副本"),
-                            SafetyText::tr("当前密码打不开此冲突副本，请输入它的密码:") +
-                                QStringLiteral("\n") + copy_name,
-                            QLineEdit::Password, QString(), &ok);
-  if (!ok) return std::nullopt;
-  return password;
+  return AskPassword(owner, SafetyText::tr("合并冲突副本"),
+                     SafetyText::tr("当前密码打不开此冲突副本，请输入它的密码:") +
+                         QStringLiteral("\n") + copy_name);
 }
 
 std::unique_ptr<QMessageBox> MakeRestoreBackupBox(QWidget* owner, const QString& question) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Question, SafetyText::tr("恢复此版本"),
                                            question, QMessageBox::Yes | QMessageBox::No, owner);
-  box->button(QMessageBox::Yes)->setText(SafetyText::tr("恢复"));
-  box->button(QMessageBox::No)->setText(SafetyText::tr("取消"));
+  box->button(QMessageBox::Yes)->setText(SafetyText::tr("恢复(&R)"));
+  box->button(QMessageBox::No)->setText(SafetyText::tr("取消(&C)"));
   box->setDefaultButton(QMessageBox::No);
   return box;
 }

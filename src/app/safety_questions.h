@@ -9,11 +9,16 @@
 #include "text/encoding_guess.h"
 
 class QDialog;
+class QInputDialog;
 class QWidget;
 
 // The questions that guard the user's text, each built as a box whose buttons and default a test
 // can inspect, and read back as an answer.
 namespace vev::app {
+
+// The book has unsaved changes: 保存 (default) / 不保存 / 取消; exec() answers with
+// QMessageBox::Save, Discard or Cancel.
+std::unique_ptr<QMessageBox> MakeUnsavedBox(QWidget* owner);
 
 // The book's file changed on disk: 合并 / 重新加载 / 另存为副本 / 覆盖 / 取消; the default is 合并
 // when the version both started from is known, else 另存为副本.
@@ -36,6 +41,10 @@ int AskBackupToOpen(QWidget* owner, const std::vector<engine::BackupPresenter::B
 
 // A size as people read it: "980 bytes", "12.5 MB".
 QString SizeText(std::int64_t bytes);
+
+// A password asked for under question, with 确定 and 取消 (their access keys included).
+std::unique_ptr<QInputDialog> MakePasswordQuestion(QWidget* owner, const QString& title,
+                                                   const QString& question);
 
 // The password of the backup backup_name; nothing when cancelled.
 std::optional<QString> AskBackupPassword(QWidget* owner, const QString& backup_name);

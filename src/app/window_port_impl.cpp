@@ -43,15 +43,8 @@ QString BookFilter() {
 }
 
 UnsavedAnswer AskUnsavedBox(QWidget* owner) {
-  QMessageBox box(QMessageBox::Question, owner->windowTitle(),
-                  DialogText::tr("当前电子书已修改，是否保存？"),
-                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
-  box.setDefaultButton(QMessageBox::Save);
-  // The window's own words rather than the desktop's generic ones.
-  box.button(QMessageBox::Save)->setText(DialogText::tr("保存"));
-  box.button(QMessageBox::Discard)->setText(DialogText::tr("不保存"));
-  box.button(QMessageBox::Cancel)->setText(DialogText::tr("取消"));
-  switch (box.exec()) {
+  const std::unique_ptr<QMessageBox> box = MakeUnsavedBox(owner);
+  switch (box->exec()) {
     case QMessageBox::Save:
       return UnsavedAnswer::kSave;
     case QMessageBox::Discard:

@@ -168,6 +168,102 @@ bool IsPressable(QAccessible::Role role) {
          role == QAccessible::CheckBox || role == QAccessible::RadioButton;
 }
 
+// The push buttons of top whose captions have no access key.
+QStringList AccessKeyFaults(QWidget& top) {
+  QStringList faults;
+  for (QPushButton* button : top.findChildren<QPushButton*>()) {
+    if (button->isVisibleTo(&top) && !button->text().contains(QLatin1Char('&'))) {
+      faults << QStringLiteral("no access key: ") + button->text();
+    }
+  }
+  return faults;
+}
+
+// Runs ask, which shows a modal dialog, hands the dialog to look once it is laid out, and then
+// closes it unanswered.
+void WhileShown(const std::function<void()>& ask, const std::function<void(QDialog&)>& look) {
+  bool seen = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || seen || !dialog->isVisible()) return;
+    seen = true;
+    timer.stop();
+    if (dialog->layout() != nullptr) dialog->layout()->activate();
+    look(*dialog);
+    dialog->done(QDialog::Rejected);
+  });
+  timer.start();
+  ask();
+  EXPECT_TRUE(seen) << "no dialog was shown";
+}
+
+// Every question and dialog of the window, shown as the window shows it.
+struct DialogCase {
+  const char* name;
+  std::function<void(QWidget* owner)> show;
+};
+
+std::vector<DialogCase> Dialogs() {
+  const auto box = [](std::unique_ptr<QMessageBox> (*make)(QWidget*)) {
+    return [make](QWidget* owner) { make(owner)->exec(); };
+  };
+  const std::vector<engine::BackupPresenter::Backup> backups = {{"a", "a", 1700000000, 10, 1},
+                                                                {"b", "b", 1700000100, 20, 2}};
+  return {
+      {"unsaved", box(MakeUnsavedBox)},
+      {"changed on disk", [](QWidget* o) { MakeChangedOnDiskBox(o, true)->exec(); }},
+      {"recover", box(MakeRecoverBox)},
+      {"restore", [](QWidget* o) { MakeRestoreBackupBox(o, QStringLiteral("?"))->exec(); }},
+      {"export warning", box(MakeExportWarningBox)},
+      {"backups", [backups](QWidget* o) { (void)AskBackupToOpen(o, backups); }},
+      {"password change", [](QWidget* o) { (void)AskPasswordChange(o, nullptr); }},
+      {"new password", [](QWidget* o) { (void)AskNewPassword(o, U("设置密码"), QString()); }},
+      {"password again", [](QWidget* o) { (void)AskPasswordAgain(o); }},
+      {"backup password", [](QWidget* o) { (void)AskBackupPassword(o, QStringLiteral("b")); }},
+      {"yes or no",
+       [](QWidget* o) { (void)DialogHooks::Defaults(o, QString()).ask_yes_no(U("?"), U("询问")); }},
+      {"costly key",
+       [](QWidget* o) { (void)DialogHooks::Defaults(o, QString()).ask_costly_key(U("?")); }},
+  };
+}
+
+// Applies check to the main window with every part shown (the find bar with its replace row and
+// results, the boxes with text and so their clear buttons), to the About window and to every
+// dialog, and expects it to find nothing.
+class EveryWindow : public Accessibility {
+ protected:
+  void ExpectNoFaults(const std::function<QStringList(QWidget&)>& check) {
+    const auto expect_none = [](const QStringList& faults, const char* where) {
+      EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join('\n').toStdString();
+    };
+    window_->Finder().Open(true);
+    window_->Finder().ShowResults(true);
+    window_->Finder().FindBox()->setText(QStringLiteral("one"));
+    window_->Finder().ReplaceBox()->setText(QStringLiteral("two"));
+    window_->FilterBox().setText(U("第一"));
+    window_->layout()->activate();
+    QCoreApplication::processEvents();
+    expect_none(check(*window_), "main window");
+
+    auto* about = new FormAbout(window_.get());
+    about->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    expect_none(check(*about), "about");
+    about->close();
+
+    for (const DialogCase& d : Dialogs()) {
+      WhileShown([&] { d.show(window_.get()); },
+                 [&](QDialog& dialog) { expect_none(check(dialog), d.name); });
+    }
+  }
+};
+
+TEST_F(EveryWindow, EveryDialogButtonHasAnAccessKey) {
+  ExpectNoFaults(AccessKeyFaults);
+}
+
 // The buttons drawn as panels (the top row above the record) are buttons to the keyboard and to
 // a screen reader: Tab reaches them, and Space, Enter and a screen reader's press each give the
 // click the mouse gives.

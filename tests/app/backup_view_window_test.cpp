@@ -170,7 +170,7 @@ TEST(RestoreBackupBox, DefaultsToCancel) {
   TestApp();
   const std::unique_ptr<QMessageBox> box = MakeRestoreBackupBox(nullptr, U("?"));
   EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-  EXPECT_EQ(box->button(QMessageBox::No)->text(), U("取消"));
+  EXPECT_EQ(box->button(QMessageBox::No)->text(), U("取消(&C)"));
 }
 
 }  // namespace

@@ -226,21 +226,21 @@ TEST(SafetyQuestions, EachDefaultsToTheAnswerThatLosesNothing) {
   QStringList buttons;
   for (QAbstractButton* button : changed->buttons()) buttons << button->text();
   EXPECT_EQ(buttons.size(), 5);
-  for (const char* text : {"合并", "重新加载", "另存为副本", "覆盖", "取消"}) {
+  for (const char* text : {"合并(&M)", "重新加载(&R)", "另存为副本(&A)", "覆盖(&O)", "取消(&C)"}) {
     EXPECT_TRUE(buttons.contains(U(text))) << text;
   }
-  EXPECT_EQ(changed->defaultButton()->text(), U("另存为副本"));
+  EXPECT_EQ(changed->defaultButton()->text(), U("另存为副本(&A)"));
   changed->defaultButton()->click();
   EXPECT_EQ(ChangedOnDiskAnswerOf(*changed), engine::ChangedOnDiskAnswer::kSaveCopy);
   // With the version both started from known, merging loses nothing either and keeps both.
   const std::unique_ptr<QMessageBox> mergeable = MakeChangedOnDiskBox(nullptr, true);
-  EXPECT_EQ(mergeable->defaultButton()->text(), U("合并"));
+  EXPECT_EQ(mergeable->defaultButton()->text(), U("合并(&M)"));
   mergeable->defaultButton()->click();
   EXPECT_EQ(ChangedOnDiskAnswerOf(*mergeable), engine::ChangedOnDiskAnswer::kMerge);
 
   const std::unique_ptr<QMessageBox> recover = MakeRecoverBox(nullptr);
   EXPECT_EQ(recover->text(), U("发现未保存的修改，是否恢复？"));
-  EXPECT_EQ(recover->defaultButton()->text(), U("恢复"));
+  EXPECT_EQ(recover->defaultButton()->text(), U("恢复(&R)"));
   EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kLater) << "not answered";
   recover->defaultButton()->click();
   EXPECT_EQ(RecoverAnswerOf(*recover), engine::RecoverAnswer::kRecover);
