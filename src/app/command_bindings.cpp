@@ -53,7 +53,7 @@ void FormMain::BindRecordMenu() {
   });
 
   engine::BookSession& e = *session_;
-  OnTriggered(menus_, "NNewSource", this, [&e] { e.records.NewSource(); });
+  OnTriggered(menus_, "NNewSource", this, [this] { NewBlankRecord(); });
   OnTriggered(menus_, "NNewFromClip", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NNewFromClipCapWrap", this, [this] { NewSourceFromClip(sender()); });
   OnTriggered(menus_, "NInsSource", this, [this] { NInsSourceClick(); });
@@ -267,6 +267,19 @@ void FormMain::EditBookNameKeyPress() {
 
 void FormMain::ToggleWrapFromEditor() {
   session_->records.SetRecordWrap(!port_->EditorWordWrap());
+}
+
+// The new record is shown and the editor takes the focus, so that what is typed next is its text
+// (never the filter's, which would hide it); a filter that hides it is cleared.
+void FormMain::NewBlankRecord() {
+  const std::size_t row = session_->book.RecordCount();
+  session_->records.NewSource();
+  if (session_->book.RecordCount() != row + 1) return;
+  if (c_.list_cap->isRowHidden(static_cast<int>(row))) filter_box_->clear();
+  session_->records.ListCapClick(static_cast<int>(row));
+  if (session_->records.CurIndex() == static_cast<int>(row)) {
+    c_.memo_source->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void FormMain::NewSourceFromClip(const QObject* raiser) {

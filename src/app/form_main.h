@@ -147,6 +147,7 @@ class FormMain : public QMainWindow {
   void EditKeyKeyPress();
   void EditBookNameKeyPress();
   void ToggleWrapFromEditor();
+  void NewBlankRecord();
   void NewSourceFromClip(const QObject* raiser);
   void ShowPopEdit(const QPoint& global_pos);
   QWidget* ActiveBox() const;

@@ -359,5 +359,37 @@ TEST_F(Accessibility, ClearButtonsTheProgressBarAndTheBookListsPopupHaveNames) {
   window_->Tasks().WaitUntilIdle();
 }
 
+// Ctrl+N shows the new record and puts the focus in its editor, wherever the focus was, so what
+// is typed next is the record's text; a filter that would hide the new record is cleared.
+TEST_F(Accessibility, CtrlNPutsTheFocusInTheNewRecordsEditor) {
+  const MainControls& c = window_->Controls();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  const struct {
+    QWidget* focus;
+    const char* filter;
+    const char* filter_after;
+  } kCases[] = {
+      {&window_->FilterBox(), "", ""},
+      {c.list_cap, "", ""},
+      {&window_->FilterBox(), "第", ""},
+      {c.edit_cap, "无", "无"},
+  };
+  for (const auto& k : kCases) {
+    const std::string row = std::to_string(&k - kCases);
+    window_->FilterBox().setText(U(k.filter));
+    k.focus->setFocus(Qt::OtherFocusReason);
+    const int records = c.list_cap->count();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(c.list_cap->count(), records + 1) << row;
+    EXPECT_EQ(window_->Session().records.CurIndex(), records) << row;
+    EXPECT_TRUE(c.memo_source->hasFocus()) << row;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hello"));
+    EXPECT_EQ(c.memo_source->toPlainText(), QStringLiteral("hello")) << row;
+    EXPECT_EQ(window_->FilterBox().text(), U(k.filter_after)) << row;
+    EXPECT_FALSE(c.list_cap->isRowHidden(records)) << row;
+  }
+}
+
 }  // namespace
 }  // namespace vev::app

@@ -1,6 +1,6 @@
 // Random sequences of what a user does in the window, offscreen: after every step the record
-// shown is the current one, highlighted and listed (never hidden by the filter), typing is in
-// the record or was refused, and a save writes what the window holds.
+// shown is the current one, highlighted and listed (never hidden by the filter), a new record is
+// the one shown, typing is in the record or was refused, and a save writes what the window holds.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -110,9 +110,14 @@ void Run(FormMain& window, const Step& step, const QString& path) {
       }
       return;
     }
-    case kNew:
+    case kNew: {
+      const bool open = !window.Session().book.Locked();
+      const int count = c.list_cap->count();
       window.Menus().Item(QStringLiteral("NNewSource"))->trigger();
+      // The new record is the one shown, whatever the filter was.
+      if (open) RC_ASSERT(window.Session().records.CurIndex() == count);
       return;
+    }
     case kDelete:
       window.Menus().Item(QStringLiteral("NDelSource"))->trigger();
       return;
