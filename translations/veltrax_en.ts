@@ -1043,6 +1043,10 @@ The classic file is kept as %1.</translation>
         <translation>&amp;Discard</translation>
     </message>
     <message>
+        <source>备份</source>
+        <translation>Backups</translation>
+    </message>
+    <message>
         <source>确定(&amp;O)</source>
         <translation>&amp;OK</translation>
     </message>

@@ -105,6 +105,7 @@ std::unique_ptr<QDialog> MakeBackupDialog(
   dialog->setWindowTitle(SafetyText::tr("打开备份"));
   auto* table = new QTableWidget(static_cast<int>(backups.size()), 3, dialog.get());
   table->setObjectName(QStringLiteral("BackupTable"));
+  table->setAccessibleName(SafetyText::tr("备份"));
   table->setHorizontalHeaderLabels(
       {SafetyText::tr("时间"), SafetyText::tr("大小(字节)"), SafetyText::tr("资料数")});
   table->setSelectionBehavior(QAbstractItemView::SelectRows);

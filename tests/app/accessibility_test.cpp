@@ -168,6 +168,76 @@ bool IsPressable(QAccessible::Role role) {
          role == QAccessible::CheckBox || role == QAccessible::RadioButton;
 }
 
+// Shown in top and reached by Tab.
+bool TakesTab(const QWidget* w, const QWidget& top) {
+  return w->isVisibleTo(&top) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+         !ServesAnother(w);
+}
+
+// The column a control stands in: the pane of a splitter it is in, or 0.
+int ColumnOf(const QWidget* w) {
+  for (const QWidget* up = w; up->parentWidget() != nullptr; up = up->parentWidget()) {
+    if (auto* splitter = qobject_cast<const QSplitter*>(up->parentWidget())) {
+      return splitter->indexOf(const_cast<QWidget*>(up));
+    }
+  }
+  return 0;
+}
+
+// The controls in the order a person reads them: column by column, in each column row by row
+// (controls whose heights overlap the row's share it), and each row left to right.
+QList<QWidget*> ReadingOrder(QList<QWidget*> controls, const QWidget& top) {
+  const auto rect = [&top](const QWidget* w) { return QRect(w->mapTo(&top, QPoint()), w->size()); };
+  std::stable_sort(controls.begin(), controls.end(), [&](const QWidget* a, const QWidget* b) {
+    if (ColumnOf(a) != ColumnOf(b)) return ColumnOf(a) < ColumnOf(b);
+    return rect(a).center().y() < rect(b).center().y();
+  });
+  QList<QWidget*> order;
+  for (qsizetype first = 0; first < controls.size();) {
+    qsizetype end = first + 1;
+    int bottom = rect(controls[first]).bottom();
+    while (end < controls.size() && ColumnOf(controls[end]) == ColumnOf(controls[first]) &&
+           rect(controls[end]).center().y() <= bottom) {
+      bottom = std::max(bottom, rect(controls[end]).bottom());
+      ++end;
+    }
+    QList<QWidget*> row = controls.mid(first, end - first);
+    std::stable_sort(row.begin(), row.end(),
+                     [&](const QWidget* a, const QWidget* b) { return rect(a).x() < rect(b).x(); });
+    order += row;
+    first = end;
+  }
+  return order;
+}
+
+// What a screen reader misses in top, one line each: a control that takes focus or can be
+// pressed without a name to say, a control that looks clickable (the pointing hand) but is a
+// label to it, and a button or link without a press it can give.
+QStringList NamingFaults(QWidget& top) {
+  QStringList faults;
+  for (QWidget* w : top.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&top) || ServesAnother(w)) continue;
+    QAccessibleInterface* accessible = Accessible(w);
+    if (accessible == nullptr) continue;
+    const QAccessible::Role role = accessible->role();
+    if ((TakesTab(w, top) || IsPressable(role) || role == QAccessible::ProgressBar) &&
+        !SaysSomething(accessible->text(QAccessible::Name))) {
+      faults << QStringLiteral("no name: ") + Describe(w);
+    }
+    const bool looks_clickable =
+        w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+    if (looks_clickable && !IsPressable(role)) faults << QStringLiteral("a label: ") + Describe(w);
+    if (!IsPressable(role)) continue;
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    const QStringList names = actions != nullptr ? actions->actionNames() : QStringList();
+    if (!names.contains(QAccessibleActionInterface::pressAction()) &&
+        !names.contains(QAccessibleActionInterface::toggleAction())) {
+      faults << QStringLiteral("no action: ") + Describe(w);
+    }
+  }
+  return faults;
+}
+
 // The push buttons of top whose captions have no access key.
 QStringList AccessKeyFaults(QWidget& top) {
   QStringList faults;
@@ -177,6 +247,27 @@ QStringList AccessKeyFaults(QWidget& top) {
     }
   }
   return faults;
+}
+
+// The controls Tab reaches in top, in Tab's order, unless that is not the reading order.
+QStringList TabOrderFaults(QWidget& top) {
+  QList<QWidget*> tabbed;
+  for (QWidget* w : top.findChildren<QWidget*>()) {
+    if (TakesTab(w, top)) tabbed << w;
+  }
+  const QList<QWidget*> expected = ReadingOrder(tabbed, top);
+  QList<QWidget*> reached;
+  QWidget* w = expected.isEmpty() ? nullptr : expected.first();
+  for (int step = 0; w != nullptr && step < 1000 && reached.size() < expected.size(); ++step) {
+    if (tabbed.contains(w) && !reached.contains(w)) reached << w;
+    w = w->nextInFocusChain();
+  }
+  if (reached == expected) return {};
+  QStringList got, want;
+  for (QWidget* x : reached) got << Describe(x);
+  for (QWidget* x : expected) want << Describe(x);
+  return {QStringLiteral("Tab order: ") + got.join(", "),
+          QStringLiteral("reading order: ") + want.join(", ")};
 }
 
 // Runs ask, which shows a modal dialog, hands the dialog to look once it is laid out, and then
@@ -260,8 +351,16 @@ class EveryWindow : public Accessibility {
   }
 };
 
+TEST_F(EveryWindow, AScreenReaderCanNameAndPressEveryControl) {
+  ExpectNoFaults(NamingFaults);
+}
+
 TEST_F(EveryWindow, EveryDialogButtonHasAnAccessKey) {
   ExpectNoFaults(AccessKeyFaults);
+}
+
+TEST_F(EveryWindow, TabFollowsTheReadingOrder) {
+  ExpectNoFaults(TabOrderFaults);
 }
 
 // The buttons drawn as panels (the top row above the record) are buttons to the keyboard and to
