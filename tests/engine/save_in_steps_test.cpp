@@ -6,6 +6,7 @@
 
 #include "book_fixture.h"
 #include "engine/book_fields.h"
+#include "format/line_list.h"
 
 namespace vev::engine::testing {
 namespace {
@@ -65,7 +66,9 @@ TEST_F(SaveInSteps, WritesTheSameFileAsADirectSaveWithBackupAndRecoveryFileHandl
   TypeIntoRecord("title", "typed");
   ASSERT_EQ(session.recovery.WriteRecoveryFile(), Result::kOk);
   ASSERT_EQ(SaveOnWorker(), Result::kOk);
-  EXPECT_EQ(ReadFile(PathOf("book")), direct);
+  // The same file but for when the typed record last changed, which its identity records.
+  EXPECT_EQ(WithoutIdentities(format::SplitLines(ReadFile(PathOf("book")))),
+            WithoutIdentities(format::SplitLines(direct)));
   EXPECT_FALSE(session.saving.HasUnsavedChanges());
   EXPECT_FALSE(session.saving.Saving());
   EXPECT_EQ(port.status, Gbk("保存成功!"));
