@@ -83,6 +83,30 @@ std::optional<RecordLines> PlaceRecord(const Book& from, std::size_t index, cons
   return placed;
 }
 
+// Appends record index of from as record to of ours (see PlaceRecord), carrying identity when
+// given; false when it does not open.
+bool AppendPlaced(format::Lines& lines, const Book& from, std::size_t index, const Book& ours,
+                  std::size_t to, bool conflict, std::string_view suffix,
+                  const std::optional<RecordIdentity>& identity) {
+  std::optional<RecordLines> placed = PlaceRecord(from, index, ours, to, conflict, suffix);
+  if (!placed) return false;
+  if (identity) PutIdentity(placed->header, *ours.Cipher(), *identity);
+  lines.push_back(std::move(placed->header));
+  // Every record gets a body line, so that the records after one without stay in step.
+  lines.push_back(std::move(placed->body));
+  return true;
+}
+
+// The merged lines become ours', unsaved; kDamaged when they do not verify under ours' key.
+BookMerge Adopted(BookMerge merge, Book& ours, format::Lines lines) {
+  if (!ours.AdoptUnsaved(StampedCopy(ours, std::move(lines)))) {
+    merge.result = Result::kDamaged;
+    return merge;
+  }
+  merge.changed = true;
+  return merge;
+}
+
 }  // namespace
 
 std::vector<RecordKey> RecordKeysOf(const Book& book) {
@@ -202,22 +226,13 @@ BookMerge MergeWithIdentities(Book& ours, const Book& theirs, std::string_view c
       continue;
     }
     const Book& from = record.side == MergeSide::kOurs ? ours : theirs;
-    std::optional<RecordLines> placed =
-        PlaceRecord(from, record.index, ours, to, record.conflict, conflict_suffix);
-    if (!placed) {
+    if (!AppendPlaced(lines, from, record.index, ours, to, record.conflict, conflict_suffix,
+                      identities[to])) {
       merge.result = Result::kDamaged;
       return merge;
     }
-    if (identities[to]) PutIdentity(placed->header, *ours.Cipher(), *identities[to]);
-    lines.push_back(std::move(placed->header));
-    lines.push_back(std::move(placed->body));
   }
-  if (!ours.AdoptUnsaved(StampedCopy(ours, std::move(lines)))) {
-    merge.result = Result::kDamaged;
-    return merge;
-  }
-  merge.changed = true;
-  return merge;
+  return Adopted(std::move(merge), ours, std::move(lines));
 }
 
 }  // namespace
@@ -265,22 +280,13 @@ BookMerge MergeWithoutIdentities(const Book* base, Book& ours, const Book& their
   for (std::size_t to = 0; to < records.records.size(); ++to) {
     const MergedRecord& record = records.records[to];
     const Book& from = record.side == MergeSide::kOurs ? ours : theirs;
-    std::optional<RecordLines> placed =
-        PlaceRecord(from, record.index, ours, to, record.conflict, conflict_suffix);
-    if (!placed) {
+    if (!AppendPlaced(lines, from, record.index, ours, to, record.conflict, conflict_suffix,
+                      std::nullopt)) {
       merge.result = Result::kDamaged;
       return merge;
     }
-    lines.push_back(std::move(placed->header));
-    // Every record gets a body line, so that the records after one without stay in step.
-    lines.push_back(std::move(placed->body));
   }
-  if (!ours.AdoptUnsaved(StampedCopy(ours, std::move(lines)))) {
-    merge.result = Result::kDamaged;
-    return merge;
-  }
-  merge.changed = true;
-  return merge;
+  return Adopted(std::move(merge), ours, std::move(lines));
 }
 
 }  // namespace
