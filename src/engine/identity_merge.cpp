@@ -160,12 +160,13 @@ class Planner {
     std::vector<std::size_t> theirs_of_ours(ours_.records.size(), kNone);
     for (const auto& [j, i] : slot_of_theirs_) theirs_of_ours[i] = j;
     std::size_t anchor = kNone;
+    // A group of ours' record i (with the version kept beside it), or theirs' new records (i is
+    // kNone), each of which stands at its own place in theirs.
     const auto place = [&](const std::vector<Placed>& group, std::size_t i) {
       for (const Placed& p : group) {
-        if (p.record.side == MergeSide::kTheirs && !p.record.conflict &&
-            i == kNone) {  // theirs' own new record
+        if (i == kNone) {
           at[p.record.index].push_back(p.record);
-        } else if (i != kNone && theirs_of_ours[i] != kNone) {
+        } else if (theirs_of_ours[i] != kNone) {
           at[theirs_of_ours[i]].push_back(p.record);
         } else {
           (anchor == kNone ? ours_front : ours_after[anchor]).push_back(p.record);
